@@ -1,0 +1,78 @@
+# The test programs. Natively they link Debian's GoogleTest; a cross build
+# compiles GoogleTest from Debian's source package with its own compiler.
+find_package(GTest QUIET)
+if(NOT GTest_FOUND)
+  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest/googletest
+                   ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  add_library(GTest::gtest ALIAS gtest)
+  add_library(GTest::gtest_main ALIAS gtest_main)
+endif()
+
+set(VANTOKI_TEST_PROGRAMS)
+
+# vantoki_test(NAME SOURCES...): one test program, run as one test.
+function(vantoki_test name)
+  add_executable(${name} ${ARGN})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE vantoki_core GTest::gtest_main)
+  add_test(NAME ${name} COMMAND ${name})
+  set(VANTOKI_TEST_PROGRAMS ${VANTOKI_TEST_PROGRAMS} ${name} PARENT_SCOPE)
+endfunction()
+
+vantoki_test(text_test text/text_string_test.cpp)
+vantoki_test(stream_test
+  stream/file_stream_test.cpp
+  stream/stream_filter_test.cpp
+  stream/buffered_filter_test.cpp)
+vantoki_test(headline_test
+  headline/find_marker_test.cpp
+  headline/extract_headline_test.cpp)
+vantoki_test(plugin_test
+  plugin/exports_test.cpp
+  plugin/headline_request_test.cpp)
+
+# Failing allocations are injected by replacing malloc, which glibc allows.
+if(NOT WIN32)
+  vantoki_test(out_of_memory_test
+    testing/failing_malloc.cpp
+    testing/out_of_memory_test.cpp)
+endif()
+
+# The export table of the product.
+if(WIN32)
+  add_test(NAME dll_exports
+    COMMAND sh ${CMAKE_SOURCE_DIR}/plugin/dll_exports_test.sh
+            ${CMAKE_OBJDUMP} $<TARGET_FILE:vantoki>)
+else()
+  add_test(NAME so_exports
+    COMMAND sh ${CMAKE_SOURCE_DIR}/plugin/so_exports_test.sh
+            $<TARGET_FILE:vantoki>)
+endif()
+
+# The command-line host end to end, on the sample page and on fixtures.
+add_test(NAME host
+  COMMAND sh ${CMAKE_SOURCE_DIR}/host/host_test.sh
+          $<TARGET_FILE:vantoki-host> ${CMAKE_SOURCE_DIR}
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  set_tests_properties(host PROPERTIES
+    ENVIRONMENT "VANTOKI_EMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}")
+endif()
+
+if(VANTOKI_MEMCHECK)
+  find_program(VALGRIND valgrind REQUIRED)
+  set(memcheck ${VALGRIND} --quiet --error-exitcode=99 --leak-check=full
+      --errors-for-leak-kinds=definite,indirect)
+  # The out-of-memory test brings its own malloc: valgrind tracks the
+  # C library's allocator beneath it instead of replacing it.
+  list(APPEND memcheck --soname-synonyms=somalloc=nouserintercepts)
+  foreach(program ${VANTOKI_TEST_PROGRAMS})
+    add_test(NAME memcheck.${program} COMMAND ${memcheck} $<TARGET_FILE:${program}>)
+  endforeach()
+  # execute through the real exports of the shared library, on the sample.
+  add_test(NAME memcheck.host_on_sample
+    COMMAND ${memcheck} $<TARGET_FILE:vantoki-host>
+            ${CMAKE_SOURCE_DIR}/examples/sample-news.html)
+endif()

@@ -1,0 +1,105 @@
+#include "headline/find_marker.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "stream/buffered_filter.h"
+#include "testing/memory_stream.h"
+#include "testing/temp_file.h"
+
+namespace vantoki {
+namespace {
+
+using testing::MemoryStream;
+
+// Everything the filter still delivers, read to the end.
+std::string rest(StreamFilter& filter) {
+  std::string bytes;
+  uint8_t byte;
+  while (filter.read(&byte, 1) == 1) bytes += static_cast<char>(byte);
+  return bytes;
+}
+
+struct Search {
+  const char* name;
+  std::string stream;
+  int skip;  // bytes read before the search: its start position
+  const char* pattern;
+  int32_t limit, stayAfter;
+  int32_t answer;
+  int position;  // where the stream stands afterwards, from its first byte
+};
+
+void PrintTo(const Search& search, std::ostream* out) { *out << search.name; }
+
+class FindMarkerTable : public ::testing::TestWithParam<Search> {};
+
+TEST_P(FindMarkerTable, AnswersAndLeavesTheStreamWhereExpected) {
+  const Search& s = GetParam();
+  BufferedFilter filter;
+  ASSERT_EQ(1, filter.attach(new MemoryStream(s.stream), "", kOpenRead));
+  for (int i = 0; i < s.skip; ++i) ASSERT_EQ(s.stream[i], filter.readByte());
+  EXPECT_EQ(s.answer, findMarker(&filter, s.pattern, s.limit, s.stayAfter));
+  EXPECT_EQ(s.stream.substr(s.position), rest(filter));
+}
+
+const std::string kEdge = std::string(1022, 'x') + "abcabd" + "yy";
+
+INSTANTIATE_TEST_SUITE_P(
+    Searches, FindMarkerTable,
+    ::testing::Values(
+        // A failed attempt steps back and the scan resumes after its first
+        // byte.
+        Search{"PartialMatchStaysAfter", "xxabcabd", 0, "abd", 0, 1, 8, 8},
+        Search{"PartialMatchGoesBack", "xxabcabd", 0, "abd", 0, 0, 8, 0},
+        Search{"OverlapInsideAFailedAttempt", "aaab", 0, "aab", 0, 1, 4, 4},
+        Search{"AtTheStartPosition", "abcdef", 0, "abc", 0, 1, 3, 3},
+        Search{"OneBytePattern", "xyz", 0, "z", 0, 1, 3, 3},
+        Search{"StartsWhereTheStreamStands", "zzzxxabcyy", 3, "abc", 0, 0, 5,
+               3},
+        Search{"StartsWhereTheStreamStandsStay", "zzzxxabcyy", 3, "abc", 0, 1,
+               5, 8},
+        Search{"OnlyAfterTheStartPosition", "abcxx", 1, "abc", 0, 1, -1, 5},
+        Search{"MissingStaysAtTheEnd", "xxabxx", 0, "abc", 0, 1, -1, 6},
+        Search{"MissingStaysAtTheEndEvenGoingBack", "xxabxx", 0, "abc", 0, 0,
+               -1, 6},
+        Search{"InputEndsInsideAnAttempt", "xxab", 0, "abc", 0, 0, -1, 4},
+        Search{"NegativeLimitIsNoLimit", "xxxxxxabc", 0, "abc", -5, 1, 9, 9},
+        Search{"EmptyStream", "", 0, "a", 0, 1, -1, 0},
+        // The limit bounds the bytes consumed.
+        Search{"LimitFiveMissesAMatchEndingAtFive", "xxabc", 0, "abc", 5, 1,
+               -1, 5},
+        Search{"LimitFiveMissesGoingBack", "xxabc", 0, "abc", 5, 0, -1, 0},
+        Search{"LimitSixFinds", "xxabc", 0, "abc", 6, 1, 5, 5},
+        Search{"OneByteAtTheLimit", "xxc", 0, "c", 3, 1, 3, 3},
+        Search{"LimitBetweenAttempts", "xxxxxx", 0, "abc", 3, 0, -1, 3},
+        Search{"LimitInsideAnAttemptGoesBack", "xxaxab", 0, "ab", 3, 0, -1, 0},
+        Search{"LimitInsideAnAttemptStays", "xxaxab", 0, "ab", 3, 1, -1, 4},
+        // NUL bytes are ordinary bytes.
+        Search{"NulBytesNeverMatch", std::string("a\0b\0ab", 6), 0, "ab", 0, 1,
+               6, 6},
+        // Attempts that straddle the edge of the 1024-byte buffer.
+        Search{"FailedAttemptAcrossTheBufferEdge", kEdge, 0, "abd", 0, 1,
+               1022 + 6, 1022 + 6},
+        Search{"MatchAcrossTheBufferEdgeGoesBack", kEdge, 1000, "abcabd", 0, 0,
+               28, 1000}),
+    [](const ::testing::TestParamInfo<Search>& info) {
+      return std::string(info.param.name);
+    });
+
+TEST(FindMarker, ReadsThroughAFileAcrossManyBlocks) {
+  // The marker sits after several refills, behind many near misses.
+  std::string page;
+  for (int i = 0; i < 500; ++i) page += "<!-- ";
+  page += "<!-- marker -->tail";
+  testing::TempFile file(page);
+  BufferedFilter filter;
+  ASSERT_EQ(1, filter.open(file.path(), kOpenRead));
+  EXPECT_EQ(static_cast<int32_t>(page.size() - 4),
+            findMarker(&filter, "<!-- marker -->", 0, 1));
+  EXPECT_EQ("tail", rest(filter));
+}
+
+}  // namespace
+}  // namespace vantoki

@@ -1,0 +1,314 @@
+// vantoki-host: drives the headline plug-in from the command line, as a host
+// application does, and prints what it answers for each page.
+//
+// Exit status: 0 every page gave headlines; 1 a page file could not be
+// opened (the not-found message); 2 a page gave no headline (the
+// parse-failure message); 3 the plug-in could not be loaded, lacks an
+// export, speaks another protocol or answered no block; 64 a usage error.
+// With several pages the highest status wins.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host_platform.h"
+#include "platform/win32.h"
+#include "plugin/answer_texts.h"
+
+namespace {
+
+using namespace vantoki;
+
+enum ExitStatus {
+  kHeadlines = 0,
+  kPageNotFound = 1,
+  kNoHeadline = 2,
+  kPluginFailed = 3,
+  kUsage = 64
+};
+
+using LoadFn = int32_t(VANTOKI_CDECL*)(HGLOBAL, int32_t);
+using GetVersionFn = HGLOBAL(VANTOKI_CDECL*)(int32_t*);
+using ExecuteFn = HGLOBAL(VANTOKI_CDECL*)(HGLOBAL, int32_t*);
+using UnloadFn = int32_t(VANTOKI_CDECL*)(void);
+
+constexpr std::size_t kPathCapacity = 4096;
+
+const char kUsageText[] =
+    "usage: vantoki-host [--plugin PATH] [--dir DIR] [--raw] PAGE...\n"
+    "       vantoki-host [--plugin PATH] [--dir DIR] --version\n"
+    "       vantoki-host --help\n"
+    "\n"
+    "Loads the headline plug-in and prints the headlines it finds in each\n"
+    "downloaded Shift_JIS news page, converted to UTF-8.\n"
+    "\n"
+    "  --plugin PATH  the plug-in to load (default: the one beside this\n"
+    "                 program)\n"
+    "  --dir DIR      the directory handed to the plug-in's load (default:\n"
+    "                 the plug-in's own directory)\n"
+    "  --raw          print each answer's exact Shift_JIS bytes\n"
+    "  --version      print the plug-in's protocol version answer\n"
+    "  --help         print this text\n"
+    "\n"
+    "Exit status: 0 headlines; 1 a page file could not be opened; 2 a page\n"
+    "gave no headline; 3 the plug-in could not be loaded or used; 64 usage.\n";
+
+struct Options {
+  const char* plugin = nullptr;
+  const char* dir = nullptr;
+  bool raw = false;
+  bool version = false;
+  bool help = false;
+  int firstPage = 0;  // index in argv of the first page, 0 when none
+  int pageCount = 0;
+};
+
+struct Plugin {
+  void* library = nullptr;
+  LoadFn load = nullptr;
+  GetVersionFn getversion = nullptr;
+  ExecuteFn execute = nullptr;
+  UnloadFn unload = nullptr;
+};
+
+int usageError(const char* what, const char* argument) {
+  std::fprintf(stderr, "vantoki-host: %s%s\n", what, argument);
+  std::fputs(kUsageText, stderr);
+  return kUsage;
+}
+
+// Pages follow the options; "--" ends the options.
+int parseOptions(int argc, char** argv, Options* options) {
+  int i = 1;
+  for (; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (std::strcmp(arg, "--") == 0) {
+      ++i;
+      break;
+    }
+    if (std::strncmp(arg, "--", 2) != 0) break;
+    if (std::strcmp(arg, "--plugin") == 0 || std::strcmp(arg, "--dir") == 0) {
+      if (i + 1 >= argc) return usageError("missing value after ", arg);
+      (arg[2] == 'p' ? options->plugin : options->dir) = argv[++i];
+    } else if (std::strcmp(arg, "--raw") == 0) {
+      options->raw = true;
+    } else if (std::strcmp(arg, "--version") == 0) {
+      options->version = true;
+    } else if (std::strcmp(arg, "--help") == 0) {
+      options->help = true;
+    } else {
+      return usageError("unknown option ", arg);
+    }
+  }
+  if (i < argc) {
+    options->firstPage = i;
+    options->pageCount = argc - i;
+  }
+  if (!options->help && !options->version && options->pageCount == 0) {
+    return usageError("no page given", "");
+  }
+  return kHeadlines;
+}
+
+// The position just after the last separator of path, or 0.
+std::size_t fileNameStart(const char* path) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; path[i] != '\0'; ++i) {
+    if (path[i] == '/' || path[i] == kPathSeparator[0]) start = i + 1;
+  }
+  return start;
+}
+
+bool defaultPluginPath(char* out, std::size_t capacity) {
+  char dir[kPathCapacity];
+  if (!executableDirectory(dir, sizeof dir)) return false;
+  int n = std::snprintf(out, capacity, "%s%s%s", dir, kPathSeparator,
+                        kPluginFileName);
+  return n > 0 && static_cast<std::size_t>(n) < capacity;
+}
+
+// The directory part of the plug-in's path, without its last separator;
+// "." for a bare file name.
+void pluginDirectoryOf(const char* pluginPath, char* out,
+                       std::size_t capacity) {
+  std::size_t start = fileNameStart(pluginPath);
+  if (start == 0) {
+    std::snprintf(out, capacity, ".");
+  } else {
+    std::size_t length = start == 1 ? 1 : start - 1;  // keep a lone root
+    std::snprintf(out, capacity, "%.*s", static_cast<int>(length), pluginPath);
+  }
+}
+
+int openPlugin(const char* path, Plugin* plugin) {
+  char message[512] = "";
+  plugin->library = openLibrary(path, message, sizeof message);
+  if (plugin->library == nullptr) {
+    std::fprintf(stderr, "vantoki-host: cannot load the plug-in %s: %s\n",
+                 path, message);
+    return kPluginFailed;
+  }
+  struct {
+    const char* name;
+    void** slot;
+  } exports[] = {
+      {"load", reinterpret_cast<void**>(&plugin->load)},
+      {"getversion", reinterpret_cast<void**>(&plugin->getversion)},
+      {"execute", reinterpret_cast<void**>(&plugin->execute)},
+      {"unload", reinterpret_cast<void**>(&plugin->unload)},
+  };
+  for (auto& entry : exports) {
+    *entry.slot = librarySymbol(plugin->library, entry.name);
+    if (*entry.slot == nullptr) {
+      std::fprintf(stderr, "vantoki-host: the plug-in %s lacks the export %s\n",
+                   path, entry.name);
+      closeLibrary(plugin->library);
+      plugin->library = nullptr;
+      return kPluginFailed;
+    }
+  }
+  return kHeadlines;
+}
+
+// A new block holding the bytes of text, allocated as the plug-in releases
+// it; *count receives its size. Null when memory runs out.
+HGLOBAL blockOf(const char* text, int32_t* count) {
+  std::size_t length = std::strlen(text);
+  if (length > static_cast<std::size_t>(INT32_MAX)) return nullptr;
+  HGLOBAL block = GlobalAlloc(kHostBlockFlags, length);
+  if (block == nullptr) return nullptr;
+  std::memcpy(block, text, length);
+  *count = static_cast<int32_t>(length);
+  return block;
+}
+
+// Prints an answer, raw or as UTF-8 with LF line ends.
+void printAnswer(const char* bytes, int32_t count, bool raw) {
+  if (raw) {
+    std::fwrite(bytes, 1, static_cast<std::size_t>(count), stdout);
+    return;
+  }
+  std::size_t utf8Count = 0;
+  char* utf8 = shiftJisToUtf8(bytes, static_cast<std::size_t>(count),
+                              &utf8Count);
+  if (utf8 == nullptr) {
+    std::fputs("vantoki-host: out of memory converting the answer\n", stderr);
+    return;
+  }
+  for (std::size_t i = 0; i < utf8Count; ++i) {
+    if (utf8[i] == '\r' && i + 1 < utf8Count && utf8[i + 1] == '\n') continue;
+    std::fputc(utf8[i], stdout);
+  }
+  std::free(utf8);
+}
+
+bool answerIs(const char* bytes, int32_t count, const char* prefix,
+              bool whole) {
+  std::size_t length = std::strlen(prefix);
+  if (count < 0 || static_cast<std::size_t>(count) < length) return false;
+  if (whole && static_cast<std::size_t>(count) != length) return false;
+  return std::memcmp(bytes, prefix, length) == 0;
+}
+
+int runPage(const Plugin& plugin, const char* page, const Options& options) {
+  int32_t count = 0;
+  HGLOBAL block = blockOf(page, &count);
+  if (block == nullptr) {
+    std::fprintf(stderr, "vantoki-host: out of memory\n");
+    return kPluginFailed;
+  }
+  HGLOBAL answer = plugin.execute(block, &count);
+  if (answer == nullptr) {
+    std::fprintf(stderr, "vantoki-host: %s: the plug-in answered no block\n",
+                 page);
+    return kPluginFailed;
+  }
+  const char* bytes = static_cast<const char*>(answer);
+  printAnswer(bytes, count, options.raw);
+  int status = kHeadlines;
+  if (answerIs(bytes, count, notFoundMessage, true)) {
+    std::fprintf(stderr, "vantoki-host: %s: the plug-in could not open the "
+                 "page file\n", page);
+    status = kPageNotFound;
+  } else if (answerIs(bytes, count, parseFailedLead, false)) {
+    std::fprintf(stderr, "vantoki-host: %s: the plug-in found no headline in "
+                 "the page\n", page);
+    status = kNoHeadline;
+  }
+  GlobalFree(answer);
+  return status;
+}
+
+// Asks for the version and checks the protocol; prints it when asked.
+int checkVersion(const Plugin& plugin, const char* path, bool print) {
+  int32_t count = 0;
+  HGLOBAL answer = plugin.getversion(&count);
+  if (answer == nullptr) {
+    std::fprintf(stderr, "vantoki-host: the plug-in %s answered no version\n",
+                 path);
+    return kPluginFailed;
+  }
+  const char* bytes = static_cast<const char*>(answer);
+  int status = kHeadlines;
+  if (!answerIs(bytes, count, versionText, true)) {
+    std::fprintf(stderr, "vantoki-host: the plug-in %s speaks %.*s, not %s\n",
+                 path, count < 0 ? 0 : static_cast<int>(count), bytes,
+                 versionText);
+    status = kPluginFailed;
+  } else if (print) {
+    std::fwrite(bytes, 1, static_cast<std::size_t>(count), stdout);
+    std::fputc('\n', stdout);
+  }
+  GlobalFree(answer);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  int status = parseOptions(argc, argv, &options);
+  if (status != kHeadlines) return status;
+  if (options.help) {
+    std::fputs(kUsageText, stdout);
+    return kHeadlines;
+  }
+
+  char pluginPath[kPathCapacity];
+  if (options.plugin != nullptr) {
+    std::snprintf(pluginPath, sizeof pluginPath, "%s", options.plugin);
+  } else if (!defaultPluginPath(pluginPath, sizeof pluginPath)) {
+    std::fprintf(stderr, "vantoki-host: cannot tell where the plug-in is; "
+                 "name it with --plugin\n");
+    return kPluginFailed;
+  }
+  Plugin plugin;
+  status = openPlugin(pluginPath, &plugin);
+  if (status != kHeadlines) return status;
+
+  char dir[kPathCapacity];
+  if (options.dir != nullptr) {
+    std::snprintf(dir, sizeof dir, "%s", options.dir);
+  } else {
+    pluginDirectoryOf(pluginPath, dir, sizeof dir);
+  }
+  int32_t dirCount = 0;
+  HGLOBAL dirBlock = blockOf(dir, &dirCount);
+  plugin.load(dirBlock, dirCount);
+
+  status = checkVersion(plugin, pluginPath, options.version);
+  if (status == kHeadlines && options.raw) useBinaryStandardOutput();
+  for (int i = 0; status != kPluginFailed && i < options.pageCount; ++i) {
+    const char* page = argv[options.firstPage + i];
+    if (options.pageCount > 1 && !options.raw) {
+      std::printf("%s==> %s <==\n", i == 0 ? "" : "\n", page);
+    }
+    int pageStatus = runPage(plugin, page, options);
+    if (pageStatus > status) status = pageStatus;
+  }
+
+  plugin.unload();
+  closeLibrary(plugin.library);
+  std::fflush(stdout);
+  return status;
+}

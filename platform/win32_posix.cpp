@@ -1,0 +1,19 @@
+// The POSIX side of the Win32 surface: see win32.h for the interop rules.
+#include "platform/win32.h"
+
+#include <cstdlib>
+#include <cstring>
+
+HGLOBAL GlobalAlloc(UINT /*flags*/, SIZE_T bytes) {
+  return std::calloc(bytes == 0 ? 1 : bytes, 1);
+}
+
+HGLOBAL GlobalFree(HGLOBAL block) {
+  std::free(block);
+  return nullptr;
+}
+
+int lstrlenA(const char* text) {
+  if (text == nullptr) return 0;
+  return static_cast<int>(std::strlen(text));
+}

@@ -1,0 +1,345 @@
+#include "stream/buffered_filter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/memory_stream.h"
+#include "testing/temp_file.h"
+
+namespace vantoki {
+namespace {
+
+using testing::countingBytes;
+using testing::MemoryStream;
+using testing::TempFile;
+
+// A BufferedFilter over a MemoryStream that the test can still look at.
+struct MemoryReader {
+  explicit MemoryReader(const std::string& bytes, int32_t mode = kOpenRead)
+      : inner(new MemoryStream(bytes)) {
+    opened = filter.attach(inner, "", mode);
+  }
+  BufferedFilter filter;
+  MemoryStream* inner;  // owned by filter
+  int32_t opened;
+};
+
+// Reads one byte the way the system's readers do; -1 at the end.
+int next(StreamFilter& filter) {
+  uint8_t byte;
+  return filter.read(&byte, 1) == 1 ? byte : -1;
+}
+
+class CountingFilter : public BufferedFilter {
+ public:
+  void onRead(uint8_t* bytes, int32_t count) override {
+    readCounts.push_back(count);
+    if (count > 0 && bytes[0] == 'a') bytes[0] = 'A';
+  }
+  void onWrite(const uint8_t* bytes, int32_t count) override {
+    writeCounts.push_back(count);
+    // Whatever a hook does to what it sees must not reach the file.
+    for (int32_t i = 0; i < count; ++i) const_cast<uint8_t*>(bytes)[i] = '#';
+  }
+  std::vector<int32_t> readCounts;
+  std::vector<int32_t> writeCounts;
+};
+
+TEST(BufferedFilterRead, RefillsInBlocksOfTheBufferSize) {
+  MemoryReader reader(countingBytes(1030));
+  ASSERT_EQ(1, reader.opened);
+  for (int i = 0; i < 1030; ++i) ASSERT_EQ(i % 251, next(reader.filter));
+  EXPECT_EQ(-1, next(reader.filter));
+  EXPECT_EQ(-1, next(reader.filter));
+  // 1024, then 6, then 0 at the end, and 0 again for the read after it.
+  EXPECT_EQ((std::vector<int32_t>{1024, 6, 0, 0}), reader.inner->readSizes);
+}
+
+TEST(BufferedFilterRead, OneReadLargerThanTheBufferDeliversEverything) {
+  TempFile file(countingBytes(3000));
+  BufferedFilter filter;
+  ASSERT_EQ(1, filter.open(file.path(), kOpenRead));
+  EXPECT_EQ(0, next(filter));
+  std::string all(3100, '\0');
+  EXPECT_EQ(2999, filter.read(&all[0], 3100));
+  EXPECT_EQ(countingBytes(3000).substr(1), all.substr(0, 2999));
+  EXPECT_EQ(0, filter.read(&all[0], 10));
+}
+
+TEST(BufferedFilterRead, CountZeroCallsTheHookAndLeavesTheInnerStream) {
+  CountingFilter filter;
+  auto* inner = new MemoryStream("abc");
+  ASSERT_EQ(1, filter.attach(inner, "", kOpenRead));
+  char buffer[1];
+  EXPECT_EQ(0, filter.read(buffer, 0));
+  EXPECT_TRUE(inner->readSizes.empty());
+  EXPECT_EQ((std::vector<int32_t>{0}), filter.readCounts);
+}
+
+TEST(BufferedFilterRead, HookChangesWhatReadAndReadByteDeliver) {
+  CountingFilter filter;
+  ASSERT_EQ(1, filter.attach(new MemoryStream("abab"), "", kOpenRead));
+  char buffer[2];
+  ASSERT_EQ(2, filter.read(buffer, 2));
+  EXPECT_EQ("Ab", std::string(buffer, 2));
+  EXPECT_EQ('A', filter.readByte());
+  EXPECT_EQ('b', filter.readByte());
+  EXPECT_EQ(0, filter.readByte()) << "at the end";
+  // The end of the input reaches no hook through readByte.
+  EXPECT_EQ((std::vector<int32_t>{2, 1, 1}), filter.readCounts);
+}
+
+// Reading `before` bytes, then seek(offset, 1): the next byte must be the
+// one at before + offset, wherever that lies relative to the buffer.
+TEST(BufferedFilterSeek, RelativeMovesAreExactAcrossTheBufferEdges) {
+  const std::string bytes = countingBytes(3000);
+  struct Case {
+    int before, offset;
+  } cases[] = {
+      {10, -3},      // inside the buffer
+      {1024, -1},    // last byte of the first block, still buffered
+      {1025, -1},    // just after a refill: cursor 1 -> 0, still buffered
+      {1025, -2},    // just before the new block's first byte
+      {1025, -1025}, // back to the very start
+      {2048, -1500}, // two blocks back
+      {1500, 600},   // forward past the buffered bytes
+      {5, 1019},     // exactly at validCount: through the inner stream
+      {0, 2999},     // to the last byte
+  };
+  for (const Case& c : cases) {
+    MemoryReader reader(bytes);
+    for (int i = 0; i < c.before; ++i) ASSERT_NE(-1, next(reader.filter));
+    EXPECT_EQ(1, reader.filter.seek(c.offset, kSeekCurrent));
+    EXPECT_EQ(static_cast<uint8_t>(bytes[c.before + c.offset]),
+              next(reader.filter))
+        << "after " << c.before << " bytes, seek(" << c.offset << ", 1)";
+  }
+}
+
+TEST(BufferedFilterSeek, StepsInsideTheBufferDoNotTouchTheInnerStream) {
+  MemoryReader reader(countingBytes(100));
+  for (int i = 0; i < 10; ++i) next(reader.filter);
+  EXPECT_EQ(1, reader.filter.seek(-3, kSeekCurrent));
+  EXPECT_EQ(7, next(reader.filter));
+  EXPECT_TRUE(reader.inner->seeks.empty());
+  EXPECT_EQ(1u, reader.inner->readSizes.size());
+}
+
+TEST(BufferedFilterSeek, BackOneRightAfterARefillMovesTheInnerStream) {
+  MemoryReader reader(countingBytes(3000));
+  // A move from the start refills with the cursor at 0: 1024 bytes from
+  // byte 1024 on are buffered and the inner stream stands at 2048.
+  ASSERT_EQ(1, reader.filter.seek(1024, kSeekStart));
+  EXPECT_EQ(1, reader.filter.seek(-1, kSeekCurrent));
+  EXPECT_EQ(-1025, reader.inner->seeks.back()) << "validCount + 1 back";
+  EXPECT_EQ(1023 % 251, next(reader.filter));
+}
+
+TEST(BufferedFilterSeek, BackOneAfterTheEndDeliversTheLastByte) {
+  TempFile file(countingBytes(1500));
+  BufferedFilter filter;
+  ASSERT_EQ(1, filter.open(file.path(), kOpenRead));
+  for (int i = 0; i < 1500; ++i) next(filter);
+  EXPECT_EQ(0, filter.readByte()) << "the end of the input";
+  EXPECT_EQ(1, filter.seek(-1, kSeekCurrent));
+  EXPECT_EQ(1499 % 251, next(filter));
+  EXPECT_EQ(-1, next(filter));
+}
+
+TEST(BufferedFilterSeek, FromTheStartAndTheEnd) {
+  TempFile file(countingBytes(2000));
+  BufferedFilter filter;
+  ASSERT_EQ(1, filter.open(file.path(), kOpenRead));
+  next(filter);
+  EXPECT_EQ(1, filter.seek(1500, kSeekStart));
+  EXPECT_EQ(1500 % 251, next(filter));
+  EXPECT_EQ(1, filter.seek(-5, kSeekEnd));
+  EXPECT_EQ(1995 % 251, next(filter));
+}
+
+TEST(BufferedFilterSeek, OtherOriginsAnswerOneAndMoveNothing) {
+  MemoryReader reader("abcdef");
+  next(reader.filter);
+  EXPECT_EQ(1, reader.filter.seek(-1, 5));
+  EXPECT_EQ('b', next(reader.filter));
+}
+
+TEST(BufferedFilterSeek, AnswersZeroUnlessOpenedForReadingOrWriting) {
+  TempFile file("abc");
+  BufferedFilter never;
+  EXPECT_EQ(0, never.seek(0, kSeekStart));
+  for (int32_t mode : {kOpenReadOnlyRwb, kOpenWriteNoAppend}) {
+    TempFile target("abc");
+    BufferedFilter filter;
+    ASSERT_EQ(1, filter.open(target.path(), mode));
+    EXPECT_EQ(0, filter.seek(0, kSeekStart)) << "mode " << mode;
+    filter.close();
+  }
+}
+
+TEST(BufferedFilterSeek, RefusedInnerMoveStillAnswersOne) {
+  MemoryReader reader("abc");
+  EXPECT_EQ(1, reader.filter.seek(-10, kSeekCurrent));
+  EXPECT_EQ('a', next(reader.filter)) << "the refill reads from where it is";
+}
+
+TEST(BufferedFilterWrite, AFullBufferWaitsForTheNextByte) {
+  MemoryReader writer("", kOpenWrite);
+  const std::string bytes = countingBytes(1025);
+  for (int i = 0; i < 1024; ++i) {
+    ASSERT_EQ(1, writer.filter.writeByte(static_cast<uint8_t>(bytes[i])));
+  }
+  EXPECT_TRUE(writer.inner->writeSizes.empty());
+  EXPECT_EQ(1, writer.filter.writeByte(static_cast<uint8_t>(bytes[1024])));
+  EXPECT_EQ((std::vector<int32_t>{1024}), writer.inner->writeSizes);
+  EXPECT_EQ(0, writer.filter.close());
+  EXPECT_EQ((std::vector<int32_t>{1024, 1}), writer.inner->writeSizes);
+  EXPECT_EQ(bytes, writer.inner->bytes());
+}
+
+TEST(BufferedFilterWrite, LargeWritesFillFlushAndCarryOn) {
+  TempFile file;
+  BufferedFilter filter;
+  ASSERT_EQ(1, filter.open(file.path(), kOpenWrite));
+  const std::string bytes = countingBytes(5000);
+  EXPECT_EQ(100, filter.write(bytes.data(), 100));
+  EXPECT_EQ(4900, filter.write(bytes.data() + 100, 4900));
+  EXPECT_EQ(0, filter.write(bytes.data(), 0));
+  EXPECT_EQ(0, filter.close());
+  EXPECT_EQ(bytes, file.contents());
+}
+
+TEST(BufferedFilterWrite, SeekWritesWaitingBytesOutBeforeMoving) {
+  TempFile file;
+  BufferedFilter filter;
+  ASSERT_EQ(1, filter.open(file.path(), kOpenWrite));
+  filter.write("abc", 3);
+  EXPECT_EQ(1, filter.seek(0, kSeekStart));
+  filter.writeByte('X');
+  EXPECT_EQ(0, filter.close());
+  EXPECT_EQ("Xbc", file.contents());
+}
+
+TEST(BufferedFilterWrite, ReadingCloseWritesNothing) {
+  MemoryReader reader("abc");
+  next(reader.filter);
+  EXPECT_EQ(0, reader.filter.close());
+  EXPECT_TRUE(reader.inner->writeSizes.empty());
+  EXPECT_EQ(1, reader.inner->closes);
+}
+
+TEST(BufferedFilterWrite, OnWriteSeesBytesButCannotChangeWhatIsWritten) {
+  CountingFilter filter;
+  auto* inner = new MemoryStream();
+  ASSERT_EQ(1, filter.attach(inner, "", kOpenWrite));
+  filter.writeByte('x');
+  EXPECT_EQ(0, filter.close());
+  EXPECT_EQ("x", inner->bytes());
+  EXPECT_EQ((std::vector<int32_t>{1}), filter.writeCounts);
+}
+
+TEST(BufferedFilterWrite, ShortFlushDiscardsAndReportsIt) {
+  // The inner stream takes 1000 bytes and no more.
+  MemoryReader writer("", kOpenWrite);
+  writer.inner->writeRoom = 1000;
+  const std::string bytes = countingBytes(1500);
+  ASSERT_EQ(1000, writer.filter.write(bytes.data(), 1000));
+  // 24 more fill the buffer; the flush for the rest falls short: of this
+  // call's bytes, none reached the inner stream (it took the first 1000).
+  EXPECT_EQ(0, writer.filter.write(bytes.data() + 1000, 500));
+  EXPECT_EQ(bytes.substr(0, 1000), writer.inner->bytes());
+}
+
+TEST(BufferedFilterWrite, CloseReportsBytesItCouldNotWrite) {
+  MemoryReader writer("", kOpenWrite);
+  writer.inner->writeRoom = 10;
+  ASSERT_EQ(20, writer.filter.write("abcdefghijklmnopqrst", 20));
+  EXPECT_NE(0, writer.filter.close()) << "lost bytes are not a clean close";
+  EXPECT_EQ(1, writer.inner->closes) << "the inner stream is closed anyway";
+  EXPECT_EQ("abcdefghij", writer.inner->bytes());
+}
+
+TEST(BufferedFilterWrite, ShortFlushCountsThisCallsBytesThatGotThrough) {
+  MemoryReader writer("", kOpenWrite);
+  writer.inner->writeRoom = 1100;
+  const std::string bytes = countingBytes(3000);
+  // 1024 flush whole, the next 1024 flush 76 bytes only.
+  EXPECT_EQ(1100, writer.filter.write(bytes.data(), 3000));
+  EXPECT_EQ(bytes.substr(0, 1100), writer.inner->bytes());
+}
+
+TEST(BufferedFilterWrite, ByteAfterAShortFlushIsNotStored) {
+  MemoryReader writer("", kOpenWrite);
+  writer.inner->writeRoom = 10;
+  for (int i = 0; i < 1024; ++i) writer.filter.writeByte('a');
+  EXPECT_EQ(0, writer.filter.writeByte('b'));
+  EXPECT_EQ(std::string(10, 'a'), writer.inner->bytes());
+}
+
+TEST(BufferedFilterWrite, ModeFourWritesOutOnCloseAndModeThreeTakesNothing) {
+  TempFile file("old");
+  {
+    BufferedFilter filter;
+    ASSERT_EQ(1, filter.open(file.path(), kOpenWriteNoAppend));
+    EXPECT_EQ(3, filter.write("new", 3));
+    EXPECT_EQ(0, filter.close());
+  }
+  EXPECT_EQ("new", file.contents());
+  BufferedFilter filter;
+  ASSERT_EQ(1, filter.open(file.path(), kOpenReadOnlyRwb));
+  EXPECT_EQ(0, filter.write("zz", 2));
+  EXPECT_EQ(0, filter.writeByte('z'));
+  EXPECT_EQ('n', next(filter));
+  EXPECT_EQ(0, filter.close());
+  EXPECT_EQ("new", file.contents());
+}
+
+TEST(BufferedFilterStream, SetStreamNullMakesEveryOperationAnswerZero) {
+  MemoryReader reader("abc");
+  reader.filter.setStream(nullptr);
+  char buffer[2];
+  EXPECT_EQ(0, reader.filter.open("x", kOpenRead));
+  EXPECT_EQ(0, reader.filter.read(buffer, 2));
+  EXPECT_EQ(0, reader.filter.readByte());
+  EXPECT_EQ(0, reader.filter.write("a", 1));
+  EXPECT_EQ(0, reader.filter.writeByte('a'));
+  EXPECT_EQ(0, reader.filter.seek(0, kSeekStart));
+  EXPECT_EQ(0, reader.filter.size());
+  EXPECT_EQ(0, reader.filter.tell());
+  EXPECT_EQ(0, reader.filter.close());
+  EXPECT_EQ(0, reader.filter.attach(nullptr, "x", kOpenRead));
+}
+
+TEST(BufferedFilterStream, AttachWithNullStreamOpensAndEmptiesTheBuffer) {
+  TempFile first("first");
+  TempFile second("second");
+  BufferedFilter filter;
+  ASSERT_EQ(1, filter.open(first.path(), kOpenRead));
+  EXPECT_EQ('f', next(filter));
+  filter.close();
+  ASSERT_EQ(1, filter.attach(nullptr, second.path(), kOpenRead));
+  EXPECT_EQ('s', next(filter)) << "nothing of the first file is left";
+}
+
+TEST(BufferedFilterStream, FailedOpenStillAllowsClose) {
+  TempFile missing;
+  BufferedFilter filter;
+  EXPECT_EQ(0, filter.open(missing.path(), kOpenRead));
+  EXPECT_EQ(0, filter.close());
+  EXPECT_EQ(-1, next(filter));
+}
+
+TEST(BufferedFilterStream, TellIsTheCursorOverAFileStream) {
+  TempFile file("abcdef");
+  BufferedFilter filter;
+  ASSERT_EQ(1, filter.open(file.path(), kOpenRead));
+  next(filter);
+  next(filter);
+  EXPECT_EQ(2, filter.tell());
+  EXPECT_EQ(6, filter.size());
+}
+
+}  // namespace
+}  // namespace vantoki

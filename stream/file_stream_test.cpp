@@ -1,0 +1,188 @@
+#include "stream/file_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "testing/temp_file.h"
+
+namespace vantoki {
+namespace {
+
+using testing::TempFile;
+
+TEST(FileStreamOpen, RefusesModesOutsideOneToFourAndNullPath) {
+  TempFile file("abc");
+  for (int32_t mode : {0, 5, -1, 100}) {
+    FileStream stream;
+    EXPECT_EQ(0, stream.open(file.path(), mode)) << "mode " << mode;
+    EXPECT_EQ(0, stream.close()) << "nothing was opened with mode " << mode;
+  }
+  FileStream stream;
+  EXPECT_EQ(0, stream.open(nullptr, kOpenRead));
+  EXPECT_EQ("abc", file.contents());
+}
+
+TEST(FileStreamOpen, MissingFileForReadingAnswersZeroAndStaysClosed) {
+  TempFile missing;
+  FileStream stream;
+  EXPECT_EQ(0, stream.open(missing.path(), kOpenRead));
+  EXPECT_EQ(0, stream.close());
+}
+
+TEST(FileStreamOpen, WriteModesCreateOrEmptyTheFile) {
+  for (int32_t mode : {kOpenWrite, kOpenWriteNoAppend}) {
+    TempFile file("old contents");
+    FileStream stream;
+    ASSERT_EQ(1, stream.open(file.path(), mode));
+    EXPECT_EQ(2, stream.write("xy", 2));
+    EXPECT_EQ(0, stream.close());
+    // "wba" does not append: the file starts again at byte 0.
+    EXPECT_EQ("xy", file.contents()) << "mode " << mode;
+  }
+  TempFile fresh;
+  FileStream stream;
+  ASSERT_EQ(1, stream.open(fresh.path(), kOpenWrite));
+  EXPECT_EQ(1, stream.writeByte('z'));
+  stream.close();
+  EXPECT_EQ("z", fresh.contents());
+}
+
+TEST(FileStreamOpen, ModeThreeReadsOnly) {
+  TempFile file("hello");
+  FileStream stream;
+  ASSERT_EQ(1, stream.open(file.path(), kOpenReadOnlyRwb));
+  char buffer[5];
+  EXPECT_EQ(5, stream.read(buffer, 5));
+  EXPECT_EQ("hello", std::string(buffer, 5));
+  EXPECT_EQ(0, stream.write("xx", 2));
+  EXPECT_EQ(0, stream.writeByte('x'));
+  stream.close();
+  EXPECT_EQ("hello", file.contents());
+}
+
+TEST(FileStreamOpen, OpeningAgainClosesTheFirstFile) {
+  TempFile first("first");
+  TempFile second("second");
+  FileStream stream;
+  ASSERT_EQ(1, stream.open(first.path(), kOpenRead));
+  ASSERT_EQ(1, stream.open(second.path(), kOpenRead));
+  char buffer[6];
+  EXPECT_EQ(6, stream.read(buffer, 6));
+  EXPECT_EQ("second", std::string(buffer, 6));
+  EXPECT_EQ(0, stream.close());
+  EXPECT_EQ(0, stream.close()) << "the first file must not be open still";
+}
+
+TEST(FileStreamRead, ReadsBytesAndStopsAtTheEnd) {
+  TempFile file(std::string("a\0b", 3));
+  FileStream stream;
+  ASSERT_EQ(1, stream.open(file.path(), kOpenRead));
+  char buffer[8];
+  EXPECT_EQ(0, stream.read(buffer, 0));
+  EXPECT_EQ('a', stream.readByte());
+  EXPECT_EQ(2, stream.read(buffer, 8));
+  EXPECT_EQ(std::string("\0b", 2), std::string(buffer, 2));
+  EXPECT_EQ(0, stream.read(buffer, 8));
+  EXPECT_EQ(0, stream.readByte()) << "at the end";
+}
+
+TEST(FileStreamRead, ReadByteAnswersZeroForAStoredZero) {
+  TempFile file(std::string(1, '\0'));
+  FileStream stream;
+  ASSERT_EQ(1, stream.open(file.path(), kOpenRead));
+  EXPECT_EQ(0, stream.readByte());
+  char byte;
+  EXPECT_EQ(0, stream.read(&byte, 1)) << "the zero byte was consumed";
+}
+
+TEST(FileStreamSeek, MapsOriginsAndRefusesMovesBeforeTheStart) {
+  TempFile file("0123456789");
+  FileStream stream;
+  ASSERT_EQ(1, stream.open(file.path(), kOpenRead));
+  struct Move {
+    int32_t offset, origin, answer;
+    char next;
+  } moves[] = {
+      {4, kSeekStart, 1, '4'},   // now at 5
+      {2, kSeekCurrent, 1, '7'}, // now at 8
+      {-3, 7, 1, '5'},           // any other origin is relative: 8 - 3
+      {-2, kSeekEnd, 1, '8'},
+      {-1, 42, 1, '8'},          // back over the 8 just read
+  };
+  for (const Move& move : moves) {
+    EXPECT_EQ(move.answer, stream.seek(move.offset, move.origin));
+    EXPECT_EQ(move.next, stream.readByte())
+        << "after seek(" << move.offset << ", " << move.origin << ")";
+  }
+  EXPECT_EQ(0, stream.seek(-100, kSeekCurrent));
+  EXPECT_EQ(0, stream.seek(-1, kSeekStart));
+}
+
+TEST(FileStreamSize, AnswersTheByteCountAndRewinds) {
+  TempFile file(testing::countingBytes(300));
+  FileStream stream;
+  ASSERT_EQ(1, stream.open(file.path(), kOpenRead));
+  char buffer[10];
+  ASSERT_EQ(10, stream.read(buffer, 10));
+  EXPECT_EQ(300, stream.size());
+  EXPECT_EQ(0, stream.readByte()) << "the next read starts again at byte 0";
+  EXPECT_EQ(1, stream.readByte());
+}
+
+TEST(FileStreamSize, RewindClearsTheEndOfFile) {
+  TempFile file("ab");
+  FileStream stream;
+  ASSERT_EQ(1, stream.open(file.path(), kOpenRead));
+  char buffer[4];
+  ASSERT_EQ(2, stream.read(buffer, 4));
+  ASSERT_EQ(0, stream.read(buffer, 4));
+  EXPECT_EQ(2, stream.size());
+  EXPECT_EQ(2, stream.read(buffer, 4));
+}
+
+TEST(FileStreamClosed, DataOperationsDoNothing) {
+  FileStream stream;
+  char buffer[4] = {'q', 'q', 'q', 'q'};
+  EXPECT_EQ(0, stream.read(buffer, 4));
+  EXPECT_EQ('q', buffer[0]);
+  EXPECT_EQ(0, stream.readByte());
+  EXPECT_EQ(0, stream.write(buffer, 4));
+  EXPECT_EQ(0, stream.writeByte('x'));
+  EXPECT_EQ(0, stream.seek(0, kSeekStart));
+  EXPECT_EQ(-1, stream.size());
+  EXPECT_EQ(0, stream.close());
+}
+
+TEST(FileStreamStatus, AnswersOneOpenOrNot) {
+  TempFile file("x");
+  FileStream stream;
+  EXPECT_EQ(1, stream.firstStatus());
+  EXPECT_EQ(1, stream.secondStatus());
+  ASSERT_EQ(1, stream.open(file.path(), kOpenRead));
+  EXPECT_EQ(1, stream.firstStatus());
+  EXPECT_EQ(1, stream.secondStatus());
+}
+
+TEST(FileStreamClose, ReopensAfterClose) {
+  TempFile file("abc");
+  FileStream stream;
+  ASSERT_EQ(1, stream.open(file.path(), kOpenRead));
+  EXPECT_EQ('a', stream.readByte());
+  EXPECT_EQ(0, stream.close());
+  ASSERT_EQ(1, stream.open(file.path(), kOpenRead));
+  EXPECT_EQ('a', stream.readByte());
+}
+
+TEST(FileStreamDestroy, FlushesAndClosesAnOpenFile) {
+  TempFile file;
+  {
+    FileStream stream;
+    ASSERT_EQ(1, stream.open(file.path(), kOpenWrite));
+    ASSERT_EQ(5, stream.write("kept!", 5));
+  }
+  EXPECT_EQ("kept!", file.contents());
+}
+
+}  // namespace
+}  // namespace vantoki

@@ -1,0 +1,28 @@
+// Test helper: makes chosen heap allocations fail. Linked only into the
+// out-of-memory test program, where it replaces malloc, calloc and realloc
+// (glibc lets a program do so) for everything in the process, the plug-in's
+// own `new (std::nothrow)` included (see operator new there).
+#ifndef VANTOKI_TESTING_FAILING_MALLOC_H_
+#define VANTOKI_TESTING_FAILING_MALLOC_H_
+
+#include <cstddef>
+
+namespace vantoki {
+namespace testing {
+
+// Counting from this call, allocation number n (0-based) fails; with
+// andLater, every allocation after it fails as well.
+void failAllocation(long n, bool andLater);
+
+// Allocations succeed again. Answers whether a failure was injected since
+// the last failAllocation.
+bool stopFailing();
+
+// The largest single request since the last resetLargestAllocation.
+void resetLargestAllocation();
+std::size_t largestAllocation();
+
+}  // namespace testing
+}  // namespace vantoki
+
+#endif  // VANTOKI_TESTING_FAILING_MALLOC_H_

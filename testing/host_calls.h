@@ -1,0 +1,40 @@
+// Test helper: calls the exports the way a host does.
+#ifndef VANTOKI_TESTING_HOST_CALLS_H_
+#define VANTOKI_TESTING_HOST_CALLS_H_
+
+#include <cstring>
+#include <string>
+
+#include "platform/win32.h"
+#include "plugin/exports.h"
+
+namespace vantoki {
+namespace testing {
+
+// A host block holding bytes, as a host hands it in.
+inline HGLOBAL hostBlock(const std::string& bytes) {
+  HGLOBAL block = GlobalAlloc(0x0040, bytes.size());
+  if (block != nullptr && !bytes.empty()) {
+    std::memcpy(block, bytes.data(), bytes.size());
+  }
+  return block;
+}
+
+// What execute answers for the path (sent with `extra` bytes after it,
+// such as a final NUL), released as a host releases it. *count receives the
+// count written back; a null block gives the text "<null>".
+inline std::string executeOn(const std::string& path, int32_t* count,
+                             const std::string& extra = "") {
+  *count = static_cast<int32_t>(path.size() + extra.size());
+  HGLOBAL answer = execute(hostBlock(path + extra), count);
+  if (answer == nullptr) return "<null>";
+  std::string bytes(static_cast<const char*>(answer),
+                    static_cast<size_t>(*count));
+  GlobalFree(answer);
+  return bytes;
+}
+
+}  // namespace testing
+}  // namespace vantoki
+
+#endif  // VANTOKI_TESTING_HOST_CALLS_H_

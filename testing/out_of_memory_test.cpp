@@ -1,0 +1,137 @@
+// Every allocation the plug-in makes may fail: no crash, no exception, and
+// an answer the host can use.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "headline/markers.h"
+#include "plugin/answer_texts.h"
+#include "plugin/exports.h"
+#include "plugin/globals.h"
+#include "stream/buffered_filter.h"
+#include "testing/failing_malloc.h"
+#include "testing/host_calls.h"
+#include "testing/temp_file.h"
+#include "text/text_string.h"
+
+namespace vantoki {
+namespace {
+
+using testing::failAllocation;
+using testing::stopFailing;
+
+constexpr long kEnough = 1000;  // more allocations than any case makes
+
+TEST(OutOfMemory, TextStringKeepsItsContent) {
+  for (long n = 0; n < kEnough; ++n) {
+    TextString text("base");
+    failAllocation(n, true);
+    TextString fresh;
+    TextString copy("copy");
+    text.assign("assigned");
+    text.append("+more");
+    bool failed = stopFailing();
+    EXPECT_STREQ("", fresh.text());
+    EXPECT_TRUE(copy.equals("copy") || copy.equals(""));
+    std::string got = text.text();
+    EXPECT_TRUE(got == "base" || got == "assigned" || got == "assigned+more")
+        << got;
+    if (!failed) break;
+  }
+}
+
+TEST(OutOfMemory, FilterWithoutItsPartsAnswersZero) {
+  testing::TempFile file("abc");
+  for (long n = 0; n < 2; ++n) {  // the FileStream, then the buffer
+    failAllocation(n, false);
+    BufferedFilter filter;
+    ASSERT_TRUE(stopFailing());
+    uint8_t byte = 'x';
+    EXPECT_EQ(0, filter.open(file.path(), kOpenRead));
+    EXPECT_EQ(0, filter.read(&byte, 1));
+    EXPECT_EQ(0, filter.readByte());
+    EXPECT_EQ(0, filter.write("a", 1));
+    EXPECT_EQ(0, filter.seek(0, kSeekStart));
+    EXPECT_EQ(0, filter.close());
+  }
+}
+
+TEST(OutOfMemory, LoadAlwaysAnswersOneAndReleasesTheBlock) {
+  for (long n = 0; n < kEnough; ++n) {
+    HGLOBAL block = testing::hostBlock("/plugins");
+    failAllocation(n, true);
+    EXPECT_EQ(1, load(block, 8));
+    bool failed = stopFailing();
+    if (pluginDirectory != nullptr) {
+      EXPECT_STREQ("/plugins", pluginDirectory);
+    }
+    unload();
+    if (!failed) break;
+  }
+}
+
+class ExecuteOutOfMemory : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ExecuteOutOfMemory, AnswersAMessageTheHeadlinesOrNothing) {
+  const std::string start = headerStartMarker;
+  const std::string end = headerEndMarker;
+  testing::TempFile page(std::string(newsStartMarker) + start + "one" + end +
+                         start + "two" + end + start + "three" + end);
+  const std::string lines[] = {"\x81\xA1one \r\n", "\x81\xA1two \r\n",
+                               "\x81\xA1three \r\n"};
+  const std::string complete = lines[0] + lines[1] + lines[2];
+  bool sawEveryOutcome[3] = {false, false, false};  // null, message, lines
+  long n = 0;
+  for (; n < kEnough; ++n) {
+    const std::string path = page.path();
+    HGLOBAL block = testing::hostBlock(path);
+    int32_t count = static_cast<int32_t>(path.size());
+    failAllocation(n, GetParam());
+    HGLOBAL answer = execute(block, &count);
+    bool failed = stopFailing();
+    if (answer == nullptr) {
+      EXPECT_EQ(0, count);
+      sawEveryOutcome[0] = true;
+    } else {
+      std::string got(static_cast<char*>(answer), static_cast<size_t>(count));
+      GlobalFree(answer);
+      bool message = got == notFoundMessage || got == parseFailedMessage;
+      bool headlines = got == lines[0] || got == lines[0] + lines[1] ||
+                       got == complete;
+      EXPECT_TRUE(message || headlines) << "allocation " << n << ": " << got;
+      sawEveryOutcome[message ? 1 : 2] = true;
+    }
+    if (!failed) {
+      EXPECT_NE(nullptr, answer);
+      break;
+    }
+  }
+  EXPECT_LT(n, kEnough) << "the request ran out of allocations to fail";
+  EXPECT_TRUE(sawEveryOutcome[0]) << "a null answer";
+  EXPECT_TRUE(sawEveryOutcome[2]) << "the headlines";
+  // When every later allocation fails too, a message has no block to go in.
+  if (!GetParam()) {
+    EXPECT_TRUE(sawEveryOutcome[1]) << "a message";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(OneOrAllLater, ExecuteOutOfMemory,
+                         ::testing::Bool());
+
+TEST(RequestMemory, GrowsWithTheHeadlinesNotWithTheCount) {
+  const std::string start = headerStartMarker;
+  const std::string end = headerEndMarker;
+  testing::TempFile page(std::string(newsStartMarker) + start + "only" + end);
+  headlineCount = 100000000;
+  testing::resetLargestAllocation();
+  int32_t count = 0;
+  std::string answer = testing::executeOn(page.path(), &count);
+  headlineCount = kDefaultHeadlineCount;
+  EXPECT_EQ("\x81\xA1only \r\n", answer);
+  // A request needs a few kilobytes (buffers, a stdio file); strings made
+  // for the whole count would take hundreds of megabytes in one block.
+  EXPECT_LE(testing::largestAllocation(), size_t{1} << 20);
+}
+
+}  // namespace
+}  // namespace vantoki
