@@ -1,0 +1,102 @@
+#!/bin/sh
+# vantoki-host end to end: the sample page, both messages, the version,
+# options, exit statuses, and plug-ins that cannot be used.
+#   host_test.sh HOST SOURCE_DIR
+# VANTOKI_EMULATOR, when set, runs the host (a Windows build under Wine).
+set -u
+host=$1
+source=$2
+run() { ${VANTOKI_EMULATOR:-} "$host" "$@"; }
+# capture ARGS...: runs the host with its text output in $work/out (a
+# Windows host writes CR LF line ends; only the text is compared) and its
+# errors in $work/err; answers the host's exit status.
+capture() {
+  run "$@" >"$work/printed" 2>"$work/err"
+  status=$?
+  if [ -n "${VANTOKI_EMULATOR:-}" ]; then
+    tr -d '\r' <"$work/printed" >"$work/out"
+  else
+    cp "$work/printed" "$work/out"
+  fi
+  return $status
+}
+
+failures=0
+passes=0
+check() {  # check NAME CONDITION...
+  name=$1
+  shift
+  if "$@"; then
+    passes=$((passes + 1))
+  else
+    failures=$((failures + 1))
+    echo "FAILED: $name"
+  fi
+}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vantoki-host-test.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+sample=$source/examples/sample-news.html
+expected=$source/examples/sample-news.expected.txt
+
+# The sample page: its eight first headlines in UTF-8.
+capture "$sample"
+status=$?
+check "sample exit status" [ "$status" -eq 0 ]
+check "sample headlines" cmp -s "$expected" "$work/out"
+check "sample says nothing on stderr" [ ! -s "$work/err" ]
+
+# --raw: the plug-in's exact Shift_JIS bytes, CR LF line ends.
+run --raw "$sample" >"$work/raw"
+sed 's/$/\r/' "$expected" | iconv -f UTF-8 -t CP932 >"$work/raw.expected"
+check "raw bytes" cmp -s "$work/raw.expected" "$work/raw"
+
+# A page file that does not exist: the not-found message, status 1.
+capture "$work/missing.html"
+status=$?
+check "missing page status" [ "$status" -eq 1 ]
+check "missing page message" grep -q '^ダウンロードしたはずのファイルが見つからないにゅ．．．$' "$work/out"
+check "missing page stderr" grep -q 'could not open the page file' "$work/err"
+
+# A page without the news-start marker: the parse-failure message, status 2.
+printf '<html><body>no news here</body></html>\r\n' >"$work/plain.html"
+capture "$work/plain.html"
+status=$?
+check "no marker status" [ "$status" -eq 2 ]
+check "no marker message" grep -q '^解析に失敗したみたい．．．$' "$work/out"
+check "no marker contact line" grep -q '^→ .' "$work/out"
+check "no marker stderr" grep -q 'found no headline' "$work/err"
+
+# Several pages: one answer each under a heading; the worst status wins.
+capture "$sample" "$work/plain.html"
+status=$?
+check "two pages status" [ "$status" -eq 2 ]
+check "two pages headings" [ "$(grep -c '^==> .* <==$' "$work/out")" -eq 2 ]
+check "two pages headlines" [ "$(grep -c '^■' "$work/out")" -eq 8 ]
+
+# The protocol version.
+capture --version
+check "version" [ "$(cat "$work/out")" = "HEADLINE/1.0" ]
+
+# A plug-in that cannot be loaded, or that lacks the exports: status 3.
+run --plugin "$work/no-such-plugin" "$sample" >/dev/null 2>"$work/err"
+status=$?
+check "missing plug-in status" [ "$status" -eq 3 ]
+check "missing plug-in stderr" grep -q 'cannot load the plug-in' "$work/err"
+if [ -n "${VANTOKI_EMULATOR:-}" ]; then other=kernel32.dll; else other=libm.so.6; fi
+run --plugin "$other" "$sample" >/dev/null 2>"$work/err"
+status=$?
+check "plug-in without exports status" [ "$status" -eq 3 ]
+check "plug-in without exports stderr" grep -q 'lacks the export' "$work/err"
+
+# Usage.
+run >/dev/null 2>&1
+check "no page is a usage error" [ "$?" -eq 64 ]
+run --frobnicate "$sample" >/dev/null 2>&1
+check "unknown option is a usage error" [ "$?" -eq 64 ]
+capture --help
+check "help status" [ "$?" -eq 0 ]
+check "help" grep -q '^usage: vantoki-host' "$work/out"
+
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]

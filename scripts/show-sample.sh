@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the plug-in and the host if needed, then shows the headlines of the
+# sample news page.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/install-packages.sh" cmake make g++ libc-bin >&2
+if [ ! -f "$root/build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$root/build" -DVANTOKI_TESTS=OFF >/dev/null
+fi
+cmake --build "$root/build" --parallel --target vantoki vantoki-host >/dev/null
+exec "$root/build/vantoki-host" "$root/examples/sample-news.html"

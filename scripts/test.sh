@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs every test:
+#   1. the native build (Linux, vantoki.so), its tests, and every test
+#      program again under valgrind memcheck;
+#   2. the 64-bit Windows build, whose tests run under Wine;
+#   3. the 32-bit Windows build (the product, vantoki.dll) and its export
+#      table. Running it needs user-mode emulation, which takes minutes per
+#      start: scripts/test-win32-emulated.sh does that by hand.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+
+bash "$root/scripts/install-packages.sh" \
+  cmake make g++ binutils libc-bin libgtest-dev googletest valgrind \
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64
+
+echo "== native build"
+cmake -S "$root" -B "$root/build" -DVANTOKI_TESTS=ON -DVANTOKI_MEMCHECK=ON >/dev/null
+cmake --build "$root/build" --parallel "$jobs"
+(cd "$root/build" && ctest --output-on-failure --parallel "$jobs")
+
+echo "== Windows x86-64 build, tests under Wine"
+cmake -S "$root" -B "$root/build-win64" \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" >/dev/null
+cmake --build "$root/build-win64" --parallel "$jobs"
+(cd "$root/build-win64" && ctest --output-on-failure --parallel 2)
+
+echo "== Windows i686 build (the product)"
+cmake -S "$root" -B "$root/build-win32" \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >/dev/null
+cmake --build "$root/build-win32" --parallel "$jobs"
+(cd "$root/build-win32" && ctest --output-on-failure -R dll_exports)
