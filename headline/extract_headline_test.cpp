@@ -7,12 +7,15 @@
 #include "headline/markers.h"
 #include "stream/buffered_filter.h"
 #include "testing/memory_stream.h"
+#include "testing/stream_reading.h"
 #include "testing/temp_file.h"
 
 namespace vantoki {
 namespace {
 
 using testing::MemoryStream;
+using testing::nextByte;
+using testing::readRest;
 
 const std::string kStart = headerStartMarker;
 const std::string kEnd = headerEndMarker;
@@ -23,13 +26,6 @@ std::string letters(int n) {
   std::string text;
   for (int i = 0; i < n; ++i) text += static_cast<char>('a' + i % 26);
   return text;
-}
-
-std::string rest(StreamFilter& filter) {
-  std::string bytes;
-  uint8_t byte;
-  while (filter.read(&byte, 1) == 1) bytes += static_cast<char>(byte);
-  return bytes;
 }
 
 // Reads pages from a MemoryStream through a BufferedFilter.
@@ -65,7 +61,7 @@ TEST_P(ExtractHeadlineTable, CleansTheHeaderAndStopsWhereExpected) {
   size_t position = before.size() + kStart.size() +
                     (h.consumed == kAfterEnd ? h.content.size() + kEnd.size()
                                              : h.consumed);
-  EXPECT_EQ(page.substr(position), rest(reader.filter));
+  EXPECT_EQ(page.substr(position), readRest(reader.filter));
 }
 
 std::string after79(char byte) { return letters(79) + byte + "tail"; }
@@ -150,7 +146,7 @@ TEST(ExtractHeadline, NoStartMarkerLeavesTheTargetAlone) {
   TextString target("kept");
   EXPECT_EQ(-1, extractHeadline(&target, &reader.filter));
   EXPECT_STREQ("kept", target.text());
-  EXPECT_EQ("", rest(reader.filter)) << "the reader is at the end";
+  EXPECT_EQ("", readRest(reader.filter)) << "the reader is at the end";
 }
 
 TEST(ExtractHeadline, StartMarkerWithoutEndMarkerLeavesTheTargetAlone) {
@@ -158,7 +154,7 @@ TEST(ExtractHeadline, StartMarkerWithoutEndMarkerLeavesTheTargetAlone) {
   TextString target("kept");
   EXPECT_EQ(-1, extractHeadline(&target, &reader.filter));
   EXPECT_STREQ("kept", target.text());
-  EXPECT_EQ("", rest(reader.filter));
+  EXPECT_EQ("", readRest(reader.filter));
 }
 
 TEST(ExtractHeadline, EndMarkerBeforeTheStartMarkerIsPassedOver) {
@@ -166,7 +162,7 @@ TEST(ExtractHeadline, EndMarkerBeforeTheStartMarkerIsPassedOver) {
   TextString target;
   EXPECT_EQ(1, extractHeadline(&target, &reader.filter));
   EXPECT_STREQ("real ", target.text());
-  EXPECT_EQ(kEnd, rest(reader.filter)) << "the first end marker closes it";
+  EXPECT_EQ(kEnd, readRest(reader.filter)) << "the first end marker closes it";
 }
 
 TEST(ExtractHeadline, HeadersComeInPageOrderAndACutDisturbsNothing) {
@@ -232,7 +228,7 @@ TEST(ExtractHeadline, ReadsAPageFileThroughAFileStream) {
   TextString target;
   EXPECT_EQ(1, extractHeadline(&target, &filter));
   EXPECT_STREQ("File headline ", target.text());
-  EXPECT_EQ("</body>", rest(filter));
+  EXPECT_EQ("</body>", readRest(filter));
 }
 
 }  // namespace

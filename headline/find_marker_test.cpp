@@ -6,20 +6,15 @@
 
 #include "stream/buffered_filter.h"
 #include "testing/memory_stream.h"
+#include "testing/stream_reading.h"
 #include "testing/temp_file.h"
 
 namespace vantoki {
 namespace {
 
 using testing::MemoryStream;
-
-// Everything the filter still delivers, read to the end.
-std::string rest(StreamFilter& filter) {
-  std::string bytes;
-  uint8_t byte;
-  while (filter.read(&byte, 1) == 1) bytes += static_cast<char>(byte);
-  return bytes;
-}
+using testing::nextByte;
+using testing::readRest;
 
 struct Search {
   const char* name;
@@ -41,7 +36,7 @@ TEST_P(FindMarkerTable, AnswersAndLeavesTheStreamWhereExpected) {
   ASSERT_EQ(1, filter.attach(new MemoryStream(s.stream), "", kOpenRead));
   for (int i = 0; i < s.skip; ++i) ASSERT_EQ(s.stream[i], filter.readByte());
   EXPECT_EQ(s.answer, findMarker(&filter, s.pattern, s.limit, s.stayAfter));
-  EXPECT_EQ(s.stream.substr(s.position), rest(filter));
+  EXPECT_EQ(s.stream.substr(s.position), readRest(filter));
 }
 
 const std::string kEdge = std::string(1022, 'x') + "abcabd" + "yy";
@@ -98,7 +93,7 @@ TEST(FindMarker, ReadsThroughAFileAcrossManyBlocks) {
   ASSERT_EQ(1, filter.open(file.path(), kOpenRead));
   EXPECT_EQ(static_cast<int32_t>(page.size() - 4),
             findMarker(&filter, "<!-- marker -->", 0, 1));
-  EXPECT_EQ("tail", rest(filter));
+  EXPECT_EQ("tail", readRest(filter));
 }
 
 }  // namespace

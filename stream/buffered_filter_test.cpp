@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "testing/memory_stream.h"
+#include "testing/stream_reading.h"
 #include "testing/temp_file.h"
 
 namespace vantoki {
@@ -13,6 +14,8 @@ namespace {
 
 using testing::countingBytes;
 using testing::MemoryStream;
+using testing::nextByte;
+using testing::readRest;
 using testing::TempFile;
 
 // A BufferedFilter over a MemoryStream that the test can still look at.
@@ -25,12 +28,6 @@ struct MemoryReader {
   MemoryStream* inner;  // owned by filter
   int32_t opened;
 };
-
-// Reads one byte the way the system's readers do; -1 at the end.
-int next(StreamFilter& filter) {
-  uint8_t byte;
-  return filter.read(&byte, 1) == 1 ? byte : -1;
-}
 
 class CountingFilter : public BufferedFilter {
  public:
@@ -50,9 +47,9 @@ class CountingFilter : public BufferedFilter {
 TEST(BufferedFilterRead, RefillsInBlocksOfTheBufferSize) {
   MemoryReader reader(countingBytes(1030));
   ASSERT_EQ(1, reader.opened);
-  for (int i = 0; i < 1030; ++i) ASSERT_EQ(i % 251, next(reader.filter));
-  EXPECT_EQ(-1, next(reader.filter));
-  EXPECT_EQ(-1, next(reader.filter));
+  for (int i = 0; i < 1030; ++i) ASSERT_EQ(i % 251, nextByte(reader.filter));
+  EXPECT_EQ(-1, nextByte(reader.filter));
+  EXPECT_EQ(-1, nextByte(reader.filter));
   // 1024, then 6, then 0 at the end, and 0 again for the read after it.
   EXPECT_EQ((std::vector<int32_t>{1024, 6, 0, 0}), reader.inner->readSizes);
 }
@@ -61,7 +58,7 @@ TEST(BufferedFilterRead, OneReadLargerThanTheBufferDeliversEverything) {
   TempFile file(countingBytes(3000));
   BufferedFilter filter;
   ASSERT_EQ(1, filter.open(file.path(), kOpenRead));
-  EXPECT_EQ(0, next(filter));
+  EXPECT_EQ(0, nextByte(filter));
   std::string all(3100, '\0');
   EXPECT_EQ(2999, filter.read(&all[0], 3100));
   EXPECT_EQ(countingBytes(3000).substr(1), all.substr(0, 2999));
@@ -110,19 +107,19 @@ TEST(BufferedFilterSeek, RelativeMovesAreExactAcrossTheBufferEdges) {
   };
   for (const Case& c : cases) {
     MemoryReader reader(bytes);
-    for (int i = 0; i < c.before; ++i) ASSERT_NE(-1, next(reader.filter));
+    for (int i = 0; i < c.before; ++i) ASSERT_NE(-1, nextByte(reader.filter));
     EXPECT_EQ(1, reader.filter.seek(c.offset, kSeekCurrent));
     EXPECT_EQ(static_cast<uint8_t>(bytes[c.before + c.offset]),
-              next(reader.filter))
+              nextByte(reader.filter))
         << "after " << c.before << " bytes, seek(" << c.offset << ", 1)";
   }
 }
 
 TEST(BufferedFilterSeek, StepsInsideTheBufferDoNotTouchTheInnerStream) {
   MemoryReader reader(countingBytes(100));
-  for (int i = 0; i < 10; ++i) next(reader.filter);
+  for (int i = 0; i < 10; ++i) nextByte(reader.filter);
   EXPECT_EQ(1, reader.filter.seek(-3, kSeekCurrent));
-  EXPECT_EQ(7, next(reader.filter));
+  EXPECT_EQ(7, nextByte(reader.filter));
   EXPECT_TRUE(reader.inner->seeks.empty());
   EXPECT_EQ(1u, reader.inner->readSizes.size());
 }
@@ -134,36 +131,36 @@ TEST(BufferedFilterSeek, BackOneRightAfterARefillMovesTheInnerStream) {
   ASSERT_EQ(1, reader.filter.seek(1024, kSeekStart));
   EXPECT_EQ(1, reader.filter.seek(-1, kSeekCurrent));
   EXPECT_EQ(-1025, reader.inner->seeks.back()) << "validCount + 1 back";
-  EXPECT_EQ(1023 % 251, next(reader.filter));
+  EXPECT_EQ(1023 % 251, nextByte(reader.filter));
 }
 
 TEST(BufferedFilterSeek, BackOneAfterTheEndDeliversTheLastByte) {
   TempFile file(countingBytes(1500));
   BufferedFilter filter;
   ASSERT_EQ(1, filter.open(file.path(), kOpenRead));
-  for (int i = 0; i < 1500; ++i) next(filter);
+  for (int i = 0; i < 1500; ++i) nextByte(filter);
   EXPECT_EQ(0, filter.readByte()) << "the end of the input";
   EXPECT_EQ(1, filter.seek(-1, kSeekCurrent));
-  EXPECT_EQ(1499 % 251, next(filter));
-  EXPECT_EQ(-1, next(filter));
+  EXPECT_EQ(1499 % 251, nextByte(filter));
+  EXPECT_EQ(-1, nextByte(filter));
 }
 
 TEST(BufferedFilterSeek, FromTheStartAndTheEnd) {
   TempFile file(countingBytes(2000));
   BufferedFilter filter;
   ASSERT_EQ(1, filter.open(file.path(), kOpenRead));
-  next(filter);
+  nextByte(filter);
   EXPECT_EQ(1, filter.seek(1500, kSeekStart));
-  EXPECT_EQ(1500 % 251, next(filter));
+  EXPECT_EQ(1500 % 251, nextByte(filter));
   EXPECT_EQ(1, filter.seek(-5, kSeekEnd));
-  EXPECT_EQ(1995 % 251, next(filter));
+  EXPECT_EQ(1995 % 251, nextByte(filter));
 }
 
 TEST(BufferedFilterSeek, OtherOriginsAnswerOneAndMoveNothing) {
   MemoryReader reader("abcdef");
-  next(reader.filter);
+  nextByte(reader.filter);
   EXPECT_EQ(1, reader.filter.seek(-1, 5));
-  EXPECT_EQ('b', next(reader.filter));
+  EXPECT_EQ('b', nextByte(reader.filter));
 }
 
 TEST(BufferedFilterSeek, AnswersZeroUnlessOpenedForReadingOrWriting) {
@@ -182,7 +179,7 @@ TEST(BufferedFilterSeek, AnswersZeroUnlessOpenedForReadingOrWriting) {
 TEST(BufferedFilterSeek, RefusedInnerMoveStillAnswersOne) {
   MemoryReader reader("abc");
   EXPECT_EQ(1, reader.filter.seek(-10, kSeekCurrent));
-  EXPECT_EQ('a', next(reader.filter)) << "the refill reads from where it is";
+  EXPECT_EQ('a', nextByte(reader.filter)) << "the refill reads from where it is";
 }
 
 TEST(BufferedFilterWrite, AFullBufferWaitsForTheNextByte) {
@@ -224,7 +221,7 @@ TEST(BufferedFilterWrite, SeekWritesWaitingBytesOutBeforeMoving) {
 
 TEST(BufferedFilterWrite, ReadingCloseWritesNothing) {
   MemoryReader reader("abc");
-  next(reader.filter);
+  nextByte(reader.filter);
   EXPECT_EQ(0, reader.filter.close());
   EXPECT_TRUE(reader.inner->writeSizes.empty());
   EXPECT_EQ(1, reader.inner->closes);
@@ -291,7 +288,7 @@ TEST(BufferedFilterWrite, ModeFourWritesOutOnCloseAndModeThreeTakesNothing) {
   ASSERT_EQ(1, filter.open(file.path(), kOpenReadOnlyRwb));
   EXPECT_EQ(0, filter.write("zz", 2));
   EXPECT_EQ(0, filter.writeByte('z'));
-  EXPECT_EQ('n', next(filter));
+  EXPECT_EQ('n', nextByte(filter));
   EXPECT_EQ(0, filter.close());
   EXPECT_EQ("new", file.contents());
 }
@@ -317,10 +314,10 @@ TEST(BufferedFilterStream, AttachWithNullStreamOpensAndEmptiesTheBuffer) {
   TempFile second("second");
   BufferedFilter filter;
   ASSERT_EQ(1, filter.open(first.path(), kOpenRead));
-  EXPECT_EQ('f', next(filter));
+  EXPECT_EQ('f', nextByte(filter));
   filter.close();
   ASSERT_EQ(1, filter.attach(nullptr, second.path(), kOpenRead));
-  EXPECT_EQ('s', next(filter)) << "nothing of the first file is left";
+  EXPECT_EQ('s', nextByte(filter)) << "nothing of the first file is left";
 }
 
 TEST(BufferedFilterStream, FailedOpenStillAllowsClose) {
@@ -328,15 +325,15 @@ TEST(BufferedFilterStream, FailedOpenStillAllowsClose) {
   BufferedFilter filter;
   EXPECT_EQ(0, filter.open(missing.path(), kOpenRead));
   EXPECT_EQ(0, filter.close());
-  EXPECT_EQ(-1, next(filter));
+  EXPECT_EQ(-1, nextByte(filter));
 }
 
 TEST(BufferedFilterStream, TellIsTheCursorOverAFileStream) {
   TempFile file("abcdef");
   BufferedFilter filter;
   ASSERT_EQ(1, filter.open(file.path(), kOpenRead));
-  next(filter);
-  next(filter);
+  nextByte(filter);
+  nextByte(filter);
   EXPECT_EQ(2, filter.tell());
   EXPECT_EQ(6, filter.size());
 }

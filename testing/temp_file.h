@@ -4,6 +4,8 @@
 #ifndef VANTOKI_TESTING_TEMP_FILE_H_
 #define VANTOKI_TESTING_TEMP_FILE_H_
 
+#include <unistd.h>  // getpid, in MinGW-w64 as well
+
 #include <cstdio>
 #include <string>
 
@@ -46,7 +48,10 @@ class TempFile {
  private:
   static std::string nextName() {
     static int counter = 0;
-    return "vantoki-test-" + std::to_string(++counter) + ".tmp";
+    // Test programs run side by side in one folder: the process id keeps
+    // their files apart.
+    return "vantoki-test-" + std::to_string(getpid()) + "-" +
+           std::to_string(++counter) + ".tmp";
   }
 
   std::string path_;
