@@ -33,8 +33,9 @@ vantoki_test(plugin_test
   plugin/exports_test.cpp
   plugin/headline_request_test.cpp)
 
-# Failing allocations are injected by replacing malloc, which glibc allows.
-if(NOT WIN32)
+# Failing allocations are injected by replacing malloc, which glibc allows
+# (and a sanitizer's own allocator does not).
+if(NOT WIN32 AND NOT VANTOKI_FUZZ)
   vantoki_test(out_of_memory_test
     testing/failing_malloc.cpp
     testing/out_of_memory_test.cpp)
@@ -59,6 +60,13 @@ add_test(NAME host
 if(CMAKE_CROSSCOMPILING_EMULATOR)
   set_tests_properties(host PROPERTIES
     ENVIRONMENT "VANTOKI_EMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}")
+endif()
+
+# A short, repeatable fuzzing run from the seed pages.
+if(VANTOKI_FUZZ)
+  add_test(NAME page_fuzzer_smoke
+    COMMAND page_fuzzer -seed=1 -runs=30000 -max_len=4096
+            ${CMAKE_SOURCE_DIR}/fuzz/seeds)
 endif()
 
 if(VANTOKI_MEMCHECK)

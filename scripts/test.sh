@@ -2,8 +2,10 @@
 # Installs what is missing, then builds and runs every test:
 #   1. the native build (Linux, vantoki.so), its tests, and every test
 #      program again under valgrind memcheck;
-#   2. the 64-bit Windows build, whose tests run under Wine;
-#   3. the 32-bit Windows build (the product, vantoki.dll) and its export
+#   2. a clang build with AddressSanitizer and UBSan: the tests again, and a
+#      short fuzzing run of the headline request;
+#   3. the 64-bit Windows build, whose tests run under Wine;
+#   4. the 32-bit Windows build (the product, vantoki.dll) and its export
 #      table. Running it needs user-mode emulation, which takes minutes per
 #      start: scripts/test-win32-emulated.sh does that by hand.
 set -euo pipefail
@@ -12,12 +14,19 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 bash "$root/scripts/install-packages.sh" \
   cmake make g++ binutils libc-bin libgtest-dev googletest valgrind \
+  clang libclang-rt-14-dev \
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64
 
 echo "== native build"
 cmake -S "$root" -B "$root/build" -DVANTOKI_TESTS=ON -DVANTOKI_MEMCHECK=ON >/dev/null
 cmake --build "$root/build" --parallel "$jobs"
 (cd "$root/build" && ctest --output-on-failure --parallel "$jobs")
+
+echo "== sanitized build (clang, ASan, UBSan) and fuzzing"
+CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-sanitize" \
+  -DVANTOKI_FUZZ=ON -DVANTOKI_TESTS=ON >/dev/null
+cmake --build "$root/build-sanitize" --parallel "$jobs"
+(cd "$root/build-sanitize" && ctest --output-on-failure --parallel "$jobs")
 
 echo "== Windows x86-64 build, tests under Wine"
 cmake -S "$root" -B "$root/build-win64" \
