@@ -62,11 +62,14 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
     ENVIRONMENT "VANTOKI_EMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}")
 endif()
 
-# A short, repeatable fuzzing run from the seed pages.
+# A short, repeatable fuzzing run from the seed pages. libFuzzer writes the
+# inputs it finds into the first folder: a scratch folder in the build, so
+# the committed seeds stay as they are.
 if(VANTOKI_FUZZ)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz-corpus)
   add_test(NAME page_fuzzer_smoke
     COMMAND page_fuzzer -seed=1 -runs=30000 -max_len=4096
-            ${CMAKE_SOURCE_DIR}/fuzz/seeds)
+            ${CMAKE_BINARY_DIR}/fuzz-corpus ${CMAKE_SOURCE_DIR}/fuzz/seeds)
 endif()
 
 if(VANTOKI_MEMCHECK)
