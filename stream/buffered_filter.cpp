@@ -20,15 +20,12 @@ int32_t BufferedFilter::open(const char* path, int32_t openMode) {
 
 int32_t BufferedFilter::attach(Stream* stream, const char* path,
                                int32_t openMode) {
-  if (stream != nullptr && stream != innerStream) {
-    delete innerStream;
-    innerStream = stream;
-  }
+  if (stream != nullptr) replaceStream(stream);
   return BufferedFilter::open(path, openMode);
 }
 
 void BufferedFilter::setStream(Stream* stream) {
-  StreamFilter::setStream(stream);
+  replaceStream(stream);
   validCount = 0;
   cursor = 0;
 }

@@ -16,14 +16,13 @@ int32_t StreamFilter::open(const char* path, int32_t mode) {
 }
 
 int32_t StreamFilter::attach(Stream* stream, const char* path, int32_t mode) {
-  if (stream != nullptr && stream != innerStream) {
-    delete innerStream;
-    innerStream = stream;
-  }
+  if (stream != nullptr) replaceStream(stream);
   return StreamFilter::open(path, mode);
 }
 
-void StreamFilter::setStream(Stream* stream) {
+void StreamFilter::setStream(Stream* stream) { replaceStream(stream); }
+
+void StreamFilter::replaceStream(Stream* stream) {
   if (stream == innerStream) return;
   delete innerStream;
   innerStream = stream;

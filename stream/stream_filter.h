@@ -75,6 +75,10 @@ class StreamFilter {
   // The inner stream's position field (0 without an inner stream).
   int32_t innerPosition() const;
 
+  // Destroys the inner stream and takes stream (null included) in its
+  // place; the current inner stream itself is kept.
+  void replaceStream(Stream* stream);
+
   Stream* innerStream;
 };
 
