@@ -21,7 +21,10 @@ function(vantoki_test name)
   set(VANTOKI_TEST_PROGRAMS ${VANTOKI_TEST_PROGRAMS} ${name} PARENT_SCOPE)
 endfunction()
 
-vantoki_test(text_test text/text_string_test.cpp)
+vantoki_test(text_test
+  text/text_string_test.cpp
+  text/line_reader_test.cpp
+  text/settings_file_test.cpp)
 vantoki_test(stream_test
   stream/file_stream_test.cpp
   stream/stream_filter_test.cpp
@@ -31,7 +34,8 @@ vantoki_test(headline_test
   headline/extract_headline_test.cpp)
 vantoki_test(plugin_test
   plugin/exports_test.cpp
-  plugin/headline_request_test.cpp)
+  plugin/headline_request_test.cpp
+  plugin/settings_step_test.cpp)
 
 # Failing allocations are injected by replacing malloc, which glibc allows
 # (and a sanitizer's own allocator does not).

@@ -6,6 +6,7 @@
 #include "plugin/globals.h"
 #include "plugin/headline_request.h"
 #include "plugin/host_block.h"
+#include "plugin/settings_step.h"
 
 using namespace vantoki;
 
@@ -16,8 +17,7 @@ int32_t VANTOKI_CDECL load(HGLOBAL block, int32_t count) {
   std::free(pluginDirectory);
   // Null when the heap is exhausted: no directory is stored then.
   pluginDirectory = takeHostText(block, count);
-  // The settings file in pluginDirectory is read at this point once
-  // settings are supported; until then headlineCount keeps its value.
+  readSettings();
   return 1;
 }
 

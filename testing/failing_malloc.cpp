@@ -1,5 +1,7 @@
 #include "testing/failing_malloc.h"
 
+#include <malloc.h>
+
 #include <cstddef>
 #include <new>
 
@@ -18,6 +20,25 @@ long remaining = 0;  // allocations left before the failing one
 bool failLater = false;
 bool injected = false;
 std::size_t largest = 0;
+// Heap in use (usable sizes of live blocks), its peak and the number of
+// allocations since the last watchHeap.
+std::size_t live = 0;
+std::size_t peak = 0;
+std::size_t watchedFrom = 0;
+long allocations = 0;
+
+void* counted(void* pointer) {
+  if (pointer != nullptr) {
+    live += malloc_usable_size(pointer);
+    if (live > peak) peak = live;
+    ++allocations;
+  }
+  return pointer;
+}
+
+void uncount(void* pointer) {
+  if (pointer != nullptr) live -= malloc_usable_size(pointer);
+}
 
 bool shouldFail(std::size_t size) {
   if (size > largest) largest = size;
@@ -36,18 +57,30 @@ bool shouldFail(std::size_t size) {
 extern "C" {
 
 void* malloc(std::size_t size) {
-  return shouldFail(size) ? nullptr : __libc_malloc(size);
+  return shouldFail(size) ? nullptr : counted(__libc_malloc(size));
 }
 
 void* calloc(std::size_t count, std::size_t size) {
-  return shouldFail(count * size) ? nullptr : __libc_calloc(count, size);
+  return shouldFail(count * size) ? nullptr
+                                  : counted(__libc_calloc(count, size));
 }
 
 void* realloc(void* pointer, std::size_t size) {
-  return shouldFail(size) ? nullptr : __libc_realloc(pointer, size);
+  if (shouldFail(size)) return nullptr;
+  const std::size_t before = pointer != nullptr ? malloc_usable_size(pointer) : 0;
+  void* moved = __libc_realloc(pointer, size);
+  if (moved == nullptr) {
+    if (size == 0) live -= before;  // glibc released the block
+    return nullptr;  // otherwise the old block stays
+  }
+  live -= before;
+  return counted(moved);
 }
 
-void free(void* pointer) { __libc_free(pointer); }
+void free(void* pointer) {
+  uncount(pointer);
+  __libc_free(pointer);
+}
 
 }  // extern "C"
 
@@ -89,6 +122,16 @@ bool stopFailing() {
 void resetLargestAllocation() { largest = 0; }
 
 std::size_t largestAllocation() { return largest; }
+
+void watchHeap() {
+  watchedFrom = live;
+  peak = live;
+  allocations = 0;
+}
+
+std::size_t heapPeakSinceWatch() { return peak - watchedFrom; }
+
+long allocationsSinceWatch() { return allocations; }
 
 }  // namespace testing
 }  // namespace vantoki

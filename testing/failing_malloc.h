@@ -22,6 +22,13 @@ bool stopFailing();
 void resetLargestAllocation();
 std::size_t largestAllocation();
 
+// From this call on, counts the heap in use and the allocations made.
+void watchHeap();
+// How far the heap in use rose above its size at watchHeap, at its peak.
+std::size_t heapPeakSinceWatch();
+// Allocations (realloc included) since watchHeap.
+long allocationsSinceWatch();
+
 }  // namespace testing
 }  // namespace vantoki
 

@@ -8,9 +8,11 @@
 #include "plugin/answer_texts.h"
 #include "plugin/exports.h"
 #include "plugin/globals.h"
+#include "plugin/settings_step.h"
 #include "stream/buffered_filter.h"
 #include "testing/failing_malloc.h"
 #include "testing/host_calls.h"
+#include "testing/temp_directory.h"
 #include "testing/temp_file.h"
 #include "text/text_string.h"
 
@@ -56,19 +58,42 @@ TEST(OutOfMemory, FilterWithoutItsPartsAnswersZero) {
   }
 }
 
-TEST(OutOfMemory, LoadAlwaysAnswersOneAndReleasesTheBlock) {
-  for (long n = 0; n < kEnough; ++n) {
-    HGLOBAL block = testing::hostBlock("/plugins");
-    failAllocation(n, true);
-    EXPECT_EQ(1, load(block, 8));
+class LoadOutOfMemory : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LoadOutOfMemory, AnswersOneAndSetsTheRightCountOrNone) {
+  // A long first line makes the field buffer grow before the key is found.
+  testing::TempDirectory directory;
+  directory.write(kSettingsFileName,
+                  "; " + std::string(2500, 'x') + "\r\nheadlines=5\r\n");
+  const std::string path = directory.path();
+  bool sawUnchanged = false;
+  long n = 0;
+  for (; n < kEnough; ++n) {
+    HGLOBAL block = testing::hostBlock(path);
+    headlineCount = kDefaultHeadlineCount;
+    failAllocation(n, GetParam());
+    EXPECT_EQ(1, load(block, static_cast<int32_t>(path.size())));
     bool failed = stopFailing();
     if (pluginDirectory != nullptr) {
-      EXPECT_STREQ("/plugins", pluginDirectory);
+      EXPECT_EQ(path, pluginDirectory);
     }
+    // A failure never turns into a wrong count, only into no count.
+    EXPECT_TRUE(headlineCount == 5 || headlineCount == kDefaultHeadlineCount)
+        << "allocation " << n << ": " << headlineCount;
+    sawUnchanged = sawUnchanged || headlineCount == kDefaultHeadlineCount;
     unload();
-    if (!failed) break;
+    if (!failed) {
+      EXPECT_EQ(5, headlineCount);
+      break;
+    }
   }
+  headlineCount = kDefaultHeadlineCount;
+  EXPECT_LT(n, kEnough) << "load ran out of allocations to fail";
+  EXPECT_GT(n, 5) << "the settings step allocates";
+  EXPECT_TRUE(sawUnchanged);
 }
+
+INSTANTIATE_TEST_SUITE_P(OneOrAllLater, LoadOutOfMemory, ::testing::Bool());
 
 class ExecuteOutOfMemory : public ::testing::TestWithParam<bool> {};
 
@@ -131,6 +156,41 @@ TEST(RequestMemory, GrowsWithTheHeadlinesNotWithTheCount) {
   // A request needs a few kilobytes (buffers, a stdio file); strings made
   // for the whole count would take hundreds of megabytes in one block.
   EXPECT_LE(testing::largestAllocation(), size_t{1} << 20);
+}
+
+TEST(RequestMemory, TheLargestCountCostsWhatACountOfAHundredCosts) {
+  const std::string start = headerStartMarker;
+  const std::string end = headerEndMarker;
+  std::string page = std::string("<html>") + newsStartMarker;
+  for (int i = 1; i <= 12; ++i) {
+    page += "<div>" + start + "News " + std::to_string(i) + end + "</div>\r\n";
+  }
+  testing::TempFile pageFile(page);
+  testing::TempDirectory directory;
+  struct Figures {
+    std::string answer;
+    std::size_t peak;
+  };
+  auto run = [&](const char* settings) {
+    directory.write(kSettingsFileName, settings);
+    EXPECT_EQ(1, load(testing::hostBlock(directory.path()),
+                      static_cast<int32_t>(directory.path().size())));
+    testing::watchHeap();
+    int32_t count = 0;
+    Figures figures;
+    figures.answer = testing::executeOn(pageFile.path(), &count);
+    figures.peak = testing::heapPeakSinceWatch();
+    unload();
+    return figures;
+  };
+  const Figures hundred = run("headlines=100\r\n");
+  const Figures largest = run("headlines=2147483647\r\n");
+  headlineCount = kDefaultHeadlineCount;
+  EXPECT_EQ(hundred.answer, largest.answer);
+  EXPECT_NE(std::string::npos, largest.answer.find("News 12 \r\n"));
+  EXPECT_EQ(hundred.peak, largest.peak);
+  // The page buffer, a stdio file and the answer: a few kilobytes.
+  EXPECT_LE(largest.peak, std::size_t{16} << 10);
 }
 
 }  // namespace

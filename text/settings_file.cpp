@@ -1,0 +1,65 @@
+#include "text/settings_file.h"
+
+#include <cstdint>
+
+#include "text/line_reader.h"
+
+namespace vantoki {
+namespace {
+
+bool isComment(const char* field) {
+  return field[0] == ';' || field[0] == '#' ||
+         (field[0] == '/' && field[1] == '/');
+}
+
+bool isAtoiSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
+         c == '\r';
+}
+
+}  // namespace
+
+int32_t findSetting(const char* path, const TextString& key,
+                    TextString* value) {
+  LineReader reader;
+  if (reader.open(path, kOpenRead) == 0) return 0;
+  reader.separator = '=';
+  for (;;) {
+    const char* field = reader.readField();
+    if (!isComment(field) && key.equals(field) == 1) {
+      const char* found = reader.readField();
+      // A value that is not the file's must not be reported as found: the
+      // heap may fail to hold the field, and assign then keeps the old text.
+      if (!reader.fieldComplete()) return 0;
+      value->assign(found);
+      return value->equals(found);
+    }
+    switch (reader.status) {
+      case ReadStatus::EndOfInput:
+        return 0;
+      case ReadStatus::Separator:
+        reader.skipLine();
+        break;
+      case ReadStatus::EndOfLine:
+        break;
+    }
+  }
+}
+
+int32_t settingNumber(const char* text) {
+  const char* p = text;
+  while (isAtoiSpace(*p)) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  // Accumulated as a magnitude that stops growing just past the 32-bit
+  // range, so any number of digits is safe.
+  const int64_t limit = static_cast<int64_t>(INT32_MAX) + 1;
+  int64_t magnitude = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    if (magnitude < limit) magnitude = magnitude * 10 + (*p - '0');
+  }
+  if (negative) return magnitude >= limit ? INT32_MIN : static_cast<int32_t>(-magnitude);
+  return magnitude > INT32_MAX ? INT32_MAX : static_cast<int32_t>(magnitude);
+}
+
+}  // namespace vantoki
