@@ -74,6 +74,34 @@ check "two pages status" [ "$status" -eq 2 ]
 check "two pages headings" [ "$(grep -c '^==> .* <==$' "$work/out")" -eq 2 ]
 check "two pages headlines" [ "$(grep -c '^■' "$work/out")" -eq 8 ]
 
+# The settings file in the directory given to load. A Windows host gets a
+# Windows path (the plug-in adds "\vantoki.dat"), also one that already
+# ends in "\".
+settings=$work/settings
+mkdir "$settings"
+if [ -n "${VANTOKI_EMULATOR:-}" ]; then
+  native() { printf 'Z:%s' "$1" | tr / '\\'; }
+  trail='\'
+else
+  native() { printf '%s' "$1"; }
+  trail=/
+fi
+headlines() { grep -c '^■' "$work/out"; }
+printf 'headlines=3\r\n' >"$settings/vantoki.dat"
+capture --dir "$(native "$settings")" "$sample"
+check "settings: 3 headlines" [ "$(headlines)" -eq 3 ]
+head -n 3 "$expected" >"$work/first3"
+check "settings: the first three" cmp -s "$work/first3" "$work/out"
+capture --dir "$(native "$settings")$trail" "$sample"
+check "settings: directory ending in a separator" cmp -s "$work/first3" "$work/out"
+capture --dir "$(native "$work")" "$sample"
+check "settings: none in the directory" [ "$(headlines)" -eq 8 ]
+# The example settings file asks for 12; the sample page has 12 articles.
+capture --dir "$(native "$source/examples")" "$sample"
+check "settings: the example file" [ "$(headlines)" -eq 12 ]
+head -n 8 "$work/out" >"$work/first8"
+check "settings: the example's first eight" cmp -s "$expected" "$work/first8"
+
 # The protocol version.
 capture --version
 check "version" [ "$(cat "$work/out")" = "HEADLINE/1.0" ]
