@@ -16,7 +16,8 @@ set(VANTOKI_TEST_PROGRAMS)
 function(vantoki_test name)
   add_executable(${name} ${ARGN})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE vantoki_core GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE vantoki_core vantoki_host_platform
+                        GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name})
   set(VANTOKI_TEST_PROGRAMS ${VANTOKI_TEST_PROGRAMS} ${name} PARENT_SCOPE)
 endfunction()
@@ -47,9 +48,14 @@ endif()
 
 # The export table of the product.
 if(WIN32)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(dll_format pei-i386)
+  else()
+    set(dll_format pei-x86-64)
+  endif()
   add_test(NAME dll_exports
     COMMAND sh ${CMAKE_SOURCE_DIR}/plugin/dll_exports_test.sh
-            ${CMAKE_OBJDUMP} $<TARGET_FILE:vantoki>)
+            ${CMAKE_OBJDUMP} $<TARGET_FILE:vantoki> ${dll_format})
 else()
   add_test(NAME so_exports
     COMMAND sh ${CMAKE_SOURCE_DIR}/plugin/so_exports_test.sh

@@ -102,6 +102,30 @@ check "settings: the example file" [ "$(headlines)" -eq 12 ]
 head -n 8 "$work/out" >"$work/first8"
 check "settings: the example's first eight" cmp -s "$expected" "$work/first8"
 
+# A page path with Shift_JIS bytes, among them 0x5C trail bytes ("表" is
+# 0x95 0x5C, "ソ" 0x83 0x5C) that must not be taken for separators. A POSIX
+# host hands the bytes over as they are. Under Wine the program's ANSI code
+# page comes from the locale: with a Japanese one (932), the UTF-8 name on
+# disk reaches the host and the plug-in as Shift_JIS.
+if [ -n "${VANTOKI_EMULATOR:-}" ]; then
+  japanese=$(printf '\350\241\250\347\244\272\343\202\275\343\203\225\343\203\210')
+  localedef -i ja_JP -f UTF-8 "$work/ja_JP.UTF-8" >/dev/null 2>&1
+  check "Japanese locale made" [ -d "$work/ja_JP.UTF-8" ]
+  jprun() { LOCPATH=$work LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 capture "$@"; }
+else
+  japanese=$(printf '\225\134\216\246\203\134\203\164\203\147')
+  jprun() { capture "$@"; }
+fi
+mkdir "$work/$japanese"
+cp "$sample" "$work/$japanese/$japanese.html"
+printf 'headlines=2\r\n' >"$work/$japanese/vantoki.dat"
+(cd "$work" && jprun "$japanese/$japanese.html")
+status=$?
+check "Shift_JIS page path status" [ "$status" -eq 0 ]
+check "Shift_JIS page path headlines" cmp -s "$expected" "$work/out"
+(cd "$work" && jprun --dir "$japanese" "$japanese/$japanese.html")
+check "Shift_JIS settings directory" [ "$(headlines)" -eq 2 ]
+
 # The protocol version.
 capture --version
 check "version" [ "$(cat "$work/out")" = "HEADLINE/1.0" ]

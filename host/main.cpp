@@ -4,7 +4,9 @@
 // Exit status: 0 every page gave headlines; 1 a page file could not be
 // opened (the not-found message); 2 a page gave no headline (the
 // parse-failure message); 3 the plug-in could not be loaded, lacks an
-// export, speaks another protocol or answered no block; 64 a usage error.
+// export, speaks another protocol, answered no block, or answered a block
+// that breaks the convention (a negative count, a block of another size
+// than its count, a NUL at the end); 64 a usage error.
 // With several pages the highest status wins.
 #include <cstdint>
 #include <cstdio>
@@ -202,6 +204,31 @@ void printAnswer(const char* bytes, int32_t count, bool raw) {
   std::free(utf8);
 }
 
+// Whether an answer keeps the block convention: a count of 0 or more, a
+// block exactly that large where the system records block sizes, and no
+// NUL at the end. Says what is wrong when it does not.
+bool keepsTheConvention(HGLOBAL answer, int32_t count, const char* what) {
+  std::size_t size = 0;
+  if (count < 0) {
+    std::fprintf(stderr, "vantoki-host: %s: the plug-in answered the count "
+                 "%ld\n", what, static_cast<long>(count));
+    return false;
+  }
+  if (recordedBlockSize(answer, &size) &&
+      size != static_cast<std::size_t>(count)) {
+    std::fprintf(stderr, "vantoki-host: %s: the plug-in's answer block holds "
+                 "%lu bytes, its count says %ld\n", what,
+                 static_cast<unsigned long>(size), static_cast<long>(count));
+    return false;
+  }
+  if (count > 0 && static_cast<const char*>(answer)[count - 1] == '\0') {
+    std::fprintf(stderr, "vantoki-host: %s: the plug-in's answer ends in a "
+                 "NUL\n", what);
+    return false;
+  }
+  return true;
+}
+
 bool answerIs(const char* bytes, int32_t count, const char* prefix,
               bool whole) {
   std::size_t length = std::strlen(prefix);
@@ -221,6 +248,10 @@ int runPage(const Plugin& plugin, const char* page, const Options& options) {
   if (answer == nullptr) {
     std::fprintf(stderr, "vantoki-host: %s: the plug-in answered no block\n",
                  page);
+    return kPluginFailed;
+  }
+  if (!keepsTheConvention(answer, count, page)) {
+    GlobalFree(answer);
     return kPluginFailed;
   }
   const char* bytes = static_cast<const char*>(answer);
@@ -246,6 +277,10 @@ int checkVersion(const Plugin& plugin, const char* path, bool print) {
   if (answer == nullptr) {
     std::fprintf(stderr, "vantoki-host: the plug-in %s answered no version\n",
                  path);
+    return kPluginFailed;
+  }
+  if (!keepsTheConvention(answer, count, "getversion")) {
+    GlobalFree(answer);
     return kPluginFailed;
   }
   const char* bytes = static_cast<const char*>(answer);

@@ -1,10 +1,13 @@
-// What the command-line host needs from the operating system: loading the
-// plug-in at run time, finding its own directory, and turning the plug-in's
-// Shift_JIS answers into UTF-8 for the terminal.
+// What the command-line host (and the tests, which call the plug-in as a
+// host does) need from the operating system: loading the plug-in at run
+// time, finding the program's directory, checking a block's recorded size,
+// and turning the plug-in's Shift_JIS answers into UTF-8 for the terminal.
 #ifndef VANTOKI_PLATFORM_HOST_PLATFORM_H_
 #define VANTOKI_PLATFORM_HOST_PLATFORM_H_
 
 #include <cstddef>
+
+#include "platform/win32.h"
 
 namespace vantoki {
 
@@ -31,6 +34,11 @@ bool executableDirectory(char* out, std::size_t capacity);
 // U+FFFD. The caller frees it.
 char* shiftJisToUtf8(const char* bytes, std::size_t count,
                      std::size_t* outCount);
+
+// Stores in *size the byte count that the system records for a block from
+// GlobalAlloc, and answers true; answers false where the system records
+// none (POSIX, where a block is plain malloc memory).
+bool recordedBlockSize(HGLOBAL block, std::size_t* size);
 
 // Makes standard output pass bytes through unchanged (no line-end
 // translation), for printing answers exactly as the plug-in gave them.

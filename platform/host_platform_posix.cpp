@@ -84,4 +84,6 @@ char* shiftJisToUtf8(const char* bytes, std::size_t count,
 
 void useBinaryStandardOutput() {}  // POSIX streams never translate
 
+bool recordedBlockSize(HGLOBAL, std::size_t*) { return false; }
+
 }  // namespace vantoki

@@ -74,6 +74,11 @@ char* shiftJisToUtf8(const char* bytes, std::size_t count,
   return out;
 }
 
+bool recordedBlockSize(HGLOBAL block, std::size_t* size) {
+  *size = GlobalSize(block);
+  return true;
+}
+
 void useBinaryStandardOutput() { _setmode(_fileno(stdout), _O_BINARY); }
 
 }  // namespace vantoki

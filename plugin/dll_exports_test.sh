@@ -1,12 +1,20 @@
 #!/bin/sh
-# The DLL exports exactly the four entry points under their plain names,
-# with ordinals 1 to 4 in alphabetical order (objdump lists them from 0
-# above the ordinal base, which must be 1), and imports no MinGW runtime
-# DLL. On 32-bit x86 no entry point returns with "ret N", which would pop
-# its arguments: the caller cleans the stack.
+# The DLL is built for the expected machine, exports exactly the four entry
+# points under their plain names, with ordinals 1 to 4 in alphabetical
+# order (objdump lists them from 0 above the ordinal base, which must be 1),
+# and imports from system DLLs only (KERNEL32 and the C runtime, msvcrt).
+# On 32-bit x86 no entry point returns with "ret N", which would pop its
+# arguments: the caller cleans the stack.
+#   dll_exports_test.sh OBJDUMP DLL FORMAT   (FORMAT: pei-i386, pei-x86-64)
 set -eu
 objdump=$1
 dll=$2
+format=$3
+if ! "$objdump" -f "$dll" | grep -q "file format $format\$"; then
+  "$objdump" -f "$dll"
+  echo "expected file format $format"
+  exit 1
+fi
 table=$("$objdump" -p "$dll")
 exports=$(printf '%s\n' "$table" |
   sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' |
@@ -15,12 +23,14 @@ expected="0 execute;1 getversion;2 load;3 unload;"
 base=$(printf '%s\n' "$table" | sed -n 's/^Ordinal Base[[:space:]]*//p')
 if [ "$exports" != "$expected" ] || [ "$base" != "1" ]; then
   echo "ordinal base: $base"
-  echo "exports: $exports"
+  echo "$format; exports: $exports; imports: $imports"
   echo "expected: $expected"
   exit 1
 fi
-if printf '%s\n' "$table" | grep -E 'DLL Name: (libgcc|libstdc|libwinpthread)' ; then
-  echo "the DLL needs MinGW runtime DLLs"
+imports=$(printf '%s\n' "$table" | sed -n 's/^[[:space:]]*DLL Name: //p' |
+  tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
+if [ "$imports" != "kernel32.dll msvcrt.dll " ]; then
+  echo "imports: $imports(expected kernel32.dll msvcrt.dll)"
   exit 1
 fi
 if printf '%s\n' "$table" | grep -q 'Magic.*10b'; then  # PE32: 32-bit x86
@@ -33,4 +43,4 @@ if printf '%s\n' "$table" | grep -q 'Magic.*10b'; then  # PE32: 32-bit x86
     fi
   done
 fi
-echo "exports: $exports"
+echo "$format; exports: $exports; imports: $imports"

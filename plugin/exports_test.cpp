@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/host_platform.h"
 #include "plugin/globals.h"
 #include "testing/host_calls.h"
 
@@ -29,6 +30,10 @@ TEST_F(Exports, GetVersionAnswersTwelveBytesWithoutATerminator) {
     ASSERT_NE(nullptr, block);
     EXPECT_EQ(12, count);
     EXPECT_EQ("HEADLINE/1.0", std::string(static_cast<char*>(block), 12));
+    std::size_t size = 0;
+    if (recordedBlockSize(block, &size)) {
+      EXPECT_EQ(12u, size) << "the block is exactly its content";
+    }
     GlobalFree(block);
     EXPECT_EQ(1, load(hostBlock("/plugins"), 8));
   }

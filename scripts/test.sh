@@ -15,7 +15,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 bash "$root/scripts/install-packages.sh" \
   cmake make g++ binutils libc-bin libgtest-dev googletest valgrind \
   clang libclang-rt-14-dev \
-  g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 locales
 
 echo "== native build"
 cmake -S "$root" -B "$root/build" -DVANTOKI_TESTS=ON -DVANTOKI_MEMCHECK=ON >/dev/null
