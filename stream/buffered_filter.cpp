@@ -150,23 +150,26 @@ int32_t BufferedFilter::seek(int32_t offset, int32_t origin) {
       int64_t move = static_cast<int64_t>(cursor) -
                      static_cast<int64_t>(validCount) + offset;
       if (move < INT32_MIN) move = INT32_MIN;  // lies before any start anyway
-      innerStream->seek(static_cast<int32_t>(move), kSeekCurrent);
-      refill();
-      return 1;
+      return moveInner(static_cast<int32_t>(move), kSeekCurrent);
     }
     if (origin == kSeekStart || origin == kSeekEnd) {
-      innerStream->seek(offset, origin);
-      refill();
-      return 1;
+      return moveInner(offset, origin);
     }
     return 1;
   }
   if (mode == kOpenWrite) {
     flush(nullptr);
-    innerStream->seek(offset, origin);
-    return 1;
+    return innerStream->seek(offset, origin);
   }
   return 0;
+}
+
+int32_t BufferedFilter::moveInner(int32_t offset, int32_t origin) {
+  // A refused move leaves the inner stream just after the buffered bytes,
+  // so the buffer and cursor still describe the delivered position.
+  if (innerStream->seek(offset, origin) == 0) return 0;
+  refill();
+  return 1;
 }
 
 int32_t BufferedFilter::tell() {

@@ -74,10 +74,11 @@ class BufferedFilter : public StreamFilter {
   int32_t writeByte(uint8_t byte) override;
 
   // Reading: exact move relative to the delivered position (origin 1), or
-  // from the start or end (0, 2); answers 1 (also when the inner stream
-  // refused the move; the refill then reads from where it stands); another
-  // origin answers 1 and moves nothing. Writing (mode 2): writes waiting
-  // bytes out, then moves the inner stream; answers 1. Any other mode: 0.
+  // from the start or end (0, 2); answers 1. When the inner stream refuses
+  // the move (a target before the start), answers 0 and nothing moves, so
+  // reading goes on from where it was. Another origin answers 1 and moves
+  // nothing. Writing (mode 2): writes waiting bytes out, then answers the
+  // inner stream's move. Any other mode: 0.
   int32_t seek(int32_t offset, int32_t origin) override;
 
   // The inner stream's position field plus cursor.
@@ -88,6 +89,10 @@ class BufferedFilter : public StreamFilter {
 
   // Reads the next block: validCount = bytes read (0 at the end), cursor 0.
   void refill();
+
+  // Reading: the inner stream's move, then a refill; answers 0, changing
+  // nothing, when the inner stream refuses the move.
+  int32_t moveInner(int32_t offset, int32_t origin);
 
   // Writes buffer[0, cursor) out and empties the buffer. Answers true when
   // every byte was taken; *written receives how many were.

@@ -176,10 +176,42 @@ TEST(BufferedFilterSeek, AnswersZeroUnlessOpenedForReadingOrWriting) {
   }
 }
 
-TEST(BufferedFilterSeek, RefusedInnerMoveStillAnswersOne) {
-  MemoryReader reader("abc");
-  EXPECT_EQ(1, reader.filter.seek(-10, kSeekCurrent));
-  EXPECT_EQ('a', nextByte(reader.filter)) << "the refill reads from where it is";
+TEST(BufferedFilterSeek, AMoveBeforeTheStartIsRefusedAndMovesNothing) {
+  const std::string bytes = countingBytes(1500);
+  // After 0 bytes, inside the first block, at its edge and in the second.
+  for (int32_t delivered : {0, 1, 1023, 1024, 1100}) {
+    struct Case {
+      const char* name;
+      int32_t offset;
+      int32_t origin;
+    };
+    const Case cases[] = {
+        {"one byte before, relative", -(delivered + 1), kSeekCurrent},
+        {"far before, relative", INT32_MIN, kSeekCurrent},
+        {"from the start", -1, kSeekStart},
+        {"from the end", -1501, kSeekEnd},
+    };
+    for (const Case& c : cases) {
+      TempFile file(bytes);
+      BufferedFilter filter;
+      ASSERT_EQ(1, filter.open(file.path(), kOpenRead));
+      for (int32_t i = 0; i < delivered; ++i) nextByte(filter);
+      EXPECT_EQ(0, filter.seek(c.offset, c.origin))
+          << c.name << " after " << delivered;
+      EXPECT_TRUE(bytes.substr(delivered) == readRest(filter))
+          << c.name << " after " << delivered << ": reading goes on where it was";
+    }
+  }
+}
+
+TEST(BufferedFilterSeek, WritingAnswersTheInnerMove) {
+  MemoryReader writer("", kOpenWrite);
+  writer.filter.write("abc", 3);
+  EXPECT_EQ(0, writer.filter.seek(-4, kSeekCurrent));
+  EXPECT_EQ(1, writer.filter.seek(-1, kSeekCurrent));
+  writer.filter.writeByte('X');
+  EXPECT_EQ(0, writer.filter.close());
+  EXPECT_EQ("abX", writer.inner->bytes());
 }
 
 TEST(BufferedFilterWrite, AFullBufferWaitsForTheNextByte) {
