@@ -1,33 +1,31 @@
 // Fuzzes the headline request with arbitrary pages. The first input byte
 // chooses headlineCount (1 to 16); the rest is the page file. Whatever the
-// page holds, execute must answer a block of the size it reports: one of the
-// two messages, or lines of "■", a headline of at most 84 bytes, CR LF.
+// page holds, execute must answer a block exactly as large as the count it
+// reports, with no NUL at its end: one of the two messages, or at most
+// headlineCount lines of "■", a headline of at most 84 bytes, CR LF.
+#include <sanitizer/allocator_interface.h>
+
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
-#include <unistd.h>
-
+#include "fuzz/fuzz_support.h"
 #include "plugin/answer_texts.h"
+#include "plugin/exports.h"
 #include "plugin/globals.h"
 #include "testing/host_calls.h"
 
 namespace {
 
 void check(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "page fuzzer: %s\n", what);
-    std::abort();
-  }
+  vantoki::fuzz::check(condition, "page fuzzer", what);
 }
 
 // Blanks and tags never reach a headline as themselves, so CR LF ends each
 // line and nothing else does.
-void checkLines(const std::string& answer) {
+void checkLines(const std::string& answer, int32_t headlineCount) {
   check(!answer.empty(), "empty answer");
   size_t at = 0;
+  int32_t lines = 0;
   while (at < answer.size()) {
     check(answer.compare(at, 2, "\x81\xA1") == 0, "line without bullet");
     size_t end = answer.find("\r\n", at + 2);
@@ -39,30 +37,37 @@ void checkLines(const std::string& answer) {
           "NUL, blank or tag byte in a headline");
     check(headline.empty() || headline[0] != ' ', "headline starts blank");
     at = end + 2;
+    ++lines;
   }
+  check(lines <= headlineCount, "more lines than headlineCount");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  static const std::string path =
-      "vantoki-fuzz-" + std::to_string(getpid()) + ".html";
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return 0;
-  std::fwrite(data + 1, 1, size - 1, file);
-  std::fclose(file);
+  static const std::string path = vantoki::fuzz::scratchName("page.html");
+  if (!vantoki::fuzz::writeFile(path, data + 1, size - 1)) return 0;
 
   vantoki::headlineCount = 1 + data[0] % 16;
-  int32_t count = 0;
-  std::string answer = vantoki::testing::executeOn(path, &count);
+  int32_t count = static_cast<int32_t>(path.size());
+  HGLOBAL answer =
+      ::execute(vantoki::testing::hostBlock(path), &count);
   std::remove(path.c_str());
 
-  check(answer != "<null>", "no answer block");
-  check(static_cast<size_t>(count) == answer.size(), "count and size differ");
-  if (answer == vantoki::notFoundMessage) {
-    std::abort();  // the file was just written: it must open
+  check(answer != nullptr, "no answer block");
+  check(count > 0, "an empty or negative count");
+  // The sanitizer's allocator knows each block's requested size exactly.
+  check(__sanitizer_get_allocated_size(answer) == static_cast<size_t>(count),
+        "count and block size differ");
+  const std::string text(static_cast<const char*>(answer),
+                         static_cast<size_t>(count));
+  GlobalFree(answer);
+  check(text.back() != '\0', "the answer ends in a NUL");
+  // The file was just written: it must open.
+  check(text != vantoki::notFoundMessage, "the page was not found");
+  if (text != vantoki::parseFailedMessage) {
+    checkLines(text, vantoki::headlineCount);
   }
-  if (answer != vantoki::parseFailedMessage) checkLines(answer);
   return 0;
 }

@@ -1,0 +1,59 @@
+// Shared by the fuzz targets: a failed check aborts, which libFuzzer
+// reports with the input that caused it; files live in the working folder
+// under names that keep parallel fuzzing processes apart.
+#ifndef VANTOKI_FUZZ_FUZZ_SUPPORT_H_
+#define VANTOKI_FUZZ_FUZZ_SUPPORT_H_
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace vantoki {
+namespace fuzz {
+
+inline void check(bool condition, const char* target, const char* what) {
+  if (!condition) {
+    std::fprintf(stderr, "%s: %s\n", target, what);
+    std::abort();
+  }
+}
+
+// Removes the registered scratch paths, the last registered first.
+inline std::vector<std::string>& scratchPaths() {
+  static std::vector<std::string> paths;
+  return paths;
+}
+inline void removeScratch() {
+  for (auto it = scratchPaths().rbegin(); it != scratchPaths().rend(); ++it) {
+    std::remove(it->c_str());  // a file, or an emptied folder
+  }
+}
+
+// A path in the working folder for this process, "vantoki-fuzz-PID-name",
+// removed when the process exits; inside must name something within the
+// folder that the name stands for (removed first), or be empty.
+inline std::string scratchName(const char* name, const char* inside = "") {
+  const std::string path =
+      "vantoki-fuzz-" + std::to_string(getpid()) + "-" + name;
+  if (scratchPaths().empty()) std::atexit(removeScratch);
+  scratchPaths().push_back(path);
+  if (*inside != '\0') scratchPaths().push_back(path + "/" + inside);
+  return path;
+}
+
+// Replaces the file at path with size bytes of data; false if it cannot.
+inline bool writeFile(const std::string& path, const void* data, size_t size) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(data, 1, size, file) == size;
+  return std::fclose(file) == 0 && written;
+}
+
+}  // namespace fuzz
+}  // namespace vantoki
+
+#endif  // VANTOKI_FUZZ_FUZZ_SUPPORT_H_

@@ -1,0 +1,224 @@
+// Fuzzes findMarker and extractHeadline over a BufferedFilter on a real
+// file, against a model of each written here over plain strings (the
+// leftmost-match search with its limit, and the cleaner's rules). Answers,
+// texts and where the reader stands afterwards must all agree.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <string>
+
+#include "fuzz/fuzz_support.h"
+#include "headline/extract_headline.h"
+#include "headline/find_marker.h"
+#include "headline/markers.h"
+#include "stream/buffered_filter.h"
+#include "testing/stream_reading.h"
+#include "text/text_string.h"
+
+namespace {
+
+void check(bool condition, const char* what) {
+  vantoki::fuzz::check(condition, "headline fuzzer", what);
+}
+
+struct Found {
+  int32_t answer;
+  size_t position;  // where the reader stands afterwards
+};
+
+// The search: attempts begin at each byte from start on; a failed attempt
+// resumes one byte after its first byte. consumed counts the bytes from
+// start to the furthest byte read; limit bounds it.
+Found modelFind(const std::string& data, size_t start, const std::string& pattern,
+                int32_t limit, bool stayAfter) {
+  const int64_t bound = limit <= 0 ? INT32_MAX : limit;
+  const size_t length = pattern.size();
+  for (size_t a = 0;; ++a) {
+    if (start + a >= data.size()) return {-1, data.size()};
+    if (data[start + a] == pattern[0]) {
+      if (length == 1) {
+        return {static_cast<int32_t>(a + 1), stayAfter ? start + a + 1 : start};
+      }
+      size_t k = 1;
+      for (;;) {
+        if (start + a + k >= data.size()) return {-1, data.size()};
+        const int64_t consumed = static_cast<int64_t>(a + k + 1);
+        if (consumed >= bound) {
+          return {-1, stayAfter ? start + a + k + 1 : start};
+        }
+        if (data[start + a + k] != pattern[k]) break;
+        if (++k == length) {
+          return {static_cast<int32_t>(a + length),
+                  stayAfter ? start + a + length : start};
+        }
+      }
+    }
+    if (static_cast<int64_t>(a + 1) >= bound) return {-1, start + a + 1};
+  }
+}
+
+struct Headline {
+  int32_t answer;
+  bool touched;      // whether the target was assigned
+  std::string text;  // what the target holds then
+  size_t position;
+};
+
+bool isLead(uint8_t b) { return (b >= 0x80 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool isBlank(uint8_t b) { return b == '\t' || b == '\n' || b == '\r' || b == ' '; }
+
+std::string cText(const std::string& bytes) {
+  return bytes.substr(0, bytes.find('\0'));
+}
+
+Headline modelExtract(const std::string& data, size_t start) {
+  const Found opening = modelFind(data, start, vantoki::headerStartMarker, 0, true);
+  if (opening.answer == -1) return {-1, false, "", opening.position};
+  const size_t regionStart = opening.position;
+  const Found closing = modelFind(data, regionStart, vantoki::headerEndMarker, 0, false);
+  if (closing.answer == -1) return {-1, false, "", closing.position};
+  const int64_t region = closing.answer;
+
+  std::string stored;
+  bool trailDue = false;
+  // Stores one byte; true when that makes 80.
+  auto store = [&](char b) {
+    if (trailDue) {
+      trailDue = false;
+    } else if (isLead(static_cast<uint8_t>(b))) {
+      trailDue = true;
+    }
+    stored += b;
+    return stored.size() == 80;
+  };
+  size_t at = regionStart;
+  int64_t used = 0;  // region bytes consumed, a tag's "<" counted last
+  for (;;) {
+    if (at >= data.size()) return {-1, true, cText(stored), at};
+    const char b = data[at++];
+    bool separates = isBlank(static_cast<uint8_t>(b));
+    if (b == '<') {
+      bool closed = false;
+      while (at < data.size()) {
+        const char c = data[at++];
+        if (++used >= region) break;
+        if (c == '>') {
+          closed = true;
+          break;
+        }
+      }
+      if (!closed) return {-1, true, cText(stored), at};
+      separates = true;
+    }
+    bool full = false;
+    if (!separates) {
+      full = store(b);
+    } else if (!stored.empty() && stored.back() != ' ') {
+      full = store(' ');
+    }
+    if (full) {
+      if (trailDue) stored.pop_back();
+      return {1, true, cText(stored) + vantoki::cutMark, at};
+    }
+    if (++used >= region) {
+      return {stored.empty() ? 0 : 1, true, cText(stored), at};
+    }
+  }
+}
+
+// A page of tokens that the cleaner cares about.
+std::string makePage(FuzzedDataProvider& in) {
+  std::string page;
+  const int tokens = in.ConsumeIntegralInRange(0, 300);
+  for (int i = 0; i < tokens && in.remaining_bytes() > 0; ++i) {
+    switch (in.ConsumeIntegralInRange(0, 9)) {
+      case 0: page += vantoki::headerStartMarker; break;
+      case 1: page += vantoki::headerEndMarker; break;
+      case 2: page += '<'; break;
+      case 3: page += '>'; break;
+      case 4: page += in.PickValueInArray({'\t', '\n', '\r', ' '}); break;
+      case 5:  // a two-byte character, or a stray lead byte
+        page += static_cast<char>(in.PickValueInArray<uint8_t>(
+            {0x80, 0x81, 0x82, 0x83, 0x8C, 0x9F, 0xE0, 0xFC}));
+        page += static_cast<char>(in.ConsumeIntegral<uint8_t>());
+        break;
+      case 6: page += std::string(in.ConsumeIntegralInRange(1, 100), 'a'); break;
+      case 7: page += '\0'; break;
+      case 8: page += static_cast<char>(in.ConsumeIntegral<uint8_t>()); break;
+      default: page += std::string(1000, 'x'); break;  // crosses block edges
+    }
+  }
+  return page;
+}
+
+// A filter on the file at path, moved ahead by skip bytes.
+bool openAt(vantoki::BufferedFilter* filter, const std::string& path, size_t skip) {
+  if (filter->open(path.c_str(), vantoki::kOpenRead) != 1) return false;
+  std::string ahead(skip, '\0');
+  return skip == 0 || filter->read(&ahead[0], static_cast<uint32_t>(skip)) ==
+                          static_cast<int32_t>(skip);
+}
+
+void fuzzMarker(FuzzedDataProvider& in, const std::string& path) {
+  // Few letters give many partial matches; repeating a unit gives long
+  // pages that cross block edges.
+  std::string pattern;
+  const int length = in.ConsumeIntegralInRange(1, 6);
+  for (int i = 0; i < length; ++i) pattern += static_cast<char>(in.ConsumeIntegralInRange('a', 'c'));
+  std::string unit;
+  const int unitLength = in.ConsumeIntegralInRange(1, 40);
+  for (int i = 0; i < unitLength; ++i) unit += static_cast<char>(in.ConsumeIntegralInRange('a', 'd'));
+  std::string data;
+  const int repeats = in.ConsumeIntegralInRange(0, 120);
+  for (int i = 0; i < repeats; ++i) data += unit;
+  data += in.ConsumeBytesAsString(in.ConsumeIntegralInRange(0, 64));
+  const size_t start = in.ConsumeIntegralInRange<size_t>(0, data.size());
+  const int32_t limit = in.ConsumeBool()
+                            ? in.PickValueInArray<int32_t>({0, -1, INT32_MIN})
+                            : in.ConsumeIntegralInRange<int32_t>(1, static_cast<int32_t>(data.size()) + 8);
+  const bool stayAfter = in.ConsumeBool();
+
+  if (!vantoki::fuzz::writeFile(path, data.data(), data.size())) return;
+  vantoki::BufferedFilter filter;
+  check(openAt(&filter, path, start), "cannot open the page");
+  const int32_t answer = vantoki::findMarker(&filter, pattern.c_str(), limit, stayAfter ? 1 : 0);
+  const Found expected = modelFind(data, start, pattern, limit, stayAfter);
+  check(answer == expected.answer, "findMarker answers differ");
+  check(vantoki::testing::readRest(filter) == data.substr(expected.position),
+        "findMarker leaves the reader elsewhere");
+}
+
+void fuzzHeadlines(FuzzedDataProvider& in, const std::string& path) {
+  const std::string page = makePage(in);
+  if (!vantoki::fuzz::writeFile(path, page.data(), page.size())) return;
+  size_t position = in.ConsumeIntegralInRange<size_t>(0, page.size() < 64 ? page.size() : 64);
+  // Each call from a fresh reader at the model's position, so that where
+  // each call leaves the reader is checked, not only the last.
+  for (int call = 0; call < 8; ++call) {
+    vantoki::BufferedFilter filter;
+    check(openAt(&filter, path, position), "cannot open the page");
+    vantoki::TextString target("<untouched>");
+    const int32_t answer = vantoki::extractHeadline(&target, &filter);
+    const Headline expected = modelExtract(page, position);
+    check(answer == expected.answer, "extractHeadline answers differ");
+    check(target.text() == (expected.touched ? expected.text : std::string("<untouched>")),
+          "extractHeadline texts differ");
+    check(vantoki::testing::readRest(filter) == page.substr(expected.position),
+          "extractHeadline leaves the reader elsewhere");
+    if (answer == -1) break;
+    position = expected.position;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzedDataProvider in(data, size);
+  static const std::string path = vantoki::fuzz::scratchName("headline.html");
+  if (in.ConsumeBool()) {
+    fuzzMarker(in, path);
+  } else {
+    fuzzHeadlines(in, path);
+  }
+  return 0;
+}

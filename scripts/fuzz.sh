@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Runs every fuzz target for longer than the test command does:
+#   bash scripts/fuzz.sh [SECONDS]     (default 600 per target)
+# The targets run side by side, each from its seeds plus what earlier long
+# runs found (kept in build-sanitize/fuzz-long/). An input that fails a
+# check is written to build-sanitize/fuzz-findings/; make it a regression
+# fixture. Prints each target's number of executions.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-600}
+build=$root/build-sanitize
+
+bash "$root/scripts/install-packages.sh" cmake make clang libclang-rt-14-dev \
+  libgtest-dev googletest
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DVANTOKI_FUZZ=ON >/dev/null
+cmake --build "$build" --parallel "$(nproc 2>/dev/null || echo 2)"
+
+seeds() {
+  case $1 in
+    page_fuzzer) echo "$root/fuzz/seeds/page $root/examples" ;;
+    settings_fuzzer) echo "$root/fuzz/seeds/settings $root/examples" ;;
+    *) echo "$root/fuzz/seeds/$1" ;;
+  esac
+}
+
+mkdir -p "$build/fuzz-findings"
+pids=()
+for fuzzer in page_fuzzer settings_fuzzer filter_fuzzer headline_fuzzer; do
+  corpus=$build/fuzz-long/$fuzzer
+  mkdir -p "$corpus"
+  # shellcheck disable=SC2046
+  (cd "$build" && "./$fuzzer" -max_total_time="$seconds" -max_len=4096 \
+     -artifact_prefix="$build/fuzz-findings/$fuzzer-" "$corpus" $(seeds "$fuzzer") \
+     >"$build/fuzz-long/$fuzzer.log" 2>&1) &
+  pids+=($!)
+done
+status=0
+for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+for fuzzer in page_fuzzer settings_fuzzer filter_fuzzer headline_fuzzer; do
+  printf '%-16s %s\n' "$fuzzer" \
+    "$(grep -E '^Done [0-9]+ runs' "$build/fuzz-long/$fuzzer.log" || echo 'FAILED: see fuzz-long/'"$fuzzer"'.log')"
+done
+exit $status
