@@ -77,24 +77,17 @@ endif()
 # build, emptied before each run, so the committed seeds stay as they are
 # and every run starts alike. scripts/fuzz.sh runs the targets for longer.
 if(VANTOKI_FUZZ)
-  set(fuzz_runs_page_fuzzer 40000)
-  set(fuzz_seeds_page_fuzzer ${CMAKE_SOURCE_DIR}/fuzz/seeds/page
-      ${CMAKE_SOURCE_DIR}/examples)
-  set(fuzz_runs_settings_fuzzer 40000)
-  set(fuzz_seeds_settings_fuzzer ${CMAKE_SOURCE_DIR}/fuzz/seeds/settings
-      ${CMAKE_SOURCE_DIR}/examples)
-  set(fuzz_runs_filter_fuzzer 40000)
-  set(fuzz_runs_headline_fuzzer 40000)
   foreach(fuzzer ${VANTOKI_FUZZERS})
-    set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${fuzzer})
-    set(seeds ${fuzz_seeds_${fuzzer}})
-    if(NOT seeds)
-      set(seeds ${CMAKE_SOURCE_DIR}/fuzz/seeds/${fuzzer})
+    string(REPLACE "_fuzzer" "" subject ${fuzzer})
+    set(seeds ${CMAKE_SOURCE_DIR}/fuzz/seeds/${subject})
+    if(subject STREQUAL "page" OR subject STREQUAL "settings")
+      list(APPEND seeds ${CMAKE_SOURCE_DIR}/examples)
     endif()
+    set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${fuzzer})
     add_test(NAME ${fuzzer}_smoke
       COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1\" && shift && exec \"$@\"" smoke
-              ${corpus} $<TARGET_FILE:${fuzzer}> -seed=1
-              -runs=${fuzz_runs_${fuzzer}} -max_len=4096 ${corpus} ${seeds}
+              ${corpus} $<TARGET_FILE:${fuzzer}> -seed=1 -runs=40000
+              -max_len=4096 ${corpus} ${seeds}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   endforeach()
 endif()

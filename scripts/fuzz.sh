@@ -15,11 +15,12 @@ bash "$root/scripts/install-packages.sh" cmake make clang libclang-rt-14-dev \
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DVANTOKI_FUZZ=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc 2>/dev/null || echo 2)"
 
+# Each target's seeds: fuzz/seeds/<subject>, and the examples for pages and
+# settings files.
 seeds() {
   case $1 in
-    page_fuzzer) echo "$root/fuzz/seeds/page $root/examples" ;;
-    settings_fuzzer) echo "$root/fuzz/seeds/settings $root/examples" ;;
-    *) echo "$root/fuzz/seeds/$1" ;;
+    page_fuzzer | settings_fuzzer) echo "$root/fuzz/seeds/${1%_fuzzer} $root/examples" ;;
+    *) echo "$root/fuzz/seeds/${1%_fuzzer}" ;;
   esac
 }
 
