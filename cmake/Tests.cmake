@@ -83,10 +83,15 @@ if(VANTOKI_FUZZ)
     if(subject STREQUAL "page" OR subject STREQUAL "settings")
       list(APPEND seeds ${CMAKE_SOURCE_DIR}/examples)
     endif()
+    # About 15 seconds each on this kind of machine.
+    set(fuzz_runs 40000)
+    if(subject STREQUAL "headline")
+      set(fuzz_runs 10000)
+    endif()
     set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${fuzzer})
     add_test(NAME ${fuzzer}_smoke
       COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1\" && shift && exec \"$@\"" smoke
-              ${corpus} $<TARGET_FILE:${fuzzer}> -seed=1 -runs=40000
+              ${corpus} $<TARGET_FILE:${fuzzer}> -seed=1 -runs=${fuzz_runs}
               -max_len=4096 ${corpus} ${seeds}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   endforeach()

@@ -126,12 +126,13 @@ Headline modelExtract(const std::string& data, size_t start) {
   }
 }
 
-// A page of tokens that the cleaner cares about.
+// A page of tokens that the cleaner cares about, of at most about 6 KB:
+// enough for several headers and for the reader's 1024-byte blocks to end
+// anywhere in them, small enough to keep every execution fast.
 std::string makePage(FuzzedDataProvider& in) {
   std::string page;
-  const int tokens = in.ConsumeIntegralInRange(0, 300);
-  for (int i = 0; i < tokens && in.remaining_bytes() > 0; ++i) {
-    switch (in.ConsumeIntegralInRange(0, 9)) {
+  while (page.size() < 6000 && in.remaining_bytes() > 0) {
+    switch (in.ConsumeIntegralInRange(0, 11)) {
       case 0: page += vantoki::headerStartMarker; break;
       case 1: page += vantoki::headerEndMarker; break;
       case 2: page += '<'; break;
@@ -145,11 +146,32 @@ std::string makePage(FuzzedDataProvider& in) {
       case 6: page += std::string(in.ConsumeIntegralInRange(1, 100), 'a'); break;
       case 7: page += '\0'; break;
       case 8: page += static_cast<char>(in.ConsumeIntegral<uint8_t>()); break;
-      default: page += std::string(1000, 'x'); break;  // crosses block edges
+      case 9: page += std::string(in.ConsumeIntegralInRange(1, 1000), 'x'); break;
+      default: page += "<b>"; break;
     }
   }
   return page;
 }
+
+// A page reader that keeps count of where it stands from what its reads
+// deliver and its relative seeks move (the only moves the search and the
+// cleaner make), so that each call's end position is checked cheaply.
+class CountingReader : public vantoki::BufferedFilter {
+ public:
+  int32_t read(void* out, uint32_t count) override {
+    const int32_t n = BufferedFilter::read(out, count);
+    position += n;
+    return n;
+  }
+  int32_t seek(int32_t offset, int32_t origin) override {
+    check(origin == vantoki::kSeekCurrent, "a seek that is not relative");
+    const int32_t moved = BufferedFilter::seek(offset, origin);
+    check(moved == 1, "a relative seek was refused");
+    position += offset;
+    return moved;
+  }
+  int64_t position = 0;
+};
 
 // A filter on the file at path, moved ahead by skip bytes.
 bool openAt(vantoki::BufferedFilter* filter, const std::string& path, size_t skip) {
@@ -195,17 +217,22 @@ void fuzzHeadlines(FuzzedDataProvider& in, const std::string& path) {
   // Each call from a fresh reader at the model's position, so that where
   // each call leaves the reader is checked, not only the last.
   for (int call = 0; call < 8; ++call) {
-    vantoki::BufferedFilter filter;
-    check(openAt(&filter, path, position), "cannot open the page");
+    CountingReader reader;
+    check(openAt(&reader, path, position), "cannot open the page");
+    reader.position = static_cast<int64_t>(position);
     vantoki::TextString target("<untouched>");
-    const int32_t answer = vantoki::extractHeadline(&target, &filter);
+    const int32_t answer = vantoki::extractHeadline(&target, &reader);
     const Headline expected = modelExtract(page, position);
     check(answer == expected.answer, "extractHeadline answers differ");
     check(target.text() == (expected.touched ? expected.text : std::string("<untouched>")),
           "extractHeadline texts differ");
-    check(vantoki::testing::readRest(filter) == page.substr(expected.position),
+    check(reader.position == static_cast<int64_t>(expected.position),
           "extractHeadline leaves the reader elsewhere");
-    if (answer == -1) break;
+    if (answer == -1 || call == 7) {
+      check(vantoki::testing::readRest(reader) == page.substr(expected.position),
+            "the bytes after the last call differ");
+      break;
+    }
     position = expected.position;
   }
 }
