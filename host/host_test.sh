@@ -4,8 +4,9 @@
 #   host_test.sh HOST SOURCE_DIR
 # VANTOKI_EMULATOR, when set, runs the host (a Windows build under Wine).
 set -u
-host=$1
-source=$2
+# Absolute paths: some cases run the host from another folder.
+host=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+source=$(cd "$2" && pwd)
 run() { ${VANTOKI_EMULATOR:-} "$host" "$@"; }
 # capture ARGS...: runs the host with its text output in $work/out (a
 # Windows host writes CR LF line ends; only the text is compared) and its
