@@ -36,7 +36,13 @@ vantoki_test(headline_test
 vantoki_test(plugin_test
   plugin/exports_test.cpp
   plugin/headline_request_test.cpp
-  plugin/settings_step_test.cpp)
+  plugin/settings_step_test.cpp
+  plugin/bad_input_test.cpp)
+
+# A 100 MB page; too slow for memcheck, so it leaves the list that the
+# memcheck run goes through.
+vantoki_test(large_page_test plugin/large_page_test.cpp)
+list(REMOVE_ITEM VANTOKI_TEST_PROGRAMS large_page_test)
 
 # Failing allocations are injected by replacing malloc, which glibc allows
 # (and a sanitizer's own allocator does not).
@@ -44,6 +50,20 @@ if(NOT WIN32 AND NOT VANTOKI_FUZZ)
   vantoki_test(out_of_memory_test
     testing/failing_malloc.cpp
     testing/out_of_memory_test.cpp)
+endif()
+
+# Under Wine the test programs run with a Japanese ANSI code page (932),
+# as the plug-in does on a Japanese system: Wine takes the code page from
+# the locale, which is made here in the build folder.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  set(locales ${CMAKE_BINARY_DIR}/locales)
+  add_test(NAME japanese_locale
+    COMMAND sh -c "mkdir -p \"$1\" && localedef -i ja_JP -f UTF-8 \"$1/ja_JP.UTF-8\"" locale
+            ${locales})
+  set_tests_properties(japanese_locale PROPERTIES FIXTURES_SETUP japanese)
+  set_tests_properties(${VANTOKI_TEST_PROGRAMS} PROPERTIES
+    FIXTURES_REQUIRED japanese
+    ENVIRONMENT "LOCPATH=${locales};LANG=ja_JP.UTF-8;LC_ALL=ja_JP.UTF-8")
 endif()
 
 # The export table of the product.

@@ -5,7 +5,10 @@
 //   - an HGLOBAL is a plain C-heap pointer;
 //   - GlobalAlloc(0x0040, n) answers zero-filled calloc memory of n bytes,
 //     a valid pointer also for n = 0;
-//   - GlobalFree is free.
+//   - GlobalFree is free;
+//   - GlobalSize is what the C library knows of the block: at least the
+//     size it was asked for (exactly that under the sanitizers and
+//     valgrind).
 // So a POSIX host written in C, or one that goes through a scripting
 // language's C interface, hands blocks in from malloc and releases every
 // answer with free.
@@ -43,6 +46,10 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
 // Releases a block from GlobalAlloc (or from malloc); null is ignored.
 // Answers null, as Windows does on success.
 HGLOBAL GlobalFree(HGLOBAL block);
+
+// The usable size of a block from GlobalAlloc or malloc: at least the size
+// it was allocated with. 0 for a null pointer.
+SIZE_T GlobalSize(HGLOBAL block);
 
 // The number of bytes before the first NUL; 0 for a null pointer.
 int lstrlenA(const char* text);

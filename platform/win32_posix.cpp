@@ -1,6 +1,8 @@
 // The POSIX side of the Win32 surface: see win32.h for the interop rules.
 #include "platform/win32.h"
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -11,6 +13,10 @@ HGLOBAL GlobalAlloc(UINT /*flags*/, SIZE_T bytes) {
 HGLOBAL GlobalFree(HGLOBAL block) {
   std::free(block);
   return nullptr;
+}
+
+SIZE_T GlobalSize(HGLOBAL block) {
+  return block == nullptr ? 0 : malloc_usable_size(block);
 }
 
 int lstrlenA(const char* text) {

@@ -92,7 +92,11 @@ HGLOBAL answerHeadlines(HGLOBAL block, int32_t* count) {
   page.close();
 
   if (collected == 0) return answerText(parseFailedMessage, count);
-  return answerBytes(lines.bytes(), lines.size(), count);
+  HGLOBAL answer = answerBytes(lines.bytes(), lines.size(), count);
+  // Without a block for the headlines, the far smaller message may still
+  // fit: the host then learns that the page gave no headlines.
+  if (answer == nullptr) answer = answerText(parseFailedMessage, count);
+  return answer;
 }
 
 }  // namespace vantoki

@@ -16,10 +16,11 @@ namespace vantoki {
 //   - notFoundMessage when the page file cannot be opened (or the page
 //     reader or the path copy cannot be had);
 //   - parseFailedMessage when the marker is missing or the first header
-//     gives no headline.
+//     gives no headline, and when the heap or the global allocator cannot
+//     hold the headlines.
 // The memory a request takes grows with the headlines it collects, not with
-// headlineCount. When not even the answer block can be had, stores 0 and
-// answers null.
+// headlineCount. Only when not even a message's block can be had does it
+// store 0 and answer null.
 HGLOBAL answerHeadlines(HGLOBAL block, int32_t* count);
 
 }  // namespace vantoki

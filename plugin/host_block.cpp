@@ -7,6 +7,10 @@ namespace vantoki {
 
 char* takeHostText(HGLOBAL block, int32_t count) {
   if (block == nullptr || count < 0) count = 0;
+  // A count beyond the block would read memory that is not the host's text.
+  if (count > 0 && static_cast<SIZE_T>(count) > GlobalSize(block)) {
+    count = static_cast<int32_t>(GlobalSize(block));
+  }
   char* copy = static_cast<char*>(std::malloc(static_cast<size_t>(count) + 1));
   if (copy != nullptr) {
     if (count > 0) std::memcpy(copy, block, static_cast<size_t>(count));

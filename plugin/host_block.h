@@ -14,7 +14,8 @@ namespace vantoki {
 
 // Copies count bytes of block into a new heap buffer of count + 1 bytes,
 // the last one a NUL, and releases block. A null block or a negative count
-// gives the empty text, and nothing outside the block is read. Answers the
+// gives the empty text; a count beyond the block's size (GlobalSize) takes
+// the whole block, so nothing outside the block is read. Answers the
 // buffer (the caller frees it with free), or null when the heap is
 // exhausted; the block is released in every case.
 char* takeHostText(HGLOBAL block, int32_t count);

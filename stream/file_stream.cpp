@@ -63,7 +63,13 @@ int32_t FileStream::seek(int32_t offset, int32_t origin) {
   int whence = origin == kSeekStart ? SEEK_SET
                : origin == kSeekEnd ? SEEK_END
                                     : SEEK_CUR;
-  return std::fseek(file, offset, whence) == 0 ? 1 : 0;
+  const long before = std::ftell(file);
+  if (std::fseek(file, offset, whence) == 0) return 1;
+  // A refused move must leave the position as it was, and not every C
+  // library does (one drops its read-ahead and stands where the system's
+  // file pointer does): put it back.
+  if (before >= 0) std::fseek(file, before, SEEK_SET);
+  return 0;
 }
 
 int32_t FileStream::size() {

@@ -35,7 +35,9 @@ class FileStream : public Stream {
   int32_t writeByte(uint8_t byte) override;
 
   // Origin 0 and 2 count from the start and the end; every other value
-  // counts from the current position.
+  // counts from the current position. Answers 1 when moved; 0 when the C
+  // library refuses the move (a target before the start), and then the
+  // position is what it was.
   int32_t seek(int32_t offset, int32_t origin) override;
 
   // The byte count of the file, or -1 when it cannot be told (or exceeds a

@@ -117,6 +117,8 @@ TEST(FileStreamSeek, MapsOriginsAndRefusesMovesBeforeTheStart) {
   }
   EXPECT_EQ(0, stream.seek(-100, kSeekCurrent));
   EXPECT_EQ(0, stream.seek(-1, kSeekStart));
+  EXPECT_EQ(0, stream.seek(-11, kSeekEnd));
+  EXPECT_EQ('9', stream.readByte()) << "a refused move keeps the position";
 }
 
 TEST(FileStreamSize, AnswersTheByteCountAndRewinds) {

@@ -131,6 +131,10 @@ void watchHeap() {
 
 std::size_t heapPeakSinceWatch() { return peak - watchedFrom; }
 
+std::size_t heapInUseSinceWatch() {
+  return live > watchedFrom ? live - watchedFrom : 0;
+}
+
 long allocationsSinceWatch() { return allocations; }
 
 }  // namespace testing

@@ -26,6 +26,8 @@ std::size_t largestAllocation();
 void watchHeap();
 // How far the heap in use rose above its size at watchHeap, at its peak.
 std::size_t heapPeakSinceWatch();
+// How far the heap in use now stands above its size at watchHeap.
+std::size_t heapInUseSinceWatch();
 // Allocations (realloc included) since watchHeap.
 long allocationsSinceWatch();
 

@@ -69,8 +69,9 @@ TEST_P(LoadOutOfMemory, AnswersOneAndSetsTheRightCountOrNone) {
   bool sawUnchanged = false;
   long n = 0;
   for (; n < kEnough; ++n) {
-    HGLOBAL block = testing::hostBlock(path);
     headlineCount = kDefaultHeadlineCount;
+    testing::watchHeap();
+    HGLOBAL block = testing::hostBlock(path);
     failAllocation(n, GetParam());
     EXPECT_EQ(1, load(block, static_cast<int32_t>(path.size())));
     bool failed = stopFailing();
@@ -82,6 +83,8 @@ TEST_P(LoadOutOfMemory, AnswersOneAndSetsTheRightCountOrNone) {
         << "allocation " << n << ": " << headlineCount;
     sawUnchanged = sawUnchanged || headlineCount == kDefaultHeadlineCount;
     unload();
+    EXPECT_EQ(0u, testing::heapInUseSinceWatch())
+        << "allocation " << n << ": the host's block or a buffer was kept";
     if (!failed) {
       EXPECT_EQ(5, headlineCount);
       break;
@@ -97,7 +100,12 @@ INSTANTIATE_TEST_SUITE_P(OneOrAllLater, LoadOutOfMemory, ::testing::Bool());
 
 class ExecuteOutOfMemory : public ::testing::TestWithParam<bool> {};
 
+// Allocation n fails (and, with the parameter, every later one) in a whole
+// execute: the answer is a message or a prefix of the headlines, or a null
+// block only when even a message cannot be had; the host's block and every
+// buffer of the request are released.
 TEST_P(ExecuteOutOfMemory, AnswersAMessageTheHeadlinesOrNothing) {
+  const bool andLater = GetParam();
   const std::string start = headerStartMarker;
   const std::string end = headerEndMarker;
   testing::TempFile page(std::string(newsStartMarker) + start + "one" + end +
@@ -109,16 +117,22 @@ TEST_P(ExecuteOutOfMemory, AnswersAMessageTheHeadlinesOrNothing) {
   long n = 0;
   for (; n < kEnough; ++n) {
     const std::string path = page.path();
+    std::string got;
+    got.reserve(4096);  // taken before the heap is watched
+    testing::watchHeap();
     HGLOBAL block = testing::hostBlock(path);
     int32_t count = static_cast<int32_t>(path.size());
-    failAllocation(n, GetParam());
+    failAllocation(n, andLater);
     HGLOBAL answer = execute(block, &count);
     bool failed = stopFailing();
     if (answer == nullptr) {
+      got = "<null>";
       EXPECT_EQ(0, count);
+      EXPECT_TRUE(andLater) << "allocation " << n
+                            << ": one failure left room for a message";
       sawEveryOutcome[0] = true;
     } else {
-      std::string got(static_cast<char*>(answer), static_cast<size_t>(count));
+      got.assign(static_cast<char*>(answer), static_cast<size_t>(count));
       GlobalFree(answer);
       bool message = got == notFoundMessage || got == parseFailedMessage;
       bool headlines = got == lines[0] || got == lines[0] + lines[1] ||
@@ -126,18 +140,19 @@ TEST_P(ExecuteOutOfMemory, AnswersAMessageTheHeadlinesOrNothing) {
       EXPECT_TRUE(message || headlines) << "allocation " << n << ": " << got;
       sawEveryOutcome[message ? 1 : 2] = true;
     }
+    EXPECT_EQ(0u, testing::heapInUseSinceWatch())
+        << "allocation " << n << ": the host's block or a buffer was kept";
     if (!failed) {
-      EXPECT_NE(nullptr, answer);
+      EXPECT_EQ(complete, got) << "no allocation failed";
       break;
     }
   }
   EXPECT_LT(n, kEnough) << "the request ran out of allocations to fail";
-  EXPECT_TRUE(sawEveryOutcome[0]) << "a null answer";
   EXPECT_TRUE(sawEveryOutcome[2]) << "the headlines";
-  // When every later allocation fails too, a message has no block to go in.
-  if (!GetParam()) {
-    EXPECT_TRUE(sawEveryOutcome[1]) << "a message";
-  }
+  // When every later allocation fails too, a message has no block to go in;
+  // a single failure always leaves room for one.
+  EXPECT_EQ(!andLater, sawEveryOutcome[1]) << "a message";
+  EXPECT_EQ(andLater, sawEveryOutcome[0]) << "a null answer";
 }
 
 INSTANTIATE_TEST_SUITE_P(OneOrAllLater, ExecuteOutOfMemory,

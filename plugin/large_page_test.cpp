@@ -1,0 +1,81 @@
+// A 100 MB page through execute: the request reads it in one pass through
+// its small buffer, whether the headlines stand at its end or at its top.
+// Kept out of the memcheck run, where scanning 100 MB takes minutes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "headline/markers.h"
+#include "plugin/globals.h"
+#include "testing/host_calls.h"
+#include "testing/temp_file.h"
+
+namespace vantoki {
+namespace {
+
+constexpr size_t kPageSize = 100u << 20;
+
+// A page of kPageSize bytes: head, then filler lines of HTML, then tail.
+void writePage(const char* path, const std::string& head,
+               const std::string& tail) {
+  std::FILE* file = std::fopen(path, "wb");
+  ASSERT_NE(nullptr, file);
+  std::fwrite(head.data(), 1, head.size(), file);
+  const std::string filler =
+      "<div class=\"ad\"><a href=\"/x\">\x8D\x4C\x8D\x90</a><!-- -->"
+      "</div>\r\n";
+  size_t written = head.size() + tail.size();
+  std::string block;
+  while (block.size() < (1u << 20)) block += filler;
+  while (written + block.size() <= kPageSize) {
+    std::fwrite(block.data(), 1, block.size(), file);
+    written += block.size();
+  }
+  std::fwrite(block.data(), 1, kPageSize - written, file);
+  std::fwrite(tail.data(), 1, tail.size(), file);
+  std::fclose(file);
+}
+
+std::string headers(int count) {
+  std::string bytes;
+  for (int i = 1; i <= count; ++i) {
+    bytes += "<div>" + std::string(headerStartMarker) + "<h2>Item " +
+             std::to_string(i) + "</h2>" + headerEndMarker + "</div>\r\n";
+  }
+  return bytes;
+}
+
+std::string lines(int count) {
+  std::string bytes;
+  for (int i = 1; i <= count; ++i) {
+    bytes += "\x81\xA1" "Item " + std::to_string(i) + " \r\n";
+  }
+  return bytes;
+}
+
+TEST(LargePage, HeadlinesAtTheEnd) {
+  testing::TempFile file;
+  writePage(file.path(), std::string("<html>") + newsStartMarker,
+            headers(10) + "</html>");
+  int32_t count = 0;
+  EXPECT_EQ(lines(8), testing::executeOn(file.path(), &count));
+}
+
+TEST(LargePage, NewsStartAtTheEnd) {
+  testing::TempFile file;
+  writePage(file.path(), "<html>", newsStartMarker + headers(3));
+  int32_t count = 0;
+  EXPECT_EQ(lines(3), testing::executeOn(file.path(), &count));
+}
+
+TEST(LargePage, HeadlinesAtTheTop) {
+  testing::TempFile file;
+  writePage(file.path(), std::string("<html>") + newsStartMarker + headers(9),
+            "</html>");
+  int32_t count = 0;
+  EXPECT_EQ(lines(8), testing::executeOn(file.path(), &count));
+}
+
+}  // namespace
+}  // namespace vantoki
