@@ -127,8 +127,13 @@ if(VANTOKI_MEMCHECK)
   foreach(program ${VANTOKI_TEST_PROGRAMS})
     add_test(NAME memcheck.${program} COMMAND ${memcheck} $<TARGET_FILE:${program}>)
   endforeach()
-  # execute through the real exports of the shared library, on the sample.
-  add_test(NAME memcheck.host_on_sample
-    COMMAND ${memcheck} $<TARGET_FILE:vantoki-host>
-            ${CMAKE_SOURCE_DIR}/examples/sample-news.html)
+  # The host's end-to-end cases, every run of the host under valgrind:
+  # execute and load through the real exports of the shared library.
+  string(REPLACE ";" " " memcheck_command "${memcheck}")
+  add_test(NAME memcheck.host
+    COMMAND sh ${CMAKE_SOURCE_DIR}/host/host_test.sh
+            $<TARGET_FILE:vantoki-host> ${CMAKE_SOURCE_DIR}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set_tests_properties(memcheck.host PROPERTIES ENVIRONMENT
+    "VANTOKI_WRAPPER=${memcheck_command};VANTOKI_WRAPPER_ERROR=99")
 endif()

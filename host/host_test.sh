@@ -2,12 +2,24 @@
 # vantoki-host end to end: the sample page, both messages, the version,
 # options, exit statuses, and plug-ins that cannot be used.
 #   host_test.sh HOST SOURCE_DIR
-# VANTOKI_EMULATOR, when set, runs the host (a Windows build under Wine).
+# VANTOKI_EMULATOR, when set, runs the host (a Windows build under Wine),
+# and the cases then speak Windows paths. VANTOKI_WRAPPER, when set, runs
+# the host under a checker (valgrind) that exits with VANTOKI_WRAPPER_ERROR
+# when it finds an error; any run that does so fails the test.
 set -u
 # Absolute paths: some cases run the host from another folder.
 host=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 source=$(cd "$2" && pwd)
-run() { ${VANTOKI_EMULATOR:-} "$host" "$@"; }
+wrapper_failures=0
+run() {
+  ${VANTOKI_WRAPPER:-} ${VANTOKI_EMULATOR:-} "$host" "$@"
+  rc=$?
+  if [ -n "${VANTOKI_WRAPPER:-}" ] && [ "$rc" -eq "${VANTOKI_WRAPPER_ERROR:-99}" ]; then
+    wrapper_failures=$((wrapper_failures + 1))
+    echo "FAILED: the checker found errors running the host with: $*" >&2
+  fi
+  return $rc
+}
 # capture ARGS...: runs the host with its text output in $work/out (a
 # Windows host writes CR LF line ends; only the text is compared) and its
 # errors in $work/err; answers the host's exit status.
@@ -120,11 +132,11 @@ fi
 mkdir "$work/$japanese"
 cp "$sample" "$work/$japanese/$japanese.html"
 printf 'headlines=2\r\n' >"$work/$japanese/vantoki.dat"
-(cd "$work" && jprun "$japanese/$japanese.html")
+jprun "$(native "$work/$japanese/$japanese.html")"
 status=$?
 check "Shift_JIS page path status" [ "$status" -eq 0 ]
 check "Shift_JIS page path headlines" cmp -s "$expected" "$work/out"
-(cd "$work" && jprun --dir "$japanese" "$japanese/$japanese.html")
+jprun --dir "$(native "$work/$japanese")" "$(native "$work/$japanese/$japanese.html")"
 check "Shift_JIS settings directory" [ "$(headlines)" -eq 2 ]
 
 # The protocol version.
@@ -151,5 +163,6 @@ capture --help
 check "help status" [ "$?" -eq 0 ]
 check "help" grep -q '^usage: vantoki-host' "$work/out"
 
+failures=$((failures + wrapper_failures))
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

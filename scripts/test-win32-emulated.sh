@@ -36,10 +36,15 @@ RUN
 chmod +x "$wine32"
 
 cd "$root/build-win32"
+# The programs run with a Japanese ANSI code page (932), as on a Japanese
+# system: Wine takes it from the locale.
+mkdir -p locales
+localedef -i ja_JP -f UTF-8 locales/ja_JP.UTF-8
 failed=0
-for program in text_test stream_test headline_test plugin_test; do
+for program in text_test stream_test headline_test plugin_test large_page_test; do
   echo "== $program.exe (32-bit, emulated)"
-  "$wine32" "./$program.exe" || failed=1
+  LOCPATH=$PWD/locales LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 \
+    "$wine32" "./$program.exe" || failed=1
 done
 echo "== vantoki-host.exe (32-bit, emulated)"
 VANTOKI_EMULATOR="$wine32" sh "$root/host/host_test.sh" ./vantoki-host.exe "$root" ||
