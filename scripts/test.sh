@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test:
 #   1. the native build (Linux, vantoki.so), its tests, and every test
-#      program again under valgrind memcheck;
+#      program and end-to-end host case again under valgrind memcheck;
 #   2. a clang build with AddressSanitizer and UBSan: the tests again, and a
-#      short fuzzing run of the headline request;
-#   3. the 64-bit Windows build, whose tests run under Wine;
+#      short run of each fuzz target;
+#   3. the 64-bit Windows build, whose tests run under Wine with a Japanese
+#      code page;
 #   4. the 32-bit Windows build (the product, vantoki.dll) and its export
 #      table. Running it needs user-mode emulation, which takes minutes per
 #      start: scripts/test-win32-emulated.sh does that by hand.
