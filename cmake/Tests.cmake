@@ -1,11 +1,19 @@
 # The test programs. Natively they link Debian's GoogleTest; a cross build
 # compiles GoogleTest from Debian's source package with its own compiler.
-find_package(GTest QUIET)
-if(NOT GTest_FOUND)
+# GoogleTest itself is built without link-time optimisation (the settings
+# stay inside the function).
+function(vantoki_add_googletest)
   set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(CMAKE_INTERPROCEDURAL_OPTIMIZATION_RELEASE OFF)
+  set(CMAKE_INTERPROCEDURAL_OPTIMIZATION_RELWITHDEBINFO OFF)
   add_subdirectory(/usr/src/googletest/googletest
                    ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+endfunction()
+
+find_package(GTest QUIET)
+if(NOT GTest_FOUND)
+  vantoki_add_googletest()
   add_library(GTest::gtest ALIAS gtest)
   add_library(GTest::gtest_main ALIAS gtest_main)
 endif()
@@ -48,7 +56,7 @@ list(REMOVE_ITEM VANTOKI_TEST_PROGRAMS large_page_test)
 # (and a sanitizer's own allocator does not).
 if(NOT WIN32 AND NOT VANTOKI_FUZZ)
   vantoki_test(out_of_memory_test
-    testing/failing_malloc.cpp
+    testing/malloc_hooks.cpp
     testing/out_of_memory_test.cpp)
 endif()
 

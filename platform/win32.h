@@ -26,8 +26,9 @@
 
 // Caller-cleans calling convention for the exported entry points.
 #define VANTOKI_CDECL __cdecl
-// The export table comes from vantoki.def; nothing to mark in the code.
-#define VANTOKI_EXPORT
+// The export table comes from vantoki.def. "used" keeps link-time
+// optimisation from dropping entry points that only the export list names.
+#define VANTOKI_EXPORT __attribute__((used))
 
 #else  // POSIX
 

@@ -38,15 +38,17 @@ std::string line(const std::string& headline) {
   return "\x81\xA1" + headline + "\r\n";
 }
 
-// The names in the working directory, but for the test helpers' files,
-// which test programs running side by side make and remove there.
+// The names in the working directory, but for the files of the test
+// helpers and fuzz targets, which programs running side by side make and
+// remove there.
 std::set<std::string> workingDirectory() {
   std::set<std::string> names;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
     const std::string name = entry.path().filename().string();
     if (name.rfind("vantoki-test-", 0) != 0 &&
-        name.rfind("vantoki-dir-", 0) != 0) {
+        name.rfind("vantoki-dir-", 0) != 0 &&
+        name.rfind("vantoki-fuzz-", 0) != 0) {
       names.insert(name);
     }
   }

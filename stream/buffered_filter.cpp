@@ -62,6 +62,20 @@ bool BufferedFilter::flush(int32_t* written) {
 }
 
 int32_t BufferedFilter::read(void* out, uint32_t count) {
+  // The hot path, one byte that the buffer holds: callers that scan a page
+  // byte by byte spend nearly all their time here, so it stays a handful of
+  // instructions, and everything else is left to readMore. (validCount is 0
+  // unless a refill read bytes, so the filter is usable here.)
+  if (count == 1 && cursor < validCount) {
+    uint8_t* target = static_cast<uint8_t*>(out);
+    *target = buffer[cursor++];
+    onRead(target, 1);
+    return 1;
+  }
+  return readMore(out, count);
+}
+
+int32_t BufferedFilter::readMore(void* out, uint32_t count) {
   if (!usable()) return 0;
   if (count > INT32_MAX) count = INT32_MAX;  // the answer must fit
   uint8_t* target = static_cast<uint8_t*>(out);

@@ -90,6 +90,10 @@ class BufferedFilter : public StreamFilter {
   // Reads the next block: validCount = bytes read (0 at the end), cursor 0.
   void refill();
 
+  // read, for every call but a one-byte read that the buffer can serve.
+  // Kept out of line, so that the one-byte path stays small.
+  __attribute__((noinline)) int32_t readMore(void* out, uint32_t count);
+
   // Reading: the inner stream's move, then a refill; answers 0, changing
   // nothing, when the inner stream refuses the move.
   int32_t moveInner(int32_t offset, int32_t origin);

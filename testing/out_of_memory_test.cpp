@@ -10,7 +10,7 @@
 #include "plugin/globals.h"
 #include "plugin/settings_step.h"
 #include "stream/buffered_filter.h"
-#include "testing/failing_malloc.h"
+#include "testing/malloc_hooks.h"
 #include "testing/host_calls.h"
 #include "testing/temp_directory.h"
 #include "testing/temp_file.h"

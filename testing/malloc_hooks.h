@@ -1,9 +1,11 @@
-// Test helper: makes chosen heap allocations fail. Linked only into the
-// out-of-memory test program, where it replaces malloc, calloc and realloc
+// Test and benchmark helper: replaces malloc, calloc, realloc and free
 // (glibc lets a program do so) for everything in the process, the plug-in's
-// own `new (std::nothrow)` included (see operator new there).
-#ifndef VANTOKI_TESTING_FAILING_MALLOC_H_
-#define VANTOKI_TESTING_FAILING_MALLOC_H_
+// own `new (std::nothrow)` included (see operator new there), and a shared
+// plug-in that the program loads. It makes chosen allocations fail, and it
+// counts the heap in use and the allocations made. Linked only into the
+// out-of-memory test program and the benchmark.
+#ifndef VANTOKI_TESTING_MALLOC_HOOKS_H_
+#define VANTOKI_TESTING_MALLOC_HOOKS_H_
 
 #include <cstddef>
 
@@ -34,4 +36,4 @@ long allocationsSinceWatch();
 }  // namespace testing
 }  // namespace vantoki
 
-#endif  // VANTOKI_TESTING_FAILING_MALLOC_H_
+#endif  // VANTOKI_TESTING_MALLOC_HOOKS_H_

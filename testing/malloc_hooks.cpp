@@ -1,4 +1,4 @@
-#include "testing/failing_malloc.h"
+#include "testing/malloc_hooks.h"
 
 #include <malloc.h>
 
