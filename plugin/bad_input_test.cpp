@@ -18,6 +18,7 @@
 #include "plugin/exports.h"
 #include "plugin/globals.h"
 #include "testing/host_calls.h"
+#include "testing/page_text.h"
 #include "testing/temp_directory.h"
 #include "testing/temp_file.h"
 
@@ -28,15 +29,13 @@ using testing::hostBlock;
 using testing::TempDirectory;
 using testing::TempFile;
 
-const std::string kNews = newsStartMarker;
-const std::string kStart = headerStartMarker;
-const std::string kEnd = headerEndMarker;
-const std::string kNotFound = notFoundMessage;
-const std::string kParseFailed = parseFailedMessage;
+using testing::kEnd;
+using testing::kNews;
+using testing::kNotFound;
+using testing::kParseFailed;
+using testing::kStart;
+using testing::line;
 
-std::string line(const std::string& headline) {
-  return "\x81\xA1" + headline + "\r\n";
-}
 
 // The names in the working directory, but for the files of the test
 // helpers and fuzz targets, which programs running side by side make and

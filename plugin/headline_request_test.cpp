@@ -9,6 +9,7 @@
 #include "plugin/answer_texts.h"
 #include "plugin/globals.h"
 #include "testing/host_calls.h"
+#include "testing/page_text.h"
 #include "testing/temp_file.h"
 
 namespace vantoki {
@@ -17,21 +18,18 @@ namespace {
 using testing::executeOn;
 using testing::TempFile;
 
-const std::string kNews = newsStartMarker;
-const std::string kStart = headerStartMarker;
-const std::string kEnd = headerEndMarker;
-const std::string kNotFound = notFoundMessage;
-const std::string kParseFailed = parseFailedMessage;
+using testing::kEnd;
+using testing::kNews;
+using testing::kNotFound;
+using testing::kParseFailed;
+using testing::kStart;
+using testing::line;
 
 std::string header(const std::string& content) {
   return "<div class=\"article\">\r\n" + kStart + content + kEnd +
          "\r\n<p>body text</p></div>\r\n";
 }
 
-// "■" + headline + CR LF.
-std::string line(const std::string& headline) {
-  return "\x81\xA1" + headline + "\r\n";
-}
 
 class HeadlineRequest : public ::testing::Test {
  protected:

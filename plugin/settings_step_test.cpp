@@ -11,6 +11,7 @@
 #include "plugin/exports.h"
 #include "plugin/globals.h"
 #include "testing/host_calls.h"
+#include "testing/page_text.h"
 #include "testing/temp_directory.h"
 #include "testing/temp_file.h"
 
@@ -139,7 +140,7 @@ TEST_F(SettingsStep, ExecuteAnswersTheConfiguredCount) {
     const std::string text = "News " + std::to_string(i);
     page += "<div>" + std::string(headerStartMarker) + text +
             std::string(headerEndMarker) + "</div>\r\n";
-    all += "\x81\xA1" + text + " \r\n";
+    all += testing::line(text + " ");
   }
   TempFile pageFile(page);
   auto answerWith = [&](const std::string& settings) {
