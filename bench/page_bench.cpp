@@ -22,11 +22,13 @@
 #include "headline/markers.h"
 #include "platform/host_platform.h"
 #include "platform/win32.h"
+#include "testing/host_calls.h"
 #include "testing/malloc_hooks.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using vantoki::testing::hostBlock;
 using LoadFn = int32_t (*)(HGLOBAL, int32_t);
 using ExecuteFn = HGLOBAL (*)(HGLOBAL, int32_t*);
 using UnloadFn = int32_t (*)();
@@ -152,12 +154,6 @@ double medianSeconds(F f, double seconds) {
             times.size() < 100000));
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
-}
-
-HGLOBAL hostBlock(const std::string& bytes) {
-  HGLOBAL block = GlobalAlloc(0x0040, bytes.size());
-  if (block != nullptr) std::memcpy(block, bytes.data(), bytes.size());
-  return block;
 }
 
 std::string formatTime(double seconds) {

@@ -116,6 +116,9 @@ if(VANTOKI_FUZZ)
     if(subject STREQUAL "headline")
       set(fuzz_runs 10000)
     endif()
+    # The seed folders, one per line, for scripts/fuzz.sh as well.
+    string(REPLACE ";" "\n" seed_lines "${seeds}")
+    file(WRITE ${CMAKE_BINARY_DIR}/fuzz-seeds/${fuzzer} "${seed_lines}\n")
     set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${fuzzer})
     add_test(NAME ${fuzzer}_smoke
       COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1\" && shift && exec \"$@\"" smoke

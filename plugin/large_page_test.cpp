@@ -9,6 +9,7 @@
 #include "headline/markers.h"
 #include "plugin/globals.h"
 #include "testing/host_calls.h"
+#include "testing/page_text.h"
 #include "testing/temp_file.h"
 
 namespace vantoki {
@@ -49,7 +50,7 @@ std::string headers(int count) {
 std::string lines(int count) {
   std::string bytes;
   for (int i = 1; i <= count; ++i) {
-    bytes += "\x81\xA1" "Item " + std::to_string(i) + " \r\n";
+    bytes += testing::line("Item " + std::to_string(i) + " ");
   }
   return bytes;
 }

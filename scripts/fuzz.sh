@@ -12,32 +12,26 @@ build=$root/build-sanitize
 
 bash "$root/scripts/install-packages.sh" cmake make clang libclang-rt-14-dev \
   libgtest-dev googletest
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DVANTOKI_FUZZ=ON >/dev/null
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DVANTOKI_FUZZ=ON \
+  -DVANTOKI_TESTS=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc 2>/dev/null || echo 2)"
 
-# Each target's seeds: fuzz/seeds/<subject>, and the examples for pages and
-# settings files.
-seeds() {
-  case $1 in
-    page_fuzzer | settings_fuzzer) echo "$root/fuzz/seeds/${1%_fuzzer} $root/examples" ;;
-    *) echo "$root/fuzz/seeds/${1%_fuzzer}" ;;
-  esac
-}
-
 mkdir -p "$build/fuzz-findings"
+# The build lists each target's seed folders in fuzz-seeds/<target>.
+fuzzers=$(ls "$build/fuzz-seeds")
 pids=()
-for fuzzer in page_fuzzer settings_fuzzer filter_fuzzer headline_fuzzer; do
+for fuzzer in $fuzzers; do
   corpus=$build/fuzz-long/$fuzzer
   mkdir -p "$corpus"
-  # shellcheck disable=SC2046
+  mapfile -t seeds <"$build/fuzz-seeds/$fuzzer"
   (cd "$build" && "./$fuzzer" -max_total_time="$seconds" -max_len=4096 \
-     -artifact_prefix="$build/fuzz-findings/$fuzzer-" "$corpus" $(seeds "$fuzzer") \
+     -artifact_prefix="$build/fuzz-findings/$fuzzer-" "$corpus" "${seeds[@]}" \
      >"$build/fuzz-long/$fuzzer.log" 2>&1) &
   pids+=($!)
 done
 status=0
 for pid in "${pids[@]}"; do wait "$pid" || status=1; done
-for fuzzer in page_fuzzer settings_fuzzer filter_fuzzer headline_fuzzer; do
+for fuzzer in $fuzzers; do
   printf '%-16s %s\n' "$fuzzer" \
     "$(grep -E '^Done [0-9]+ runs' "$build/fuzz-long/$fuzzer.log" || echo 'FAILED: see fuzz-long/'"$fuzzer"'.log')"
 done
