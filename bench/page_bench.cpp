@@ -50,20 +50,22 @@ std::string word(unsigned i) { return kWords[i % 6]; }
 // Navigation, adverts and script: the bytes a page holds besides news.
 std::string filler(unsigned i) {
   return "<li class=\"nav\"><a href=\"/section/" + std::to_string(i % 97) +
-         "/index.html\">" + word(i) + word(i + 1) + "</a></li>\r\n"
-         "<div class=\"ad\"><!-- ad slot " + std::to_string(i) +
-         " --><img src=\"/ad/" + std::to_string(i % 13) +
+         "/index.html\">" + word(i) + word(i + 1) +
+         "</a></li>\r\n"
+         "<div class=\"ad\"><!-- ad slot " +
+         std::to_string(i) + " --><img src=\"/ad/" + std::to_string(i % 13) +
          ".gif\" alt=\"\"></div>\r\n"
-         "<script type=\"text/javascript\">var s" + std::to_string(i % 7) +
-         " = \"x\";</script>\r\n";
+         "<script type=\"text/javascript\">var s" +
+         std::to_string(i % 7) + " = \"x\";</script>\r\n";
 }
 
 std::string article(unsigned i) {
-  return "<div class=\"article\">\r\n" + std::string(vantoki::headerStartMarker) +
-         "<h2><a href=\"/news/" + std::to_string(100000 + i) + ".html\">" +
-         word(i) + word(i + 2) + word(i + 4) + " " + std::to_string(i) +
-         "</a></h2>" + vantoki::headerEndMarker + "\r\n<p>" + word(i + 1) +
-         word(i + 3) + word(i + 5) + "</p>\r\n</div>\r\n";
+  return "<div class=\"article\">\r\n" +
+         std::string(vantoki::headerStartMarker) + "<h2><a href=\"/news/" +
+         std::to_string(100000 + i) + ".html\">" + word(i) + word(i + 2) +
+         word(i + 4) + " " + std::to_string(i) + "</a></h2>" +
+         vantoki::headerEndMarker + "\r\n<p>" + word(i + 1) + word(i + 3) +
+         word(i + 5) + "</p>\r\n</div>\r\n";
 }
 
 void addFiller(std::string* page, size_t until) {
@@ -127,8 +129,8 @@ int singlePass(const std::string& path, std::vector<char>* buffer) {
   std::fclose(in);
   const char* end = buffer->data() + n;
   auto find = [&](const char* from, const char* pattern) {
-    return static_cast<const char*>(
-        memmem(from, static_cast<size_t>(end - from), pattern, std::strlen(pattern)));
+    return static_cast<const char*>(memmem(
+        from, static_cast<size_t>(end - from), pattern, std::strlen(pattern)));
   };
   const char* at = find(buffer->data(), vantoki::newsStartMarker);
   int found = 0;
@@ -149,9 +151,10 @@ double medianSeconds(F f, double seconds) {
     const auto t0 = Clock::now();
     f();
     times.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
-  } while (times.size() < 5 ||
-           (std::chrono::duration<double>(Clock::now() - start).count() < seconds &&
-            times.size() < 100000));
+  } while (
+      times.size() < 5 ||
+      (std::chrono::duration<double>(Clock::now() - start).count() < seconds &&
+       times.size() < 100000));
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
 }
@@ -236,8 +239,8 @@ int main(int argc, char** argv) {
 
     const double executeTime = medianSeconds(request, seconds);
     int found = 0;
-    const double passTime = medianSeconds(
-        [&] { found = singlePass(page.path, &buffer); }, seconds);
+    const double passTime =
+        medianSeconds([&] { found = singlePass(page.path, &buffer); }, seconds);
     std::printf("%-42s %10s %8.0f %10s %8.0f %6.2f %10lld %10zu %9zu %6ld\n",
                 page.name, formatTime(executeTime).c_str(),
                 static_cast<double>(read) / executeTime / 1e6,

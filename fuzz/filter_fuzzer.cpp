@@ -30,8 +30,7 @@ int32_t chooseOffset(FuzzedDataProvider& in, int32_t fileSize) {
       return in.PickValueInArray<int32_t>({INT32_MIN, INT32_MIN + 1, -1024,
                                            -1023, -1, 0, 1, 1023, 1024,
                                            INT32_MAX});
-    default:
-      return in.ConsumeIntegral<int32_t>();
+    default: return in.ConsumeIntegral<int32_t>();
   }
 }
 
@@ -86,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           check(answer == 1, "seek with another origin did not answer 1");
           break;
         }
-        const int whence = origin == 0 ? SEEK_SET
+        const int whence = origin == 0   ? SEEK_SET
                            : origin == 1 ? SEEK_CUR
                                          : SEEK_END;
         const int moved = std::fseek(model, offset, whence) == 0 ? 1 : 0;

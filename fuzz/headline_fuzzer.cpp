@@ -29,8 +29,8 @@ struct Found {
 // The search: attempts begin at each byte from start on; a failed attempt
 // resumes one byte after its first byte. consumed counts the bytes from
 // start to the furthest byte read; limit bounds it.
-Found modelFind(const std::string& data, size_t start, const std::string& pattern,
-                int32_t limit, bool stayAfter) {
+Found modelFind(const std::string& data, size_t start,
+                const std::string& pattern, int32_t limit, bool stayAfter) {
   const int64_t bound = limit <= 0 ? INT32_MAX : limit;
   const size_t length = pattern.size();
   for (size_t a = 0;; ++a) {
@@ -64,18 +64,24 @@ struct Headline {
   size_t position;
 };
 
-bool isLead(uint8_t b) { return (b >= 0x80 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-bool isBlank(uint8_t b) { return b == '\t' || b == '\n' || b == '\r' || b == ' '; }
+bool isLead(uint8_t b) {
+  return (b >= 0x80 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+bool isBlank(uint8_t b) {
+  return b == '\t' || b == '\n' || b == '\r' || b == ' ';
+}
 
 std::string cText(const std::string& bytes) {
   return bytes.substr(0, bytes.find('\0'));
 }
 
 Headline modelExtract(const std::string& data, size_t start) {
-  const Found opening = modelFind(data, start, vantoki::headerStartMarker, 0, true);
+  const Found opening =
+      modelFind(data, start, vantoki::headerStartMarker, 0, true);
   if (opening.answer == -1) return {-1, false, "", opening.position};
   const size_t regionStart = opening.position;
-  const Found closing = modelFind(data, regionStart, vantoki::headerEndMarker, 0, false);
+  const Found closing =
+      modelFind(data, regionStart, vantoki::headerEndMarker, 0, false);
   if (closing.answer == -1) return {-1, false, "", closing.position};
   const int64_t region = closing.answer;
 
@@ -143,10 +149,14 @@ std::string makePage(FuzzedDataProvider& in) {
             {0x80, 0x81, 0x82, 0x83, 0x8C, 0x9F, 0xE0, 0xFC}));
         page += static_cast<char>(in.ConsumeIntegral<uint8_t>());
         break;
-      case 6: page += std::string(in.ConsumeIntegralInRange(1, 100), 'a'); break;
+      case 6:
+        page += std::string(in.ConsumeIntegralInRange(1, 100), 'a');
+        break;
       case 7: page += '\0'; break;
       case 8: page += static_cast<char>(in.ConsumeIntegral<uint8_t>()); break;
-      case 9: page += std::string(in.ConsumeIntegralInRange(1, 1000), 'x'); break;
+      case 9:
+        page += std::string(in.ConsumeIntegralInRange(1, 1000), 'x');
+        break;
       default: page += "<b>"; break;
     }
   }
@@ -174,7 +184,8 @@ class CountingReader : public vantoki::BufferedFilter {
 };
 
 // A filter on the file at path, moved ahead by skip bytes.
-bool openAt(vantoki::BufferedFilter* filter, const std::string& path, size_t skip) {
+bool openAt(vantoki::BufferedFilter* filter, const std::string& path,
+            size_t skip) {
   if (filter->open(path.c_str(), vantoki::kOpenRead) != 1) return false;
   std::string ahead(skip, '\0');
   return skip == 0 || filter->read(&ahead[0], static_cast<uint32_t>(skip)) ==
@@ -186,10 +197,12 @@ void fuzzMarker(FuzzedDataProvider& in, const std::string& path) {
   // pages that cross block edges.
   std::string pattern;
   const int length = in.ConsumeIntegralInRange(1, 6);
-  for (int i = 0; i < length; ++i) pattern += static_cast<char>(in.ConsumeIntegralInRange('a', 'c'));
+  for (int i = 0; i < length; ++i)
+    pattern += static_cast<char>(in.ConsumeIntegralInRange('a', 'c'));
   std::string unit;
   const int unitLength = in.ConsumeIntegralInRange(1, 40);
-  for (int i = 0; i < unitLength; ++i) unit += static_cast<char>(in.ConsumeIntegralInRange('a', 'd'));
+  for (int i = 0; i < unitLength; ++i)
+    unit += static_cast<char>(in.ConsumeIntegralInRange('a', 'd'));
   std::string data;
   const int repeats = in.ConsumeIntegralInRange(0, 120);
   for (int i = 0; i < repeats; ++i) data += unit;
@@ -197,13 +210,15 @@ void fuzzMarker(FuzzedDataProvider& in, const std::string& path) {
   const size_t start = in.ConsumeIntegralInRange<size_t>(0, data.size());
   const int32_t limit = in.ConsumeBool()
                             ? in.PickValueInArray<int32_t>({0, -1, INT32_MIN})
-                            : in.ConsumeIntegralInRange<int32_t>(1, static_cast<int32_t>(data.size()) + 8);
+                            : in.ConsumeIntegralInRange<int32_t>(
+                                  1, static_cast<int32_t>(data.size()) + 8);
   const bool stayAfter = in.ConsumeBool();
 
   if (!vantoki::fuzz::writeFile(path, data.data(), data.size())) return;
   vantoki::BufferedFilter filter;
   check(openAt(&filter, path, start), "cannot open the page");
-  const int32_t answer = vantoki::findMarker(&filter, pattern.c_str(), limit, stayAfter ? 1 : 0);
+  const int32_t answer =
+      vantoki::findMarker(&filter, pattern.c_str(), limit, stayAfter ? 1 : 0);
   const Found expected = modelFind(data, start, pattern, limit, stayAfter);
   check(answer == expected.answer, "findMarker answers differ");
   check(vantoki::testing::readRest(filter) == data.substr(expected.position),
@@ -213,7 +228,8 @@ void fuzzMarker(FuzzedDataProvider& in, const std::string& path) {
 void fuzzHeadlines(FuzzedDataProvider& in, const std::string& path) {
   const std::string page = makePage(in);
   if (!vantoki::fuzz::writeFile(path, page.data(), page.size())) return;
-  size_t position = in.ConsumeIntegralInRange<size_t>(0, page.size() < 64 ? page.size() : 64);
+  size_t position =
+      in.ConsumeIntegralInRange<size_t>(0, page.size() < 64 ? page.size() : 64);
   // Each call from a fresh reader at the model's position, so that where
   // each call leaves the reader is checked, not only the last.
   for (int call = 0; call < 8; ++call) {
@@ -224,13 +240,15 @@ void fuzzHeadlines(FuzzedDataProvider& in, const std::string& path) {
     const int32_t answer = vantoki::extractHeadline(&target, &reader);
     const Headline expected = modelExtract(page, position);
     check(answer == expected.answer, "extractHeadline answers differ");
-    check(target.text() == (expected.touched ? expected.text : std::string("<untouched>")),
+    check(target.text() ==
+              (expected.touched ? expected.text : std::string("<untouched>")),
           "extractHeadline texts differ");
     check(reader.position == static_cast<int64_t>(expected.position),
           "extractHeadline leaves the reader elsewhere");
     if (answer == -1 || call == 7) {
-      check(vantoki::testing::readRest(reader) == page.substr(expected.position),
-            "the bytes after the last call differ");
+      check(
+          vantoki::testing::readRest(reader) == page.substr(expected.position),
+          "the bytes after the last call differ");
       break;
     }
     position = expected.position;

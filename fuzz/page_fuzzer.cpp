@@ -51,8 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   vantoki::headlineCount = 1 + data[0] % 16;
   int32_t count = static_cast<int32_t>(path.size());
-  HGLOBAL answer =
-      ::execute(vantoki::testing::hostBlock(path), &count);
+  HGLOBAL answer = ::execute(vantoki::testing::hostBlock(path), &count);
   std::remove(path.c_str());
 
   check(answer != nullptr, "no answer block");

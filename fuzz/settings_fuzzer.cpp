@@ -68,18 +68,17 @@ int32_t modelCount(const std::string& file) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string directory = [] {
-    std::string name = vantoki::fuzz::scratchName(
-        "settings", vantoki::kSettingsFileName);
+    std::string name =
+        vantoki::fuzz::scratchName("settings", vantoki::kSettingsFileName);
     mkdir(name.c_str(), 0700);
     return name;
   }();
-  const std::string path =
-      directory + "/" + vantoki::kSettingsFileName;
+  const std::string path = directory + "/" + vantoki::kSettingsFileName;
   if (!vantoki::fuzz::writeFile(path, data, size)) return 0;
 
   vantoki::headlineCount = kBefore;
   ::load(vantoki::testing::hostBlock(directory),
-                static_cast<int32_t>(directory.size()));
+         static_cast<int32_t>(directory.size()));
   ::unload();
   const std::string file(reinterpret_cast<const char*>(data), size);
   vantoki::fuzz::check(vantoki::headlineCount == modelCount(file),

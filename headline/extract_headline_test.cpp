@@ -58,9 +58,9 @@ TEST_P(ExtractHeadlineTable, CleansTheHeaderAndStopsWhereExpected) {
   TextString target("previous");
   EXPECT_EQ(h.answer, extractHeadline(&target, &reader.filter));
   EXPECT_EQ(h.headline, target.text());
-  size_t position = before.size() + kStart.size() +
-                    (h.consumed == kAfterEnd ? h.content.size() + kEnd.size()
-                                             : h.consumed);
+  size_t position =
+      before.size() + kStart.size() +
+      (h.consumed == kAfterEnd ? h.content.size() + kEnd.size() : h.consumed);
   EXPECT_EQ(page.substr(position), readRest(reader.filter));
 }
 
@@ -75,8 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         Header{"EndMarkerAddsOneSpace", "abc", 1, "abc ", kAfterEnd},
         Header{"TrailingBlanksAndTagsFold", "abc \r\n<br>\t</b>  ", 1, "abc ",
                kAfterEnd},
-        Header{"LeadingBlanksAndTagsVanish", "  <p>\r\n x", 1, "x ",
-               kAfterEnd},
+        Header{"LeadingBlanksAndTagsVanish", "  <p>\r\n x", 1, "x ", kAfterEnd},
         Header{"RunsBecomeOneSpace", "a \t\r\n b<i></i>c", 1, "a b c ",
                kAfterEnd},
         Header{"GreaterThanOutsideATag", "a > b", 1, "a > b ", kAfterEnd},
@@ -85,7 +84,12 @@ INSTANTIATE_TEST_SUITE_P(
         Header{"EntitiesStayAsTheyAre", "AT&amp;T &#12354;", 1,
                "AT&amp;T &#12354; ", kAfterEnd},
         Header{"FormFeedAndFullWidthSpaceAreNotBlanks",
-               "a\f\x81\x40" "b", 1, "a\f\x81\x40" "b ", kAfterEnd},
+               "a\f\x81\x40"
+               "b",
+               1,
+               "a\f\x81\x40"
+               "b ",
+               kAfterEnd},
         Header{"WorkedExample",
                "\r\n<h2><a href=\"/n/1\">\x83\x6A\x83\x85\x81\x5B\x83\x58 "
                "\x8C\xA9\x8F\x6F\x82\xB5</a></h2>\r\n",
@@ -109,20 +113,34 @@ INSTANTIATE_TEST_SUITE_P(
         Header{"CutAfterATag", letters(79) + "<b>more", 1,
                letters(79) + " " + kMark, 82},
         Header{"TrailBytesInTheLeadRange",
-               [] { std::string s; for (int i = 0; i < 41; ++i) s += "\x8C\x8E"; return s; }(),
+               [] {
+                 std::string s;
+                 for (int i = 0; i < 41; ++i) s += "\x8C\x8E";
+                 return s;
+               }(),
                1,
-               [] { std::string s; for (int i = 0; i < 40; ++i) s += "\x8C\x8E"; return s; }() + kMark,
+               [] {
+                 std::string s;
+                 for (int i = 0; i < 40; ++i) s += "\x8C\x8E";
+                 return s;
+               }() +
+                   kMark,
                80},
         Header{"LeadByte80", after79('\x80'), 1, letters(79) + kMark, 80},
         Header{"LeadByte81", after79('\x81'), 1, letters(79) + kMark, 80},
         Header{"LeadByte9F", after79('\x9F'), 1, letters(79) + kMark, 80},
         Header{"LeadByteE0", after79('\xE0'), 1, letters(79) + kMark, 80},
         Header{"LeadByteFC", after79('\xFC'), 1, letters(79) + kMark, 80},
-        Header{"SingleByte7F", after79('\x7F'), 1, letters(79) + "\x7F" + kMark, 80},
-        Header{"SingleByteA0", after79('\xA0'), 1, letters(79) + "\xA0" + kMark, 80},
-        Header{"SingleByteDF", after79('\xDF'), 1, letters(79) + "\xDF" + kMark, 80},
-        Header{"SingleByteFD", after79('\xFD'), 1, letters(79) + "\xFD" + kMark, 80},
-        Header{"SingleByteFF", after79('\xFF'), 1, letters(79) + "\xFF" + kMark, 80},
+        Header{"SingleByte7F", after79('\x7F'), 1, letters(79) + "\x7F" + kMark,
+               80},
+        Header{"SingleByteA0", after79('\xA0'), 1, letters(79) + "\xA0" + kMark,
+               80},
+        Header{"SingleByteDF", after79('\xDF'), 1, letters(79) + "\xDF" + kMark,
+               80},
+        Header{"SingleByteFD", after79('\xFD'), 1, letters(79) + "\xFD" + kMark,
+               80},
+        Header{"SingleByteFF", after79('\xFF'), 1, letters(79) + "\xFF" + kMark,
+               80},
         // Malformed text: the space after a lone lead byte is its trail byte,
         // and the byte after that starts afresh.
         Header{"LeadByteThenBlank", "\x8C x", 1, "\x8C x ", kAfterEnd},
@@ -166,8 +184,8 @@ TEST(ExtractHeadline, EndMarkerBeforeTheStartMarkerIsPassedOver) {
 }
 
 TEST(ExtractHeadline, HeadersComeInPageOrderAndACutDisturbsNothing) {
-  Page reader("x" + kStart + letters(120) + kEnd + "<li>" + kStart +
-              "second" + kEnd + kStart + "" + kEnd);
+  Page reader("x" + kStart + letters(120) + kEnd + "<li>" + kStart + "second" +
+              kEnd + kStart + "" + kEnd);
   TextString target;
   EXPECT_EQ(1, extractHeadline(&target, &reader.filter));
   EXPECT_EQ(letters(80) + kMark, target.text());
@@ -201,8 +219,7 @@ TEST(ExtractHeadline, RegionThatCannotBeReadAgainAnswersMinusOne) {
   const std::string content = "ab" + std::string(2000, ' ') + "cd";
   const std::string page = kStart + content + kEnd;
   BufferedFilter filter;
-  filter.attach(new ShrinkingStream(page, kStart.size() + 1000), "",
-                kOpenRead);
+  filter.attach(new ShrinkingStream(page, kStart.size() + 1000), "", kOpenRead);
   TextString target("old");
   EXPECT_EQ(-1, extractHeadline(&target, &filter));
   EXPECT_STREQ("ab ", target.text()) << "what was stored up to then";

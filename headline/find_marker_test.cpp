@@ -63,8 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         Search{"NegativeLimitIsNoLimit", "xxxxxxabc", 0, "abc", -5, 1, 9, 9},
         Search{"EmptyStream", "", 0, "a", 0, 1, -1, 0},
         // The limit bounds the bytes consumed.
-        Search{"LimitFiveMissesAMatchEndingAtFive", "xxabc", 0, "abc", 5, 1,
-               -1, 5},
+        Search{"LimitFiveMissesAMatchEndingAtFive", "xxabc", 0, "abc", 5, 1, -1,
+               5},
         Search{"LimitFiveMissesGoingBack", "xxabc", 0, "abc", 5, 0, -1, 0},
         Search{"LimitSixFinds", "xxabc", 0, "abc", 6, 1, 5, 5},
         Search{"OneByteAtTheLimit", "xxc", 0, "c", 3, 1, 3, 3},

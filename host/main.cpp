@@ -146,8 +146,8 @@ int openPlugin(const char* path, Plugin* plugin) {
   char message[512] = "";
   plugin->library = openLibrary(path, message, sizeof message);
   if (plugin->library == nullptr) {
-    std::fprintf(stderr, "vantoki-host: cannot load the plug-in %s: %s\n",
-                 path, message);
+    std::fprintf(stderr, "vantoki-host: cannot load the plug-in %s: %s\n", path,
+                 message);
     return kPluginFailed;
   }
   struct {
@@ -191,8 +191,8 @@ void printAnswer(const char* bytes, int32_t count, bool raw) {
     return;
   }
   std::size_t utf8Count = 0;
-  char* utf8 = shiftJisToUtf8(bytes, static_cast<std::size_t>(count),
-                              &utf8Count);
+  char* utf8 =
+      shiftJisToUtf8(bytes, static_cast<std::size_t>(count), &utf8Count);
   if (utf8 == nullptr) {
     std::fputs("vantoki-host: out of memory converting the answer\n", stderr);
     return;
@@ -210,20 +210,26 @@ void printAnswer(const char* bytes, int32_t count, bool raw) {
 bool keepsTheConvention(HGLOBAL answer, int32_t count, const char* what) {
   std::size_t size = 0;
   if (count < 0) {
-    std::fprintf(stderr, "vantoki-host: %s: the plug-in answered the count "
-                 "%ld\n", what, static_cast<long>(count));
+    std::fprintf(stderr,
+                 "vantoki-host: %s: the plug-in answered the count "
+                 "%ld\n",
+                 what, static_cast<long>(count));
     return false;
   }
   if (recordedBlockSize(answer, &size) &&
       size != static_cast<std::size_t>(count)) {
-    std::fprintf(stderr, "vantoki-host: %s: the plug-in's answer block holds "
-                 "%lu bytes, its count says %ld\n", what,
-                 static_cast<unsigned long>(size), static_cast<long>(count));
+    std::fprintf(stderr,
+                 "vantoki-host: %s: the plug-in's answer block holds "
+                 "%lu bytes, its count says %ld\n",
+                 what, static_cast<unsigned long>(size),
+                 static_cast<long>(count));
     return false;
   }
   if (count > 0 && static_cast<const char*>(answer)[count - 1] == '\0') {
-    std::fprintf(stderr, "vantoki-host: %s: the plug-in's answer ends in a "
-                 "NUL\n", what);
+    std::fprintf(stderr,
+                 "vantoki-host: %s: the plug-in's answer ends in a "
+                 "NUL\n",
+                 what);
     return false;
   }
   return true;
@@ -258,12 +264,16 @@ int runPage(const Plugin& plugin, const char* page, const Options& options) {
   printAnswer(bytes, count, options.raw);
   int status = kHeadlines;
   if (answerIs(bytes, count, notFoundMessage, true)) {
-    std::fprintf(stderr, "vantoki-host: %s: the plug-in could not open the "
-                 "page file\n", page);
+    std::fprintf(stderr,
+                 "vantoki-host: %s: the plug-in could not open the "
+                 "page file\n",
+                 page);
     status = kPageNotFound;
   } else if (answerIs(bytes, count, parseFailedLead, false)) {
-    std::fprintf(stderr, "vantoki-host: %s: the plug-in found no headline in "
-                 "the page\n", page);
+    std::fprintf(stderr,
+                 "vantoki-host: %s: the plug-in found no headline in "
+                 "the page\n",
+                 page);
     status = kNoHeadline;
   }
   GlobalFree(answer);
@@ -313,7 +323,8 @@ int main(int argc, char** argv) {
   if (options.plugin != nullptr) {
     std::snprintf(pluginPath, sizeof pluginPath, "%s", options.plugin);
   } else if (!defaultPluginPath(pluginPath, sizeof pluginPath)) {
-    std::fprintf(stderr, "vantoki-host: cannot tell where the plug-in is; "
+    std::fprintf(stderr,
+                 "vantoki-host: cannot tell where the plug-in is; "
                  "name it with --plugin\n");
     return kPluginFailed;
   }

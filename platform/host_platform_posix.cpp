@@ -37,8 +37,10 @@ bool executableDirectory(char* out, std::size_t capacity) {
   out[n] = '\0';
   char* slash = std::strrchr(out, '/');
   if (slash == nullptr) return false;
-  if (slash == out) slash[1] = '\0';  // the program sits in "/"
-  else *slash = '\0';
+  if (slash == out)
+    slash[1] = '\0';  // the program sits in "/"
+  else
+    *slash = '\0';
   return true;
 }
 
@@ -59,7 +61,8 @@ char* shiftJisToUtf8(const char* bytes, std::size_t count,
   char* next = out;
   std::size_t outLeft = capacity - 1;
   while (inLeft > 0) {
-    if (iconv(cd, &in, &inLeft, &next, &outLeft) != static_cast<std::size_t>(-1)) {
+    if (iconv(cd, &in, &inLeft, &next, &outLeft) !=
+        static_cast<std::size_t>(-1)) {
       break;
     }
     if (errno != EILSEQ && errno != EINVAL) {

@@ -52,18 +52,17 @@ char* shiftJisToUtf8(const char* bytes, std::size_t count,
     return empty;
   }
   if (count > 0x3FFFFFFF) return nullptr;
-  int wideCount = MultiByteToWideChar(932, 0, bytes,
-                                      static_cast<int>(count), nullptr, 0);
+  int wideCount =
+      MultiByteToWideChar(932, 0, bytes, static_cast<int>(count), nullptr, 0);
   if (wideCount <= 0) return nullptr;
   wchar_t* wide =
       static_cast<wchar_t*>(std::malloc(sizeof(wchar_t) * wideCount));
   if (wide == nullptr) return nullptr;
-  MultiByteToWideChar(932, 0, bytes,
-                      static_cast<int>(count), wide, wideCount);
+  MultiByteToWideChar(932, 0, bytes, static_cast<int>(count), wide, wideCount);
   int utf8Count = WideCharToMultiByte(CP_UTF8, 0, wide, wideCount, nullptr, 0,
                                       nullptr, nullptr);
-  char* out = utf8Count > 0 ? static_cast<char*>(std::malloc(utf8Count + 1))
-                            : nullptr;
+  char* out =
+      utf8Count > 0 ? static_cast<char*>(std::malloc(utf8Count + 1)) : nullptr;
   if (out != nullptr) {
     WideCharToMultiByte(CP_UTF8, 0, wide, wideCount, out, utf8Count, nullptr,
                         nullptr);

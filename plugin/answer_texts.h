@@ -27,7 +27,7 @@ constexpr char notFoundMessage[] =
 // "解析に失敗したみたい．．．" CR LF
 // "プラグインの作者に連絡してみたら？" CR LF
 // "→ "
-#define VANTOKI_PARSE_FAILED_LEAD                                             \
+#define VANTOKI_PARSE_FAILED_LEAD                                            \
   "\x89\xF0\x90\xCD\x82\xC9\x8E\xB8\x94\x73\x82\xB5\x82\xBD\x82\xDD\x82\xBD" \
   "\x82\xA2\x81\x44\x81\x44\x81\x44"                                         \
   "\r\n"                                                                     \

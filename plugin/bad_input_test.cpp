@@ -36,7 +36,6 @@ using testing::kParseFailed;
 using testing::kStart;
 using testing::line;
 
-
 // The names in the working directory, but for the files of the test
 // helpers and fuzz targets, which programs running side by side make and
 // remove there.
@@ -114,9 +113,15 @@ TEST_F(BadInput, Pages) {
        kNews + kStart + "abc" + kEnd.substr(0, 26), kParseFailed},
       {"NUL and stray lead bytes everywhere",
        std::string("\0\x81<html>\x82", 9) + kNews + std::string("\0\xFC", 2) +
-           kStart + std::string("\x81" "a\0b\x9F", 5) + kEnd + "\x80" +
-           std::string("\x81", 1) + kStart + "\x9F" + kEnd + std::string("\0", 1),
-       line("\x81" "a") + line("\x9F ")},
+           kStart +
+           std::string("\x81"
+                       "a\0b\x9F",
+                       5) +
+           kEnd + "\x80" + std::string("\x81", 1) + kStart + "\x9F" + kEnd +
+           std::string("\0", 1),
+       line("\x81"
+            "a") +
+           line("\x9F ")},
       {"a lead byte before a marker does not hide it",
        kNews + "\x81" + kStart + "x" + kEnd, line("x ")},
       {"a header of 100 KB", kNews + kStart + hundredKb + kEnd,
@@ -200,11 +205,8 @@ TEST_F(BadInput, HeadlineCounts) {
   // The settings step never sets a count below 1, but the request itself
   // stands any value.
   const Case cases[] = {
-      {0, kParseFailed},
-      {-1, kParseFailed},
-      {INT32_MIN, kParseFailed},
-      {1, line("n1 ")},
-      {INT32_MAX, all},
+      {0, kParseFailed}, {-1, kParseFailed}, {INT32_MIN, kParseFailed},
+      {1, line("n1 ")},  {INT32_MAX, all},
   };
   for (const Case& c : cases) {
     headlineCount = c.count;

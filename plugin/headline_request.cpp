@@ -29,7 +29,8 @@ class AnswerLines {
   // heap cannot hold the line or the answer would outgrow a 32-bit count.
   bool add(const char* headline) {
     const size_t length = std::strlen(headline);
-    const size_t line = sizeof(headlineBullet) - 1 + length + sizeof(lineEnd) - 1;
+    const size_t line =
+        sizeof(headlineBullet) - 1 + length + sizeof(lineEnd) - 1;
     if (line > static_cast<size_t>(INT32_MAX) - size_) return false;
     if (size_ + line > capacity_ && !reserve(size_ + line)) return false;
     append(headlineBullet, sizeof(headlineBullet) - 1);

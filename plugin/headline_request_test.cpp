@@ -30,7 +30,6 @@ std::string header(const std::string& content) {
          "\r\n<p>body text</p></div>\r\n";
 }
 
-
 class HeadlineRequest : public ::testing::Test {
  protected:
   void TearDown() override { headlineCount = kDefaultHeadlineCount; }
@@ -61,7 +60,10 @@ TEST_F(HeadlineRequest, TheMessagesAreExactlyTheirBytes) {
 
 TEST_F(HeadlineRequest, OneHeaderOfThreeLettersGivesEightBytes) {
   std::string answer = answerFor("<html>" + kNews + header("abc"));
-  EXPECT_EQ("\x81\xA1" "abc \r\n", answer);
+  EXPECT_EQ(
+      "\x81\xA1"
+      "abc \r\n",
+      answer);
   EXPECT_EQ(8u, answer.size());
 }
 
@@ -96,8 +98,8 @@ TEST_F(HeadlineRequest, HeadersBeforeTheNewsStartAreNeverAnswered) {
 
 TEST_F(HeadlineRequest, AnEmptyHeaderEndsTheCollection) {
   EXPECT_EQ(line("one ") + line("two "),
-            answerFor(kNews + header("one") + header("two") +
-                      header(" <br> ") + header("four")));
+            answerFor(kNews + header("one") + header("two") + header(" <br> ") +
+                      header("four")));
   EXPECT_EQ(kParseFailed,
             answerFor(kNews + header("") + header("two") + header("three")));
 }
@@ -128,7 +130,8 @@ TEST_F(HeadlineRequest, AMissingFileGivesTheNotFoundMessage) {
 TEST_F(HeadlineRequest, APathCountWithAFinalNulOpensTheSameFile) {
   TempFile file(kNews + header("same"));
   int32_t count = 0;
-  EXPECT_EQ(line("same "), executeOn(file.path(), &count, std::string(1, '\0')));
+  EXPECT_EQ(line("same "),
+            executeOn(file.path(), &count, std::string(1, '\0')));
   EXPECT_EQ(9, count);
 }
 
@@ -138,9 +141,9 @@ TEST_F(HeadlineRequest, CutHeadlinesAndShiftJisPassThrough) {
   for (int i = 0; i < 50; ++i) longText += mi;
   std::string answer =
       answerFor(kNews + header(longText) + header("\x83\x6A\x83\x85 &amp;"));
-  EXPECT_EQ(line(longText.substr(0, 80) + cutMark) +
-                line("\x83\x6A\x83\x85 &amp; "),
-            answer);
+  EXPECT_EQ(
+      line(longText.substr(0, 80) + cutMark) + line("\x83\x6A\x83\x85 &amp; "),
+      answer);
 }
 
 TEST_F(HeadlineRequest, AMarkerAcrossTheBufferEdgeIsFound) {

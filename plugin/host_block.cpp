@@ -23,8 +23,10 @@ char* takeHostText(HGLOBAL block, int32_t count) {
 HGLOBAL answerBytes(const char* bytes, int32_t count, int32_t* size) {
   if (count < 0) count = 0;
   HGLOBAL block = GlobalAlloc(kHostBlockFlags, static_cast<SIZE_T>(count));
-  if (block == nullptr) count = 0;
-  else if (count > 0) std::memcpy(block, bytes, static_cast<size_t>(count));
+  if (block == nullptr)
+    count = 0;
+  else if (count > 0)
+    std::memcpy(block, bytes, static_cast<size_t>(count));
   if (size != nullptr) *size = count;
   return block;
 }

@@ -34,8 +34,8 @@ class SettingsStep : public ::testing::Test {
   // headlineCount after a load of directory, starting from the default.
   static int32_t countAfterLoad(const std::string& directory) {
     headlineCount = kDefaultHeadlineCount;
-    EXPECT_EQ(1, load(hostBlock(directory),
-                      static_cast<int32_t>(directory.size())));
+    EXPECT_EQ(
+        1, load(hostBlock(directory), static_cast<int32_t>(directory.size())));
     return headlineCount;
   }
 
@@ -89,7 +89,8 @@ TEST_F(SettingsStep, ReadsTheHeadlineCount) {
       {"key at the end of the file", "a=1\nheadlines", 1},
       {"no match, last byte a lone CR", "a=1\r", 8},
       {"no match, no final line end", "a=1\nb", 8},
-      {"after a line longer than 1024 bytes", longLine + "\r\nheadlines=7\r\n", 7},
+      {"after a line longer than 1024 bytes", longLine + "\r\nheadlines=7\r\n",
+       7},
       {"key behind a long first field",
        std::string(1500, 'k') + "\nheadlines=7\n", 7},
       {"largest count", "headlines=2147483647\n", INT32_MAX},
@@ -97,7 +98,8 @@ TEST_F(SettingsStep, ReadsTheHeadlineCount) {
       {"far below the 32-bit range", "headlines=-4294967301\n", 1},
       {"Shift_JIS in comments and values",
        "; \x90\xDD\x92\xE8\r\nname=\x93\xFA\x96\x7B\r\nheadlines=4\r\n", 4},
-      {"NUL bytes in an earlier line", std::string("a\0b=1\nheadlines=2\n", 18), 2},
+      {"NUL bytes in an earlier line", std::string("a\0b=1\nheadlines=2\n", 18),
+       2},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.expected, countFor(c.bytes)) << c.name;
@@ -153,7 +155,8 @@ TEST_F(SettingsStep, ExecuteAnswersTheConfiguredCount) {
   const std::string hundred = answerWith("headlines=100\r\n");
   EXPECT_EQ(all, hundred);
   EXPECT_EQ(hundred, answerWith("headlines=2147483647\r\n"));
-  EXPECT_EQ(all.substr(0, all.find("News 2") - 2), answerWith("headlines=0\r\n"));
+  EXPECT_EQ(all.substr(0, all.find("News 2") - 2),
+            answerWith("headlines=0\r\n"));
 }
 
 }  // namespace

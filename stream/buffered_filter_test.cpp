@@ -95,15 +95,15 @@ TEST(BufferedFilterSeek, RelativeMovesAreExactAcrossTheBufferEdges) {
   struct Case {
     int before, offset;
   } cases[] = {
-      {10, -3},      // inside the buffer
-      {1024, -1},    // last byte of the first block, still buffered
-      {1025, -1},    // just after a refill: cursor 1 -> 0, still buffered
-      {1025, -2},    // just before the new block's first byte
-      {1025, -1025}, // back to the very start
-      {2048, -1500}, // two blocks back
-      {1500, 600},   // forward past the buffered bytes
-      {5, 1019},     // exactly at validCount: through the inner stream
-      {0, 2999},     // to the last byte
+      {10, -3},       // inside the buffer
+      {1024, -1},     // last byte of the first block, still buffered
+      {1025, -1},     // just after a refill: cursor 1 -> 0, still buffered
+      {1025, -2},     // just before the new block's first byte
+      {1025, -1025},  // back to the very start
+      {2048, -1500},  // two blocks back
+      {1500, 600},    // forward past the buffered bytes
+      {5, 1019},      // exactly at validCount: through the inner stream
+      {0, 2999},      // to the last byte
   };
   for (const Case& c : cases) {
     MemoryReader reader(bytes);
@@ -199,7 +199,8 @@ TEST(BufferedFilterSeek, AMoveBeforeTheStartIsRefusedAndMovesNothing) {
       EXPECT_EQ(0, filter.seek(c.offset, c.origin))
           << c.name << " after " << delivered;
       EXPECT_TRUE(bytes.substr(delivered) == readRest(filter))
-          << c.name << " after " << delivered << ": reading goes on where it was";
+          << c.name << " after " << delivered
+          << ": reading goes on where it was";
     }
   }
 }

@@ -104,11 +104,10 @@ TEST(FileStreamSeek, MapsOriginsAndRefusesMovesBeforeTheStart) {
     int32_t offset, origin, answer;
     char next;
   } moves[] = {
-      {4, kSeekStart, 1, '4'},   // now at 5
-      {2, kSeekCurrent, 1, '7'}, // now at 8
-      {-3, 7, 1, '5'},           // any other origin is relative: 8 - 3
-      {-2, kSeekEnd, 1, '8'},
-      {-1, 42, 1, '8'},          // back over the 8 just read
+      {4, kSeekStart, 1, '4'},    // now at 5
+      {2, kSeekCurrent, 1, '7'},  // now at 8
+      {-3, 7, 1, '5'},            // any other origin is relative: 8 - 3
+      {-2, kSeekEnd, 1, '8'},    {-1, 42, 1, '8'},  // back over the 8 just read
   };
   for (const Move& move : moves) {
     EXPECT_EQ(move.answer, stream.seek(move.offset, move.origin));

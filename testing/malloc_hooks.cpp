@@ -67,11 +67,12 @@ void* calloc(std::size_t count, std::size_t size) {
 
 void* realloc(void* pointer, std::size_t size) {
   if (shouldFail(size)) return nullptr;
-  const std::size_t before = pointer != nullptr ? malloc_usable_size(pointer) : 0;
+  const std::size_t before =
+      pointer != nullptr ? malloc_usable_size(pointer) : 0;
   void* moved = __libc_realloc(pointer, size);
   if (moved == nullptr) {
     if (size == 0) live -= before;  // glibc released the block
-    return nullptr;  // otherwise the old block stays
+    return nullptr;                 // otherwise the old block stays
   }
   live -= before;
   return counted(moved);

@@ -10,8 +10,8 @@
 #include "plugin/globals.h"
 #include "plugin/settings_step.h"
 #include "stream/buffered_filter.h"
-#include "testing/malloc_hooks.h"
 #include "testing/host_calls.h"
+#include "testing/malloc_hooks.h"
 #include "testing/temp_directory.h"
 #include "testing/temp_file.h"
 #include "text/text_string.h"
@@ -128,15 +128,15 @@ TEST_P(ExecuteOutOfMemory, AnswersAMessageTheHeadlinesOrNothing) {
     if (answer == nullptr) {
       got = "<null>";
       EXPECT_EQ(0, count);
-      EXPECT_TRUE(andLater) << "allocation " << n
-                            << ": one failure left room for a message";
+      EXPECT_TRUE(andLater)
+          << "allocation " << n << ": one failure left room for a message";
       sawEveryOutcome[0] = true;
     } else {
       got.assign(static_cast<char*>(answer), static_cast<size_t>(count));
       GlobalFree(answer);
       bool message = got == notFoundMessage || got == parseFailedMessage;
-      bool headlines = got == lines[0] || got == lines[0] + lines[1] ||
-                       got == complete;
+      bool headlines =
+          got == lines[0] || got == lines[0] + lines[1] || got == complete;
       EXPECT_TRUE(message || headlines) << "allocation " << n << ": " << got;
       sawEveryOutcome[message ? 1 : 2] = true;
     }
@@ -155,8 +155,7 @@ TEST_P(ExecuteOutOfMemory, AnswersAMessageTheHeadlinesOrNothing) {
   EXPECT_EQ(andLater, sawEveryOutcome[0]) << "a null answer";
 }
 
-INSTANTIATE_TEST_SUITE_P(OneOrAllLater, ExecuteOutOfMemory,
-                         ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(OneOrAllLater, ExecuteOutOfMemory, ::testing::Bool());
 
 TEST(RequestMemory, GrowsWithTheHeadlinesNotWithTheCount) {
   const std::string start = headerStartMarker;

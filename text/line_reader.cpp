@@ -82,9 +82,10 @@ const char* LineReader::readField() {
     text[stored++] = static_cast<char>(byte);
     // Growing the moment the buffer fills keeps room for the final NUL.
     if (stored == capacity) {
-      char* larger = capacity <= UINT32_MAX - kFieldStep
-                         ? static_cast<char*>(std::malloc(capacity + kFieldStep))
-                         : nullptr;
+      char* larger =
+          capacity <= UINT32_MAX - kFieldStep
+              ? static_cast<char*>(std::malloc(capacity + kFieldStep))
+              : nullptr;
       if (larger == nullptr) {
         // A truncated field could pass for a different value: answer
         // nothing, as at the end of the input.

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-
 #include <string>
 
 #include "testing/temp_file.h"
@@ -15,12 +14,9 @@ using testing::TempFile;
 
 const char* statusName(ReadStatus status) {
   switch (status) {
-    case ReadStatus::Separator:
-      return "sep";
-    case ReadStatus::EndOfInput:
-      return "end";
-    case ReadStatus::EndOfLine:
-      return "eol";
+    case ReadStatus::Separator: return "sep";
+    case ReadStatus::EndOfInput: return "end";
+    case ReadStatus::EndOfLine: return "eol";
   }
   return "?";
 }
@@ -41,9 +37,12 @@ std::string trace(const std::string& input, const std::string& ops,
     if (op == 'F') {
       const char* text = reader.readField();
       for (const char* p = text; *p != '\0'; ++p) {
-        if (*p == '\r') out += "\\r";
-        else if (*p == '\n') out += "\\n";
-        else out += *p;
+        if (*p == '\r')
+          out += "\\r";
+        else if (*p == '\n')
+          out += "\\n";
+        else
+          out += *p;
       }
     } else {
       out += "=" + std::to_string(reader.skipLine());
@@ -126,7 +125,8 @@ TEST(LineReader, LongFieldsComeBackWhole) {
   // filter's 1024-byte blocks.
   for (size_t size : {1022u, 1023u, 1024u, 1025u, 2047u, 2048u, 2049u, 5000u}) {
     std::string field(size, 'k');
-    for (size_t i = 0; i < size; i += 97) field[i] = static_cast<char>('a' + i % 26);
+    for (size_t i = 0; i < size; i += 97)
+      field[i] = static_cast<char>('a' + i % 26);
     TempFile file(field + "\tnext\n");
     LineReader reader;
     ASSERT_EQ(1, reader.open(file.path(), kOpenRead));
@@ -143,7 +143,8 @@ TEST(LineReader, StepsBackAcrossTheFilterBufferEdge) {
   const std::string before(1023, 'a');
   EXPECT_EQ(before + "/eol/0/1 b/end/0/1", trace(before + "\rb", "FF"));
   EXPECT_EQ(before + "/eol/0/1 b/end/0/1", trace(before + "\r\nb", "FF"));
-  EXPECT_EQ(before + "/eol/0/1 /eol/0/2 b/end/0/2", trace(before + "\r\rb", "FFF"));
+  EXPECT_EQ(before + "/eol/0/1 /eol/0/2 b/end/0/2",
+            trace(before + "\r\rb", "FFF"));
 }
 
 TEST(LineReader, AFieldStaysValidUntilTheNextReadField) {

@@ -35,13 +35,9 @@ int32_t findSetting(const char* path, const TextString& key,
       return value->equals(found);
     }
     switch (reader.status) {
-      case ReadStatus::EndOfInput:
-        return 0;
-      case ReadStatus::Separator:
-        reader.skipLine();
-        break;
-      case ReadStatus::EndOfLine:
-        break;
+      case ReadStatus::EndOfInput: return 0;
+      case ReadStatus::Separator: reader.skipLine(); break;
+      case ReadStatus::EndOfLine: break;
     }
   }
 }
@@ -58,7 +54,8 @@ int32_t settingNumber(const char* text) {
   for (; *p >= '0' && *p <= '9'; ++p) {
     if (magnitude < limit) magnitude = magnitude * 10 + (*p - '0');
   }
-  if (negative) return magnitude >= limit ? INT32_MIN : static_cast<int32_t>(-magnitude);
+  if (negative)
+    return magnitude >= limit ? INT32_MIN : static_cast<int32_t>(-magnitude);
   return magnitude > INT32_MAX ? INT32_MAX : static_cast<int32_t>(magnitude);
 }
 

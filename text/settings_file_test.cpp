@@ -70,17 +70,16 @@ TEST(FindSetting, CommentsAreJudgedByTheirFirstBytesOnly) {
   };
   const Case cases[] = {
       {"/name", "/name=1\n", "1"},  // one "/" starts no comment
-      {"//name", "//name=1\n", nullptr},
-      {";name", ";name=1\n", nullptr},
-      {"#name", "#name=1\n", nullptr},
-      {"name", " ;name=1\nname=2\n", "2"},
+      {"//name", "//name=1\n", nullptr}, {";name", ";name=1\n", nullptr},
+      {"#name", "#name=1\n", nullptr},   {"name", " ;name=1\nname=2\n", "2"},
       {" ;name", " ;name=1\n", "1"},  // the comment test looks at the start
   };
   for (const Case& c : cases) {
     TempFile file(c.file);
     TextString key(c.key);
     TextString value;
-    EXPECT_EQ(c.expected != nullptr ? 1 : 0, findSetting(file.path(), key, &value))
+    EXPECT_EQ(c.expected != nullptr ? 1 : 0,
+              findSetting(file.path(), key, &value))
         << c.file;
     if (c.expected != nullptr) {
       EXPECT_STREQ(c.expected, value.text()) << c.file;

@@ -53,7 +53,10 @@ TEST(TextString, AppendAddsAtTheEnd) {
   text.append("");
   EXPECT_STREQ("abc", text.text());
   text.append("\x8C\xA9").append("d\0e");
-  EXPECT_STREQ("abc\x8C\xA9" "d", text.text());
+  EXPECT_STREQ(
+      "abc\x8C\xA9"
+      "d",
+      text.text());
 }
 
 TEST(TextString, AppendBuildsAPathAcrossManyCalls) {
@@ -73,9 +76,9 @@ TEST(TextString, EqualsComparesExactBytes) {
     int32_t equal;
   } cases[] = {
       {"headlines", "headlines", 1},
-      {"headlines", "Headlines", 0},   // case matters
-      {"headlines", "headlines ", 0},  // trailing space
-      {"headlines", "headlines\r", 0}, // trailing CR
+      {"headlines", "Headlines", 0},    // case matters
+      {"headlines", "headlines ", 0},   // trailing space
+      {"headlines", "headlines\r", 0},  // trailing CR
       {"headlines", "headline", 0},
       {"", "", 1},
       {"\x8B\x4C\x8E\x96", "\x8B\x4C\x8E\x96", 1},  // Shift_JIS
