@@ -1,13 +1,14 @@
-#include "platform/host_platform.h"
-
 #include <dlfcn.h>
 #include <iconv.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/host_platform.h"
 
 namespace vantoki {
 
@@ -30,35 +31,26 @@ void closeLibrary(void* library) {
   if (library != nullptr) dlclose(library);
 }
 
-bool executableDirectory(char* out, std::size_t capacity) {
-  if (capacity < 2) return false;
-  ssize_t n = readlink("/proc/self/exe", out, capacity - 1);
-  if (n <= 0 || static_cast<std::size_t>(n) >= capacity - 1) return false;
-  out[n] = '\0';
-  char* slash = std::strrchr(out, '/');
-  if (slash == nullptr) return false;
-  if (slash == out)
-    slash[1] = '\0';  // the program sits in "/"
-  else
-    *slash = '\0';
-  return true;
-}
-
-char* shiftJisToUtf8(const char* bytes, std::size_t count,
-                     std::size_t* outCount) {
-  iconv_t cd = iconv_open("UTF-8", "CP932");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return nullptr;
+Conversion shiftJisToUtf8(const char* bytes, std::size_t count, char** out,
+                          std::size_t* outCount) {
+  *out = nullptr;
   // A Shift_JIS character of one or two bytes never takes more than three
-  // bytes of UTF-8.
+  // bytes of UTF-8; the buffer's size must not overflow.
+  if (count > (SIZE_MAX - 1) / 3) return Conversion::kTooLarge;
+  iconv_t cd = iconv_open("UTF-8", "CP932");
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    return errno == ENOMEM ? Conversion::kOutOfMemory
+                           : Conversion::kNoConverter;
+  }
   std::size_t capacity = count * 3 + 1;
-  char* out = static_cast<char*>(std::malloc(capacity));
-  if (out == nullptr) {
+  char* buffer = static_cast<char*>(std::malloc(capacity));
+  if (buffer == nullptr) {
     iconv_close(cd);
-    return nullptr;
+    return Conversion::kOutOfMemory;
   }
   char* in = const_cast<char*>(bytes);
   std::size_t inLeft = count;
-  char* next = out;
+  char* next = buffer;
   std::size_t outLeft = capacity - 1;
   while (inLeft > 0) {
     if (iconv(cd, &in, &inLeft, &next, &outLeft) !=
@@ -66,9 +58,12 @@ char* shiftJisToUtf8(const char* bytes, std::size_t count,
       break;
     }
     if (errno != EILSEQ && errno != EINVAL) {
+      // The buffer is large enough for any input: this is not E2BIG.
+      const Conversion failure = errno == ENOMEM ? Conversion::kOutOfMemory
+                                                 : Conversion::kNoConverter;
       iconv_close(cd);
-      std::free(out);
-      return nullptr;
+      std::free(buffer);
+      return failure;
     }
     // A byte that starts no valid character (a lone lead byte, say) shows as
     // U+FFFD and the conversion carries on with the next byte.
@@ -81,12 +76,15 @@ char* shiftJisToUtf8(const char* bytes, std::size_t count,
   }
   iconv_close(cd);
   *next = '\0';
-  *outCount = static_cast<std::size_t>(next - out);
-  return out;
+  *outCount = static_cast<std::size_t>(next - buffer);
+  *out = buffer;
+  return Conversion::kDone;
 }
 
 void useBinaryStandardOutput() {}  // POSIX streams never translate
 
 bool recordedBlockSize(HGLOBAL, std::size_t*) { return false; }
+
+int processId() { return static_cast<int>(getpid()); }
 
 }  // namespace vantoki

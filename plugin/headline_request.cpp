@@ -10,6 +10,7 @@
 #include "plugin/globals.h"
 #include "plugin/host_block.h"
 #include "stream/buffered_filter.h"
+#include "text/byte_buffer.h"
 #include "text/text_string.h"
 
 namespace vantoki {
@@ -20,7 +21,6 @@ namespace {
 class AnswerLines {
  public:
   AnswerLines() = default;
-  ~AnswerLines() { std::free(bytes_); }
 
   AnswerLines(const AnswerLines&) = delete;
   AnswerLines& operator=(const AnswerLines&) = delete;
@@ -32,35 +32,33 @@ class AnswerLines {
     const size_t line =
         sizeof(headlineBullet) - 1 + length + sizeof(lineEnd) - 1;
     if (line > static_cast<size_t>(INT32_MAX) - size_) return false;
-    if (size_ + line > capacity_ && !reserve(size_ + line)) return false;
+    if (size_ + line > bytes_.capacity() && !reserve(size_ + line)) {
+      return false;
+    }
     append(headlineBullet, sizeof(headlineBullet) - 1);
     append(headline, length);
     append(lineEnd, sizeof(lineEnd) - 1);
     return true;
   }
 
-  const char* bytes() const { return bytes_; }
+  const char* bytes() const { return bytes_.data(); }
   int32_t size() const { return static_cast<int32_t>(size_); }
 
  private:
+  // Room for needed bytes: the capacity doubles from 256.
   bool reserve(size_t needed) {
-    size_t capacity = capacity_ == 0 ? 256 : capacity_;
+    size_t capacity = bytes_.capacity() == 0 ? 256 : bytes_.capacity();
     while (capacity < needed) capacity *= 2;
-    char* bytes = static_cast<char*>(std::realloc(bytes_, capacity));
-    if (bytes == nullptr) return false;
-    bytes_ = bytes;
-    capacity_ = capacity;
-    return true;
+    return bytes_.resize(capacity, size_);
   }
 
   void append(const char* data, size_t count) {
-    std::memcpy(bytes_ + size_, data, count);
+    std::memcpy(bytes_.data() + size_, data, count);
     size_ += count;
   }
 
-  char* bytes_ = nullptr;
+  ByteBuffer bytes_;
   size_t size_ = 0;
-  size_t capacity_ = 0;
 };
 
 }  // namespace
@@ -76,7 +74,7 @@ HGLOBAL answerHeadlines(HGLOBAL block, int32_t* count) {
   std::free(path);
   if (opened == 0) return answerText(notFoundMessage, count);
 
-  if (findMarker(&page, newsStartMarker, 0, 1) == -1) {
+  if (findMarker(&page, newsStartMarker, kNoLimit, kAfterMatch) == -1) {
     page.close();
     return answerText(parseFailedMessage, count);
   }

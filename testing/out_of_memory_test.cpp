@@ -2,9 +2,12 @@
 // an answer the host can use.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "headline/markers.h"
+#include "platform/host_platform.h"
 #include "plugin/answer_texts.h"
 #include "plugin/exports.h"
 #include "plugin/globals.h"
@@ -12,14 +15,20 @@
 #include "stream/buffered_filter.h"
 #include "testing/host_calls.h"
 #include "testing/malloc_hooks.h"
+#include "testing/page_text.h"
 #include "testing/temp_directory.h"
 #include "testing/temp_file.h"
+#include "text/byte_buffer.h"
 #include "text/text_string.h"
 
 namespace vantoki {
 namespace {
 
 using testing::failAllocation;
+using testing::kEnd;
+using testing::kNews;
+using testing::kStart;
+using testing::line;
 using testing::stopFailing;
 
 constexpr long kEnough = 1000;  // more allocations than any case makes
@@ -40,6 +49,50 @@ TEST(OutOfMemory, TextStringKeepsItsContent) {
         << got;
     if (!failed) break;
   }
+}
+
+TEST(OutOfMemory, ByteBufferKeepsItsBlock) {
+  ByteBuffer buffer;
+  ASSERT_TRUE(buffer.resize(3, 0));
+  std::memcpy(buffer.data(), "abc", 3);
+  char* before = buffer.data();
+  failAllocation(0, false);
+  EXPECT_FALSE(buffer.resize(4096, 3));
+  EXPECT_TRUE(stopFailing());
+  EXPECT_EQ(before, buffer.data());
+  EXPECT_EQ(3u, buffer.capacity());
+  EXPECT_EQ("abc", std::string(buffer.data(), 3));
+}
+
+TEST(OutOfMemory, ConvertingAnAnswerSaysMemoryRanOut) {
+  const std::string answer = line("one ");
+  char* utf8 = nullptr;
+  std::size_t size = 0;
+  bool sawOutOfMemory = false;
+  // The C library loads its converter once, on first use: a conversion
+  // before the sweep keeps that loading out of it.
+  ASSERT_EQ(Conversion::kDone,
+            shiftJisToUtf8(answer.data(), answer.size(), &utf8, &size));
+  std::free(utf8);
+  for (long n = 0; n < kEnough; ++n) {
+    failAllocation(n, false);
+    const Conversion converted =
+        shiftJisToUtf8(answer.data(), answer.size(), &utf8, &size);
+    const bool failed = stopFailing();
+    if (converted == Conversion::kDone) {
+      EXPECT_EQ("\xE2\x96\xA0one \r\n", std::string(utf8, size));
+      std::free(utf8);
+    } else {
+      // The C library's converter cannot tell a failed allocation of its own
+      // from a missing converter; the host's own buffer is memory.
+      EXPECT_TRUE(converted == Conversion::kOutOfMemory ||
+                  converted == Conversion::kNoConverter);
+      EXPECT_EQ(nullptr, utf8);
+      if (converted == Conversion::kOutOfMemory) sawOutOfMemory = true;
+    }
+    if (!failed) break;
+  }
+  EXPECT_TRUE(sawOutOfMemory);
 }
 
 TEST(OutOfMemory, FilterWithoutItsPartsAnswersZero) {
@@ -106,12 +159,9 @@ class ExecuteOutOfMemory : public ::testing::TestWithParam<bool> {};
 // buffer of the request are released.
 TEST_P(ExecuteOutOfMemory, AnswersAMessageTheHeadlinesOrNothing) {
   const bool andLater = GetParam();
-  const std::string start = headerStartMarker;
-  const std::string end = headerEndMarker;
-  testing::TempFile page(std::string(newsStartMarker) + start + "one" + end +
-                         start + "two" + end + start + "three" + end);
-  const std::string lines[] = {"\x81\xA1one \r\n", "\x81\xA1two \r\n",
-                               "\x81\xA1three \r\n"};
+  testing::TempFile page(kNews + kStart + "one" + kEnd + kStart + "two" + kEnd +
+                         kStart + "three" + kEnd);
+  const std::string lines[] = {line("one "), line("two "), line("three ")};
   const std::string complete = lines[0] + lines[1] + lines[2];
   bool sawEveryOutcome[3] = {false, false, false};  // null, message, lines
   long n = 0;
@@ -158,26 +208,23 @@ TEST_P(ExecuteOutOfMemory, AnswersAMessageTheHeadlinesOrNothing) {
 INSTANTIATE_TEST_SUITE_P(OneOrAllLater, ExecuteOutOfMemory, ::testing::Bool());
 
 TEST(RequestMemory, GrowsWithTheHeadlinesNotWithTheCount) {
-  const std::string start = headerStartMarker;
-  const std::string end = headerEndMarker;
-  testing::TempFile page(std::string(newsStartMarker) + start + "only" + end);
+  testing::TempFile page(kNews + kStart + "only" + kEnd);
   headlineCount = 100000000;
   testing::resetLargestAllocation();
   int32_t count = 0;
   std::string answer = testing::executeOn(page.path(), &count);
   headlineCount = kDefaultHeadlineCount;
-  EXPECT_EQ("\x81\xA1only \r\n", answer);
+  EXPECT_EQ(line("only "), answer);
   // A request needs a few kilobytes (buffers, a stdio file); strings made
   // for the whole count would take hundreds of megabytes in one block.
   EXPECT_LE(testing::largestAllocation(), size_t{1} << 20);
 }
 
 TEST(RequestMemory, TheLargestCountCostsWhatACountOfAHundredCosts) {
-  const std::string start = headerStartMarker;
-  const std::string end = headerEndMarker;
-  std::string page = std::string("<html>") + newsStartMarker;
+  std::string page = "<html>" + kNews;
   for (int i = 1; i <= 12; ++i) {
-    page += "<div>" + start + "News " + std::to_string(i) + end + "</div>\r\n";
+    page +=
+        "<div>" + kStart + "News " + std::to_string(i) + kEnd + "</div>\r\n";
   }
   testing::TempFile pageFile(page);
   testing::TempDirectory directory;

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "text/byte_buffer.h"
+
 namespace vantoki {
 namespace {
 
@@ -52,9 +54,8 @@ void LineReader::passLineEnd() {
 
 const char* LineReader::readField() {
   releaseField();
-  uint32_t capacity = kFieldStep;
-  char* text = static_cast<char*>(std::malloc(capacity));
-  if (text == nullptr) {
+  ByteBuffer text;
+  if (!text.resize(kFieldStep, 0)) {
     status = ReadStatus::EndOfInput;
     return kEmptyText;
   }
@@ -79,28 +80,21 @@ const char* LineReader::readField() {
       passLineEnd();
       break;
     }
-    text[stored++] = static_cast<char>(byte);
+    text.data()[stored++] = static_cast<char>(byte);
     // Growing the moment the buffer fills keeps room for the final NUL.
-    if (stored == capacity) {
-      char* larger =
-          capacity <= UINT32_MAX - kFieldStep
-              ? static_cast<char*>(std::malloc(capacity + kFieldStep))
-              : nullptr;
-      if (larger == nullptr) {
+    if (stored == text.capacity()) {
+      const bool grown = stored <= UINT32_MAX - kFieldStep &&
+                         text.resize(stored + kFieldStep, stored);
+      if (!grown) {
         // A truncated field could pass for a different value: answer
         // nothing, as at the end of the input.
-        std::free(text);
         status = ReadStatus::EndOfInput;
         return kEmptyText;
       }
-      std::memcpy(larger, text, stored);
-      std::free(text);
-      text = larger;
-      capacity += kFieldStep;
     }
   }
-  text[stored] = '\0';
-  fieldText = text;
+  text.data()[stored] = '\0';
+  fieldText = text.release();
   return fieldText;
 }
 

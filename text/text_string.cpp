@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "text/byte_buffer.h"
+
 namespace vantoki {
 namespace {
 
@@ -16,22 +18,9 @@ uint32_t measure(const char* text) {
 
 }  // namespace
 
-TextString::TextString() : text_(static_cast<char*>(std::malloc(1))) {
-  if (text_ == nullptr) {
-    text_ = kNoBuffer;
-  } else {
-    text_[0] = '\0';
-  }
-}
+TextString::TextString() : TextString("") {}
 
-TextString::TextString(const char* text) : text_(kNoBuffer) {
-  uint32_t length = measure(text);
-  char* buffer = resetBuffer(length + 1);
-  if (buffer != nullptr) {
-    std::memcpy(buffer, text == nullptr ? "" : text, length);
-    buffer[length] = '\0';
-  }
-}
+TextString::TextString(const char* text) : text_(kNoBuffer) { assign(text); }
 
 TextString::~TextString() { release(); }
 
@@ -40,40 +29,41 @@ void TextString::release() {
   text_ = kNoBuffer;
 }
 
-char* TextString::resetBuffer(uint32_t size) {
-  if (size == 0) return nullptr;
-  char* buffer = static_cast<char*>(std::malloc(size));
-  if (buffer == nullptr) return nullptr;
+void TextString::adopt(char* buffer) {
   release();
   text_ = buffer;
+}
+
+char* TextString::resetBuffer(uint32_t size) {
+  if (size == 0) return nullptr;
+  char* buffer = newBlockWith(nullptr, 0, size);
+  if (buffer != nullptr) adopt(buffer);
   return buffer;
 }
 
 int32_t TextString::grow(uint32_t size) {
-  uint32_t length = measure(text_);
+  const uint32_t length = measure(text_);
   if (size < length + 1) return 0;
-  char* buffer = static_cast<char*>(std::malloc(size));
+  char* buffer = newBlockWith(text_, length + 1, size);
   if (buffer == nullptr) return 0;
-  std::memcpy(buffer, text_, length + 1);
-  release();
-  text_ = buffer;
+  adopt(buffer);
   return 1;
 }
 
 TextString& TextString::assign(const char* text) {
-  uint32_t length = measure(text);
-  char* buffer = static_cast<char*>(std::malloc(length + 1));
+  // The copy is made before the old buffer is released, so a text inside
+  // the string's own buffer is copied whole.
+  const uint32_t length = measure(text);
+  char* buffer = newBlockWith(text, length, length + 1);
   if (buffer == nullptr) return *this;
-  if (length > 0) std::memcpy(buffer, text, length);
   buffer[length] = '\0';
-  release();
-  text_ = buffer;
+  adopt(buffer);
   return *this;
 }
 
 TextString& TextString::append(const char* text) {
-  uint32_t own = measure(text_);
-  uint32_t added = measure(text);
+  const uint32_t own = measure(text_);
+  const uint32_t added = measure(text);
   if (grow(own + added + 1) == 0) return *this;
   if (added > 0) std::memcpy(text_ + own, text, added);
   text_[own + added] = '\0';

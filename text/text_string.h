@@ -58,6 +58,9 @@ class TextString {
   // Releases text_ unless it is the shared empty text.
   void release();
 
+  // Releases the current buffer and takes buffer (not null) in its place.
+  void adopt(char* buffer);
+
   char* text_;
 };
 
