@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "headline/markers.h"
+#include "host/plugin_library.h"
 #include "platform/host_platform.h"
 #include "platform/win32.h"
 #include "testing/host_calls.h"
@@ -29,9 +30,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using vantoki::testing::hostBlock;
-using LoadFn = int32_t (*)(HGLOBAL, int32_t);
-using ExecuteFn = HGLOBAL (*)(HGLOBAL, int32_t*);
-using UnloadFn = int32_t (*)();
 
 constexpr int kHeadlines = 8;  // the default count: no settings file
 
@@ -177,26 +175,19 @@ int main(int argc, char** argv) {
     return 64;
   }
   const double seconds = argc > 2 ? std::atof(argv[2]) : 1.0;
-  char message[512] = "";
-  void* library = vantoki::openLibrary(argv[1], message, sizeof message);
-  if (library == nullptr) {
-    std::fprintf(stderr, "page_bench: %s\n", message);
+  vantoki::PluginLibrary plugin;
+  std::string error;
+  if (!plugin.open(argv[1], &error)) {
+    std::fprintf(stderr, "page_bench: %s\n", error.c_str());
     return 3;
   }
-  auto load = reinterpret_cast<LoadFn>(vantoki::librarySymbol(library, "load"));
-  auto execute =
-      reinterpret_cast<ExecuteFn>(vantoki::librarySymbol(library, "execute"));
-  auto unload =
-      reinterpret_cast<UnloadFn>(vantoki::librarySymbol(library, "unload"));
-  if (load == nullptr || execute == nullptr || unload == nullptr) {
-    std::fprintf(stderr, "page_bench: the plug-in lacks an export\n");
-    return 3;
-  }
+  const vantoki::ExecuteFn execute = plugin.execute;
 
   // A directory without a settings file: the count stays 8.
-  const std::string directory = "vantoki-bench-" + std::to_string(getpid());
+  const std::string directory =
+      "vantoki-bench-" + std::to_string(vantoki::processId());
   mkdir(directory.c_str(), 0700);
-  load(hostBlock(directory), static_cast<int32_t>(directory.size()));
+  plugin.load(hostBlock(directory), static_cast<int32_t>(directory.size()));
 
   const size_t mb16 = 16u << 20;
   std::vector<Page> pages = {
@@ -253,8 +244,7 @@ int main(int argc, char** argv) {
     }
     std::remove(page.path.c_str());
   }
-  unload();
+  plugin.unload();
   rmdir(directory.c_str());
-  vantoki::closeLibrary(library);
   return 0;
 }

@@ -24,13 +24,14 @@ set(VANTOKI_TEST_PROGRAMS)
 function(vantoki_test name)
   add_executable(${name} ${ARGN})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE vantoki_core vantoki_host_platform
+  target_link_libraries(${name} PRIVATE vantoki_core vantoki_host_support
                         GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name})
   set(VANTOKI_TEST_PROGRAMS ${VANTOKI_TEST_PROGRAMS} ${name} PARENT_SCOPE)
 endfunction()
 
 vantoki_test(text_test
+  text/byte_buffer_test.cpp
   text/text_string_test.cpp
   text/line_reader_test.cpp
   text/settings_file_test.cpp)
@@ -47,6 +48,9 @@ vantoki_test(plugin_test
   plugin/settings_step_test.cpp
   plugin/bad_input_test.cpp)
 
+vantoki_test(host_support_test
+  platform/host_platform_test.cpp)
+
 # A 100 MB page; too slow for memcheck, so it leaves the list that the
 # memcheck run goes through.
 vantoki_test(large_page_test plugin/large_page_test.cpp)
@@ -61,18 +65,17 @@ if(NOT WIN32 AND NOT VANTOKI_FUZZ)
 endif()
 
 # Under Wine the test programs run with a Japanese ANSI code page (932),
-# as the plug-in does on a Japanese system: Wine takes the code page from
-# the locale, which is made here in the build folder.
+# as the plug-in does on a Japanese system (see scripts/wine-run.sh).
 if(CMAKE_CROSSCOMPILING_EMULATOR)
-  set(locales ${CMAKE_BINARY_DIR}/locales)
-  add_test(NAME japanese_locale
-    COMMAND sh -c "mkdir -p \"$1\" && localedef -i ja_JP -f UTF-8 \"$1/ja_JP.UTF-8\"" locale
-            ${locales})
-  set_tests_properties(japanese_locale PROPERTIES FIXTURES_SETUP japanese)
-  set_tests_properties(${VANTOKI_TEST_PROGRAMS} PROPERTIES
-    FIXTURES_REQUIRED japanese
-    ENVIRONMENT "LOCPATH=${locales};LANG=ja_JP.UTF-8;LC_ALL=ja_JP.UTF-8")
+  set_tests_properties(${VANTOKI_TEST_PROGRAMS} large_page_test PROPERTIES
+    ENVIRONMENT "VANTOKI_WINE_LOCALE=ja")
 endif()
+
+# Every test program, one per line, for scripts/test-win32-emulated.sh,
+# which runs them under emulation.
+string(REPLACE ";" "\n" program_lines
+       "${VANTOKI_TEST_PROGRAMS};large_page_test")
+file(WRITE ${CMAKE_BINARY_DIR}/test-programs.txt "${program_lines}\n")
 
 # The export table of the product.
 if(WIN32)
@@ -139,12 +142,15 @@ if(VANTOKI_MEMCHECK)
     add_test(NAME memcheck.${program} COMMAND ${memcheck} $<TARGET_FILE:${program}>)
   endforeach()
   # The host's end-to-end cases, every run of the host under valgrind:
-  # execute and load through the real exports of the shared library.
-  string(REPLACE ";" " " memcheck_command "${memcheck}")
+  # execute and load through the real exports of the shared library. The
+  # checker is a shell script that runs the command it is given.
+  string(REPLACE ";" "\" \"" memcheck_words "${memcheck}")
+  file(WRITE ${CMAKE_BINARY_DIR}/memcheck-wrapper.sh
+       "#!/bin/sh\nexec \"${memcheck_words}\" \"$@\"\n")
   add_test(NAME memcheck.host
     COMMAND sh ${CMAKE_SOURCE_DIR}/host/host_test.sh
             $<TARGET_FILE:vantoki-host> ${CMAKE_SOURCE_DIR}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(memcheck.host PROPERTIES ENVIRONMENT
-    "VANTOKI_WRAPPER=${memcheck_command};VANTOKI_WRAPPER_ERROR=99")
+    "VANTOKI_WRAPPER=${CMAKE_BINARY_DIR}/memcheck-wrapper.sh;VANTOKI_WRAPPER_ERROR=99")
 endif()

@@ -4,13 +4,14 @@
 #ifndef VANTOKI_FUZZ_FUZZ_SUPPORT_H_
 #define VANTOKI_FUZZ_FUZZ_SUPPORT_H_
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "platform/host_platform.h"
+#include "testing/files.h"
 
 namespace vantoki {
 namespace fuzz {
@@ -38,20 +39,14 @@ inline void removeScratch() {
 // folder that the name stands for (removed first), or be empty.
 inline std::string scratchName(const char* name, const char* inside = "") {
   const std::string path =
-      "vantoki-fuzz-" + std::to_string(getpid()) + "-" + name;
+      "vantoki-fuzz-" + std::to_string(processId()) + "-" + name;
   if (scratchPaths().empty()) std::atexit(removeScratch);
   scratchPaths().push_back(path);
   if (*inside != '\0') scratchPaths().push_back(path + "/" + inside);
   return path;
 }
 
-// Replaces the file at path with size bytes of data; false if it cannot.
-inline bool writeFile(const std::string& path, const void* data, size_t size) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(data, 1, size, file) == size;
-  return std::fclose(file) == 0 && written;
-}
+using testing::writeFile;
 
 }  // namespace fuzz
 }  // namespace vantoki

@@ -2,17 +2,24 @@
 # vantoki-host end to end: the sample page, both messages, the version,
 # options, exit statuses, and plug-ins that cannot be used.
 #   host_test.sh HOST SOURCE_DIR
-# VANTOKI_EMULATOR, when set, runs the host (a Windows build under Wine),
-# and the cases then speak Windows paths. VANTOKI_WRAPPER, when set, runs
-# the host under a checker (valgrind) that exits with VANTOKI_WRAPPER_ERROR
-# when it finds an error; any run that does so fails the test.
+# VANTOKI_EMULATOR, when set, is the program that runs the host (a Windows
+# build under Wine), and the cases then speak Windows paths.
+# VANTOKI_WRAPPER, when set, is a shell script that runs the host under a
+# checker (valgrind), exiting with VANTOKI_WRAPPER_ERROR when it finds an
+# error; any run that does so fails the test.
 set -u
 # Absolute paths: some cases run the host from another folder.
 host=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 source=$(cd "$2" && pwd)
 wrapper_failures=0
 run() {
-  ${VANTOKI_WRAPPER:-} ${VANTOKI_EMULATOR:-} "$host" "$@"
+  if [ -n "${VANTOKI_EMULATOR:-}" ]; then
+    set -- "$VANTOKI_EMULATOR" "$host" "$@"
+  else
+    set -- "$host" "$@"
+  fi
+  if [ -n "${VANTOKI_WRAPPER:-}" ]; then set -- sh "$VANTOKI_WRAPPER" "$@"; fi
+  "$@"
   rc=$?
   if [ -n "${VANTOKI_WRAPPER:-}" ] && [ "$rc" -eq "${VANTOKI_WRAPPER_ERROR:-99}" ]; then
     wrapper_failures=$((wrapper_failures + 1))
@@ -93,8 +100,8 @@ check "two pages headlines" [ "$(grep -c '^■' "$work/out")" -eq 8 ]
 settings=$work/settings
 mkdir "$settings"
 if [ -n "${VANTOKI_EMULATOR:-}" ]; then
-  native() { printf 'Z:%s' "$1" | tr / '\\'; }
-  trail='\'
+  native() { printf 'Z:%s' "$1" | tr / "\\\\"; }
+  trail=\\
 else
   native() { printf '%s' "$1"; }
   trail=/
@@ -122,9 +129,14 @@ check "settings: the example's first eight" cmp -s "$expected" "$work/first8"
 # disk reaches the host and the plug-in as Shift_JIS.
 if [ -n "${VANTOKI_EMULATOR:-}" ]; then
   japanese=$(printf '\350\241\250\347\244\272\343\202\275\343\203\225\343\203\210')
-  localedef -i ja_JP -f UTF-8 "$work/ja_JP.UTF-8" >/dev/null 2>&1
-  check "Japanese locale made" [ -d "$work/ja_JP.UTF-8" ]
-  jprun() { LOCPATH=$work LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 capture "$@"; }
+  jprun() {
+    VANTOKI_WINE_LOCALE=ja
+    export VANTOKI_WINE_LOCALE
+    capture "$@"
+    set -- $?
+    unset VANTOKI_WINE_LOCALE
+    return "$1"
+  }
 else
   japanese=$(printf '\225\134\216\246\203\134\203\164\203\147')
   jprun() { capture "$@"; }

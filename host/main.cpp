@@ -12,7 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "host/host_block.h"
+#include "host/plugin_library.h"
 #include "platform/host_platform.h"
 #include "platform/win32.h"
 #include "plugin/answer_texts.h"
@@ -28,11 +31,6 @@ enum ExitStatus {
   kPluginFailed = 3,
   kUsage = 64
 };
-
-using LoadFn = int32_t(VANTOKI_CDECL*)(HGLOBAL, int32_t);
-using GetVersionFn = HGLOBAL(VANTOKI_CDECL*)(int32_t*);
-using ExecuteFn = HGLOBAL(VANTOKI_CDECL*)(HGLOBAL, int32_t*);
-using UnloadFn = int32_t(VANTOKI_CDECL*)(void);
 
 constexpr std::size_t kPathCapacity = 4096;
 
@@ -63,14 +61,6 @@ struct Options {
   bool help = false;
   int firstPage = 0;  // index in argv of the first page, 0 when none
   int pageCount = 0;
-};
-
-struct Plugin {
-  void* library = nullptr;
-  LoadFn load = nullptr;
-  GetVersionFn getversion = nullptr;
-  ExecuteFn execute = nullptr;
-  UnloadFn unload = nullptr;
 };
 
 int usageError(const char* what, const char* argument) {
@@ -142,48 +132,6 @@ void pluginDirectoryOf(const char* pluginPath, char* out,
   }
 }
 
-int openPlugin(const char* path, Plugin* plugin) {
-  char message[512] = "";
-  plugin->library = openLibrary(path, message, sizeof message);
-  if (plugin->library == nullptr) {
-    std::fprintf(stderr, "vantoki-host: cannot load the plug-in %s: %s\n", path,
-                 message);
-    return kPluginFailed;
-  }
-  struct {
-    const char* name;
-    void** slot;
-  } exports[] = {
-      {"load", reinterpret_cast<void**>(&plugin->load)},
-      {"getversion", reinterpret_cast<void**>(&plugin->getversion)},
-      {"execute", reinterpret_cast<void**>(&plugin->execute)},
-      {"unload", reinterpret_cast<void**>(&plugin->unload)},
-  };
-  for (auto& entry : exports) {
-    *entry.slot = librarySymbol(plugin->library, entry.name);
-    if (*entry.slot == nullptr) {
-      std::fprintf(stderr, "vantoki-host: the plug-in %s lacks the export %s\n",
-                   path, entry.name);
-      closeLibrary(plugin->library);
-      plugin->library = nullptr;
-      return kPluginFailed;
-    }
-  }
-  return kHeadlines;
-}
-
-// A new block holding the bytes of text, allocated as the plug-in releases
-// it; *count receives its size. Null when memory runs out.
-HGLOBAL blockOf(const char* text, int32_t* count) {
-  std::size_t length = std::strlen(text);
-  if (length > static_cast<std::size_t>(INT32_MAX)) return nullptr;
-  HGLOBAL block = GlobalAlloc(kHostBlockFlags, length);
-  if (block == nullptr) return nullptr;
-  std::memcpy(block, text, length);
-  *count = static_cast<int32_t>(length);
-  return block;
-}
-
 // Prints an answer, raw or as UTF-8 with LF line ends.
 void printAnswer(const char* bytes, int32_t count, bool raw) {
   if (raw) {
@@ -191,10 +139,14 @@ void printAnswer(const char* bytes, int32_t count, bool raw) {
     return;
   }
   std::size_t utf8Count = 0;
-  char* utf8 =
-      shiftJisToUtf8(bytes, static_cast<std::size_t>(count), &utf8Count);
-  if (utf8 == nullptr) {
-    std::fputs("vantoki-host: out of memory converting the answer\n", stderr);
+  char* utf8 = nullptr;
+  const Conversion converted =
+      shiftJisToUtf8(bytes, static_cast<std::size_t>(count), &utf8, &utf8Count);
+  if (converted != Conversion::kDone) {
+    std::fprintf(stderr,
+                 "vantoki-host: cannot convert the answer to UTF-8: "
+                 "%s\n",
+                 conversionFailure(converted));
     return;
   }
   for (std::size_t i = 0; i < utf8Count; ++i) {
@@ -243,9 +195,10 @@ bool answerIs(const char* bytes, int32_t count, const char* prefix,
   return std::memcmp(bytes, prefix, length) == 0;
 }
 
-int runPage(const Plugin& plugin, const char* page, const Options& options) {
-  int32_t count = 0;
-  HGLOBAL block = blockOf(page, &count);
+int runPage(const PluginLibrary& plugin, const char* page,
+            const Options& options) {
+  int32_t count = static_cast<int32_t>(std::strlen(page));
+  HGLOBAL block = newHostBlock(page, std::strlen(page));
   if (block == nullptr) {
     std::fprintf(stderr, "vantoki-host: out of memory\n");
     return kPluginFailed;
@@ -281,7 +234,7 @@ int runPage(const Plugin& plugin, const char* page, const Options& options) {
 }
 
 // Asks for the version and checks the protocol; prints it when asked.
-int checkVersion(const Plugin& plugin, const char* path, bool print) {
+int checkVersion(const PluginLibrary& plugin, const char* path, bool print) {
   int32_t count = 0;
   HGLOBAL answer = plugin.getversion(&count);
   if (answer == nullptr) {
@@ -328,9 +281,12 @@ int main(int argc, char** argv) {
                  "name it with --plugin\n");
     return kPluginFailed;
   }
-  Plugin plugin;
-  status = openPlugin(pluginPath, &plugin);
-  if (status != kHeadlines) return status;
+  PluginLibrary plugin;
+  std::string error;
+  if (!plugin.open(pluginPath, &error)) {
+    std::fprintf(stderr, "vantoki-host: %s\n", error.c_str());
+    return kPluginFailed;
+  }
 
   char dir[kPathCapacity];
   if (options.dir != nullptr) {
@@ -338,9 +294,8 @@ int main(int argc, char** argv) {
   } else {
     pluginDirectoryOf(pluginPath, dir, sizeof dir);
   }
-  int32_t dirCount = 0;
-  HGLOBAL dirBlock = blockOf(dir, &dirCount);
-  plugin.load(dirBlock, dirCount);
+  plugin.load(newHostBlock(dir, std::strlen(dir)),
+              static_cast<int32_t>(std::strlen(dir)));
 
   status = checkVersion(plugin, pluginPath, options.version);
   if (status == kHeadlines && options.raw) useBinaryStandardOutput();
@@ -354,7 +309,7 @@ int main(int argc, char** argv) {
   }
 
   plugin.unload();
-  closeLibrary(plugin.library);
+  plugin.close();
   std::fflush(stdout);
   return status;
 }

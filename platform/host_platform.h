@@ -1,7 +1,12 @@
 // What the command-line host (and the tests, which call the plug-in as a
 // host does) need from the operating system: loading the plug-in at run
 // time, finding the program's directory, checking a block's recorded size,
-// and turning the plug-in's Shift_JIS answers into UTF-8 for the terminal.
+// turning the plug-in's Shift_JIS answers into UTF-8 for the terminal, and
+// the process id.
+//
+// Implemented for Windows (host_platform_windows.cpp) and for Linux:
+// host_platform_posix.cpp holds what any POSIX system has, and
+// host_platform_linux.cpp the rest (the program's own path).
 #ifndef VANTOKI_PLATFORM_HOST_PLATFORM_H_
 #define VANTOKI_PLATFORM_HOST_PLATFORM_H_
 
@@ -28,17 +33,43 @@ void closeLibrary(void* library);
 // separator. Answers false when it cannot be told or does not fit.
 bool executableDirectory(char* out, std::size_t capacity);
 
-// Converts count bytes of Shift_JIS (code page 932) text to UTF-8. Answers
-// a malloc'd buffer of *outCount bytes followed by a NUL, or null when
-// memory runs out. A byte that starts no valid character comes out as
-// U+FFFD. The caller frees it.
-char* shiftJisToUtf8(const char* bytes, std::size_t count,
-                     std::size_t* outCount);
+// How a conversion to UTF-8 ended.
+enum class Conversion {
+  kDone,
+  kOutOfMemory,
+  kTooLarge,     // the text is too large for the system's conversion
+  kNoConverter,  // the system's converter could not be started
+};
+
+// What a failed conversion's status means, as a short phrase for a message;
+// the empty text for kDone.
+inline const char* conversionFailure(Conversion status) {
+  switch (status) {
+    case Conversion::kDone: return "";
+    case Conversion::kOutOfMemory: return "out of memory";
+    case Conversion::kTooLarge: return "the text is too large to convert";
+    case Conversion::kNoConverter:
+      return "the system's converter from Shift_JIS (code page 932) could "
+             "not be started";
+  }
+  return "the conversion failed";
+}
+
+// Converts count bytes of Shift_JIS (code page 932) text to UTF-8. On
+// kDone, *out is a malloc'd buffer of *outCount bytes followed by a NUL,
+// which the caller frees; on any other answer *out is null. A byte that
+// starts no valid character comes out as U+FFFD.
+Conversion shiftJisToUtf8(const char* bytes, std::size_t count, char** out,
+                          std::size_t* outCount);
 
 // Stores in *size the byte count that the system records for a block from
 // GlobalAlloc, and answers true; answers false where the system records
 // none (POSIX, where a block is plain malloc memory).
 bool recordedBlockSize(HGLOBAL block, std::size_t* size);
+
+// The running program's process id, to keep the files of programs that
+// run side by side apart.
+int processId();
 
 // Makes standard output pass bytes through unchanged (no line-end
 // translation), for printing answers exactly as the plug-in gave them.

@@ -1,3 +1,5 @@
+#include "platform/host_platform.h"
+
 #include <dlfcn.h>
 #include <iconv.h>
 #include <unistd.h>
@@ -7,8 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include "platform/host_platform.h"
 
 namespace vantoki {
 
@@ -59,8 +59,8 @@ Conversion shiftJisToUtf8(const char* bytes, std::size_t count, char** out,
     }
     if (errno != EILSEQ && errno != EINVAL) {
       // The buffer is large enough for any input: this is not E2BIG.
-      const Conversion failure = errno == ENOMEM ? Conversion::kOutOfMemory
-                                                 : Conversion::kNoConverter;
+      const Conversion failure =
+          errno == ENOMEM ? Conversion::kOutOfMemory : Conversion::kNoConverter;
       iconv_close(cd);
       std::free(buffer);
       return failure;

@@ -41,36 +41,58 @@ bool executableDirectory(char* out, std::size_t capacity) {
   return true;
 }
 
-char* shiftJisToUtf8(const char* bytes, std::size_t count,
-                     std::size_t* outCount) {
+namespace {
+
+// Why a conversion function failed, from its last error.
+Conversion failureFromLastError() {
+  return GetLastError() == ERROR_NOT_ENOUGH_MEMORY ||
+                 GetLastError() == ERROR_OUTOFMEMORY
+             ? Conversion::kOutOfMemory
+             : Conversion::kNoConverter;
+}
+
+}  // namespace
+
+Conversion shiftJisToUtf8(const char* bytes, std::size_t count, char** out,
+                          std::size_t* outCount) {
+  *out = nullptr;
   if (count == 0) {
     char* empty = static_cast<char*>(std::malloc(1));
-    if (empty != nullptr) {
-      empty[0] = '\0';
-      *outCount = 0;
-    }
-    return empty;
+    if (empty == nullptr) return Conversion::kOutOfMemory;
+    empty[0] = '\0';
+    *outCount = 0;
+    *out = empty;
+    return Conversion::kDone;
   }
-  if (count > 0x3FFFFFFF) return nullptr;
+  // The system's conversions count in int, and UTF-8 may take three bytes
+  // for each byte of Shift_JIS.
+  if (count > 0x3FFFFFFF) return Conversion::kTooLarge;
   int wideCount =
       MultiByteToWideChar(932, 0, bytes, static_cast<int>(count), nullptr, 0);
-  if (wideCount <= 0) return nullptr;
+  if (wideCount <= 0) return failureFromLastError();
   wchar_t* wide =
       static_cast<wchar_t*>(std::malloc(sizeof(wchar_t) * wideCount));
-  if (wide == nullptr) return nullptr;
+  if (wide == nullptr) return Conversion::kOutOfMemory;
   MultiByteToWideChar(932, 0, bytes, static_cast<int>(count), wide, wideCount);
   int utf8Count = WideCharToMultiByte(CP_UTF8, 0, wide, wideCount, nullptr, 0,
                                       nullptr, nullptr);
-  char* out =
-      utf8Count > 0 ? static_cast<char*>(std::malloc(utf8Count + 1)) : nullptr;
-  if (out != nullptr) {
-    WideCharToMultiByte(CP_UTF8, 0, wide, wideCount, out, utf8Count, nullptr,
-                        nullptr);
-    out[utf8Count] = '\0';
-    *outCount = static_cast<std::size_t>(utf8Count);
+  if (utf8Count <= 0) {
+    const Conversion failure = failureFromLastError();
+    std::free(wide);
+    return failure;
   }
+  char* buffer = static_cast<char*>(std::malloc(utf8Count + 1));
+  if (buffer == nullptr) {
+    std::free(wide);
+    return Conversion::kOutOfMemory;
+  }
+  WideCharToMultiByte(CP_UTF8, 0, wide, wideCount, buffer, utf8Count, nullptr,
+                      nullptr);
+  buffer[utf8Count] = '\0';
   std::free(wide);
-  return out;
+  *outCount = static_cast<std::size_t>(utf8Count);
+  *out = buffer;
+  return Conversion::kDone;
 }
 
 bool recordedBlockSize(HGLOBAL block, std::size_t* size) {
@@ -79,5 +101,7 @@ bool recordedBlockSize(HGLOBAL block, std::size_t* size) {
 }
 
 void useBinaryStandardOutput() { _setmode(_fileno(stdout), _O_BINARY); }
+
+int processId() { return static_cast<int>(GetCurrentProcessId()); }
 
 }  // namespace vantoki

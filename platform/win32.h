@@ -17,6 +17,8 @@
 #ifndef VANTOKI_PLATFORM_WIN32_H_
 #define VANTOKI_PLATFORM_WIN32_H_
 
+#include "platform/portability.h"
+
 #if defined(_WIN32)
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -26,9 +28,8 @@
 
 // Caller-cleans calling convention for the exported entry points.
 #define VANTOKI_CDECL __cdecl
-// The export table comes from vantoki.def. "used" keeps link-time
-// optimisation from dropping entry points that only the export list names.
-#define VANTOKI_EXPORT __attribute__((used))
+// The export table comes from vantoki.def.
+#define VANTOKI_EXPORT VANTOKI_KEEP
 
 #else  // POSIX
 
@@ -56,7 +57,7 @@ SIZE_T GlobalSize(HGLOBAL block);
 int lstrlenA(const char* text);
 
 #define VANTOKI_CDECL
-#define VANTOKI_EXPORT __attribute__((visibility("default")))
+#define VANTOKI_EXPORT VANTOKI_VISIBLE
 
 #endif  // _WIN32
 

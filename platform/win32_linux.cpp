@@ -1,4 +1,7 @@
-// The POSIX side of the Win32 surface: see win32.h for the interop rules.
+// The Linux side of the Win32 surface: see win32.h for the interop rules.
+// GlobalSize asks the C library for a block's usable size with
+// malloc_usable_size, which glibc and musl have and POSIX does not: another
+// POSIX system needs its own equivalent here.
 #include "platform/win32.h"
 
 #include <malloc.h>

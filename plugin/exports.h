@@ -28,4 +28,16 @@ VANTOKI_EXPORT int32_t VANTOKI_CDECL unload(void);
 
 }  // extern "C"
 
+namespace vantoki {
+
+// The entry points' types, with their calling convention, for a host that
+// finds them in the library at run time: they are the declarations above,
+// so the two cannot disagree.
+using LoadFn = decltype(&load);
+using GetVersionFn = decltype(&getversion);
+using ExecuteFn = decltype(&execute);
+using UnloadFn = decltype(&unload);
+
+}  // namespace vantoki
+
 #endif  // VANTOKI_PLUGIN_EXPORTS_H_

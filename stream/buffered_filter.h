@@ -23,6 +23,7 @@
 
 #include <cstdint>
 
+#include "platform/portability.h"
 #include "stream/stream_filter.h"
 
 namespace vantoki {
@@ -92,7 +93,7 @@ class BufferedFilter : public StreamFilter {
 
   // read, for every call but a one-byte read that the buffer can serve.
   // Kept out of line, so that the one-byte path stays small.
-  __attribute__((noinline)) int32_t readMore(void* out, uint32_t count);
+  VANTOKI_NOINLINE int32_t readMore(void* out, uint32_t count);
 
   // Reading: the inner stream's move, then a refill; answers 0, changing
   // nothing, when the inner stream refuses the move.

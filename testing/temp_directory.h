@@ -3,19 +3,18 @@
 #ifndef VANTOKI_TESTING_TEMP_DIRECTORY_H_
 #define VANTOKI_TESTING_TEMP_DIRECTORY_H_
 
-#include <unistd.h>  // getpid, in MinGW-w64 as well
-
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
+
+#include "testing/files.h"
 
 namespace vantoki {
 namespace testing {
 
 class TempDirectory {
  public:
-  TempDirectory() : path_(nextName()) {
+  TempDirectory() : path_(uniqueName("vantoki-dir")) {
     std::error_code ignored;
     std::filesystem::create_directory(path_, ignored);
   }
@@ -32,22 +31,10 @@ class TempDirectory {
 
   // Writes bytes to the file name inside the directory, replacing it.
   void write(const std::string& name, const std::string& bytes) const {
-    std::FILE* file = std::fopen((path_ + "/" + name).c_str(), "wb");
-    if (file != nullptr) {
-      std::fwrite(bytes.data(), 1, bytes.size(), file);
-      std::fclose(file);
-    }
+    writeFile(path_ + "/" + name, bytes);
   }
 
  private:
-  static std::string nextName() {
-    static int counter = 0;
-    // Test programs run side by side in one folder: the process id keeps
-    // their directories apart.
-    return "vantoki-dir-" + std::to_string(getpid()) + "-" +
-           std::to_string(++counter);
-  }
-
   std::string path_;
 };
 

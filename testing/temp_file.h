@@ -4,10 +4,10 @@
 #ifndef VANTOKI_TESTING_TEMP_FILE_H_
 #define VANTOKI_TESTING_TEMP_FILE_H_
 
-#include <unistd.h>  // getpid, in MinGW-w64 as well
-
 #include <cstdio>
 #include <string>
+
+#include "testing/files.h"
 
 namespace vantoki {
 namespace testing {
@@ -15,15 +15,12 @@ namespace testing {
 class TempFile {
  public:
   // Writes bytes to a new file.
-  explicit TempFile(const std::string& bytes) : path_(nextName()) {
-    std::FILE* file = std::fopen(path_.c_str(), "wb");
-    if (file != nullptr) {
-      std::fwrite(bytes.data(), 1, bytes.size(), file);
-      std::fclose(file);
-    }
+  explicit TempFile(const std::string& bytes)
+      : path_(uniqueName("vantoki-test", ".tmp")) {
+    writeFile(path_, bytes);
   }
   // Names a file that does not exist.
-  TempFile() : path_(nextName()) {}
+  TempFile() : path_(uniqueName("vantoki-test", ".tmp")) {}
   ~TempFile() { std::remove(path_.c_str()); }
 
   TempFile(const TempFile&) = delete;
@@ -32,28 +29,9 @@ class TempFile {
   const char* path() const { return path_.c_str(); }
 
   // The file's bytes as they are now (empty when it does not exist).
-  std::string contents() const {
-    std::string bytes;
-    std::FILE* file = std::fopen(path_.c_str(), "rb");
-    if (file == nullptr) return bytes;
-    char chunk[4096];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-      bytes.append(chunk, n);
-    }
-    std::fclose(file);
-    return bytes;
-  }
+  std::string contents() const { return readFile(path_); }
 
  private:
-  static std::string nextName() {
-    static int counter = 0;
-    // Test programs run side by side in one folder: the process id keeps
-    // their files apart.
-    return "vantoki-test-" + std::to_string(getpid()) + "-" +
-           std::to_string(++counter) + ".tmp";
-  }
-
   std::string path_;
 };
 
