@@ -10,12 +10,15 @@
 #include "fuzz/fuzz_support.h"
 #include "headline/extract_headline.h"
 #include "headline/find_marker.h"
-#include "headline/markers.h"
 #include "stream/buffered_filter.h"
+#include "testing/page_text.h"
 #include "testing/stream_reading.h"
 #include "text/text_string.h"
 
 namespace {
+
+using vantoki::testing::kEnd;
+using vantoki::testing::kStart;
 
 void check(bool condition, const char* what) {
   vantoki::fuzz::check(condition, "headline fuzzer", what);
@@ -76,12 +79,10 @@ std::string cText(const std::string& bytes) {
 }
 
 Headline modelExtract(const std::string& data, size_t start) {
-  const Found opening =
-      modelFind(data, start, vantoki::headerStartMarker, 0, true);
+  const Found opening = modelFind(data, start, kStart, 0, true);
   if (opening.answer == -1) return {-1, false, "", opening.position};
   const size_t regionStart = opening.position;
-  const Found closing =
-      modelFind(data, regionStart, vantoki::headerEndMarker, 0, false);
+  const Found closing = modelFind(data, regionStart, kEnd, 0, false);
   if (closing.answer == -1) return {-1, false, "", closing.position};
   const int64_t region = closing.answer;
 
@@ -139,8 +140,8 @@ std::string makePage(FuzzedDataProvider& in) {
   std::string page;
   while (page.size() < 6000 && in.remaining_bytes() > 0) {
     switch (in.ConsumeIntegralInRange(0, 11)) {
-      case 0: page += vantoki::headerStartMarker; break;
-      case 1: page += vantoki::headerEndMarker; break;
+      case 0: page += kStart; break;
+      case 1: page += kEnd; break;
       case 2: page += '<'; break;
       case 3: page += '>'; break;
       case 4: page += in.PickValueInArray({'\t', '\n', '\r', ' '}); break;

@@ -13,8 +13,11 @@
 #include "plugin/exports.h"
 #include "plugin/globals.h"
 #include "testing/host_calls.h"
+#include "testing/page_text.h"
 
 namespace {
+
+using vantoki::testing::kBullet;
 
 void check(bool condition, const char* what) {
   vantoki::fuzz::check(condition, "page fuzzer", what);
@@ -27,7 +30,8 @@ void checkLines(const std::string& answer, int32_t headlineCount) {
   size_t at = 0;
   int32_t lines = 0;
   while (at < answer.size()) {
-    check(answer.compare(at, 2, "\x81\xA1") == 0, "line without bullet");
+    check(answer.compare(at, kBullet.size(), kBullet) == 0,
+          "line without bullet");
     size_t end = answer.find("\r\n", at + 2);
     check(end != std::string::npos, "line without CR LF");
     const std::string headline = answer.substr(at + 2, end - at - 2);

@@ -9,7 +9,10 @@
 namespace vantoki {
 namespace {
 
+// The text never needs more than cutLength bytes, cutMark and its NUL.
 constexpr int32_t kScratchSize = 1024;
+static_assert(kScratchSize >= cutLength + sizeof(cutMark),
+              "the scratch buffer holds a cut headline and its NUL");
 
 bool isBlank(uint8_t byte) {
   return byte == 0x09 || byte == 0x0A || byte == 0x0D || byte == 0x20;
@@ -18,8 +21,10 @@ bool isBlank(uint8_t byte) {
 }  // namespace
 
 int32_t extractHeadline(TextString* target, StreamFilter* filter) {
-  if (findMarker(filter, headerStartMarker, 0, 1) == -1) return -1;
-  const int32_t regionLength = findMarker(filter, headerEndMarker, 0, 0);
+  if (findMarker(filter, headerStartMarker, kNoLimit, kAfterMatch) == -1)
+    return -1;
+  const int32_t regionLength =
+      findMarker(filter, headerEndMarker, kNoLimit, kBackToStart);
   if (regionLength == -1) return -1;
 
   char* text = static_cast<char*>(std::malloc(kScratchSize));

@@ -7,6 +7,7 @@
 #include "headline/markers.h"
 #include "stream/buffered_filter.h"
 #include "testing/memory_stream.h"
+#include "testing/page_text.h"
 #include "testing/stream_reading.h"
 #include "testing/temp_file.h"
 
@@ -17,8 +18,9 @@ using testing::MemoryStream;
 using testing::nextByte;
 using testing::readRest;
 
-const std::string kStart = headerStartMarker;
-const std::string kEnd = headerEndMarker;
+using testing::kEnd;
+using testing::kStart;
+
 const std::string kMark = cutMark;
 const std::string kMi = "\x8C\xA9";  // 見
 

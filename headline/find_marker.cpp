@@ -6,7 +6,7 @@ namespace vantoki {
 
 int32_t findMarker(StreamFilter* filter, const char* pattern, int32_t limit,
                    int32_t stayAfter) {
-  if (limit <= 0) limit = INT32_MAX;
+  if (limit <= kNoLimit) limit = INT32_MAX;
   if (filter == nullptr || pattern == nullptr) return -1;
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(pattern);
   const int32_t length = static_cast<int32_t>(std::strlen(pattern));
@@ -24,12 +24,12 @@ int32_t findMarker(StreamFilter* filter, const char* pattern, int32_t limit,
         if (filter->read(&byte, 1) == 0) return -1;
         ++consumed;
         if (consumed >= limit) {
-          if (stayAfter == 0) filter->seek(-consumed, 1);
+          if (stayAfter == kBackToStart) filter->seek(-consumed, kSeekCurrent);
           return -1;
         }
         if (byte != bytes[matched]) {
           // Back to just after this attempt's first byte.
-          filter->seek(-matched, 1);
+          filter->seek(-matched, kSeekCurrent);
           consumed -= matched;
           failed = true;
           break;
@@ -37,7 +37,7 @@ int32_t findMarker(StreamFilter* filter, const char* pattern, int32_t limit,
         ++matched;
       }
       if (!failed) {
-        if (stayAfter == 0) filter->seek(-consumed, 1);
+        if (stayAfter == kBackToStart) filter->seek(-consumed, kSeekCurrent);
         return consumed;
       }
     }

@@ -25,6 +25,13 @@ namespace vantoki {
 //   limit hit inside attempt: just after the last byte read (stayAfter
 //                             nonzero), or at the start position (0);
 //   limit hit between:        exactly limit bytes on.
+// The limit that stands for no bound.
+constexpr int32_t kNoLimit = 0;
+
+// Where a match leaves the stream (the stayAfter argument).
+constexpr int32_t kBackToStart = 0;  // at the start position
+constexpr int32_t kAfterMatch = 1;   // just after the match
+
 int32_t findMarker(StreamFilter* filter, const char* pattern, int32_t limit,
                    int32_t stayAfter);
 

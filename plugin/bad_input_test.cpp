@@ -53,28 +53,9 @@ std::set<std::string> workingDirectory() {
   return names;
 }
 
-// execute on a block of bytes with *count as the count handed in; checks
-// the answer block against its count and answers its bytes.
-std::string answerFor(HGLOBAL block, int32_t count) {
-  HGLOBAL answer = execute(block, &count);
-  if (answer == nullptr) return "<null>";
-  std::string bytes(static_cast<const char*>(answer),
-                    count > 0 ? static_cast<size_t>(count) : 0);
-  std::size_t size = 0;
-  if (recordedBlockSize(answer, &size)) {
-    EXPECT_EQ(static_cast<size_t>(count), size) << "block size";
-  }
-  EXPECT_GE(GlobalSize(answer), static_cast<SIZE_T>(count)) << "block size";
-  GlobalFree(answer);
-  EXPECT_GT(count, 0);
-  if (!bytes.empty()) {
-    EXPECT_NE('\0', bytes.back()) << "the answer ends in NUL";
-  }
-  return bytes;
-}
-
 std::string answerForPath(const std::string& path) {
-  return answerFor(hostBlock(path), static_cast<int32_t>(path.size()));
+  int32_t count = 0;
+  return testing::executeOn(path, &count);
 }
 
 class BadInput : public ::testing::Test {
@@ -148,12 +129,7 @@ TEST_F(BadInput, PathsAndCounts) {
   // A Shift_JIS name whose trail bytes include 0x5C, the Windows separator.
   const std::string japanese = directory.path() + kPathSeparator +
                                "\x95\x5C\x8E\xA6\x83\x5C\x83\x74\x83\x67.html";
-  {
-    std::FILE* out = std::fopen(japanese.c_str(), "wb");
-    ASSERT_NE(nullptr, out);
-    std::fwrite(page.data(), 1, page.size(), out);
-    std::fclose(out);
-  }
+  ASSERT_TRUE(testing::writeFile(japanese, page));
   struct Case {
     const char* name;
     HGLOBAL block;
@@ -176,7 +152,8 @@ TEST_F(BadInput, PathsAndCounts) {
       {"a null block and count 0", nullptr, 0, kNotFound},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.expected, answerFor(c.block, c.count)) << c.name;
+    int32_t count = c.count;
+    EXPECT_EQ(c.expected, testing::answerFor(c.block, &count)) << c.name;
   }
   // A folder is no page: a system that refuses to open one gives the
   // not-found message, one that opens it reads nothing from it.

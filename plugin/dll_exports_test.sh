@@ -18,17 +18,18 @@ fi
 table=$("$objdump" -p "$dll")
 exports=$(printf '%s\n' "$table" |
   sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' |
-  grep -E '^\s*\[ *[0-9]+\]' | sed -E 's/^\s*\[ *([0-9]+)\] +/\1 /' | tr '\n' ';')
+  grep -E '^[[:space:]]*\[ *[0-9]+\]' |
+  sed -E 's/^[[:space:]]*\[ *([0-9]+)\] +/\1 /' | tr '\n' ';')
 expected="0 execute;1 getversion;2 load;3 unload;"
 base=$(printf '%s\n' "$table" | sed -n 's/^Ordinal Base[[:space:]]*//p')
+imports=$(printf '%s\n' "$table" | sed -n 's/^[[:space:]]*DLL Name: //p' |
+  tr '[:upper:]' '[:lower:]' | sort | tr '\n' ' ')
 if [ "$exports" != "$expected" ] || [ "$base" != "1" ]; then
   echo "ordinal base: $base"
   echo "$format; exports: $exports; imports: $imports"
   echo "expected: $expected"
   exit 1
 fi
-imports=$(printf '%s\n' "$table" | sed -n 's/^[[:space:]]*DLL Name: //p' |
-  tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
 if [ "$imports" != "kernel32.dll msvcrt.dll " ]; then
   echo "imports: $imports(expected kernel32.dll msvcrt.dll)"
   exit 1
@@ -38,7 +39,7 @@ if printf '%s\n' "$table" | grep -q 'Magic.*10b'; then  # PE32: 32-bit x86
     body=$("$objdump" -d "$dll" --no-show-raw-insn |
       sed -n "/<_\{0,1\}$name>:/,/^$/p")
     if [ -z "$body" ]; then echo "no code for $name"; exit 1; fi
-    if printf '%s\n' "$body" | grep -Eq 'ret +\$0x'; then
+    if printf '%s\n' "$body" | grep -Eq 'ret +[$]0x'; then
       echo "$name pops its arguments (not cdecl)"; exit 1
     fi
   done

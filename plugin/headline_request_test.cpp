@@ -15,6 +15,7 @@
 namespace vantoki {
 namespace {
 
+using testing::answerForPage;
 using testing::executeOn;
 using testing::TempFile;
 
@@ -33,19 +34,6 @@ std::string header(const std::string& content) {
 class HeadlineRequest : public ::testing::Test {
  protected:
   void TearDown() override { headlineCount = kDefaultHeadlineCount; }
-
-  // What execute answers for a page file holding page; checks that the
-  // count written back is the answer's size and that no NUL ends it.
-  std::string answerFor(const std::string& page) {
-    TempFile file(page);
-    int32_t count = 0;
-    std::string answer = executeOn(file.path(), &count);
-    EXPECT_EQ(static_cast<int32_t>(answer.size()), count);
-    if (!answer.empty()) {
-      EXPECT_NE('\0', answer.back());
-    }
-    return answer;
-  }
 };
 
 TEST_F(HeadlineRequest, TheMessagesAreExactlyTheirBytes) {
@@ -59,7 +47,7 @@ TEST_F(HeadlineRequest, TheMessagesAreExactlyTheirBytes) {
 }
 
 TEST_F(HeadlineRequest, OneHeaderOfThreeLettersGivesEightBytes) {
-  std::string answer = answerFor("<html>" + kNews + header("abc"));
+  std::string answer = answerForPage("<html>" + kNews + header("abc"));
   EXPECT_EQ(
       "\x81\xA1"
       "abc \r\n",
@@ -81,7 +69,7 @@ TEST_F(HeadlineRequest, AnswersAtMostHeadlineCountLinesInPageOrder) {
   } cases[] = {{8, 8}, {1, 1}, {12, 12}, {13, 12}, {100000000, 12}};
   for (const Case& c : cases) {
     headlineCount = c.count;
-    std::string answer = answerFor(page);
+    std::string answer = answerForPage(page);
     std::string expected;
     for (size_t i = 1; i <= c.lines; ++i) {
       expected += line("News " + std::to_string(i) + " ");
@@ -91,31 +79,32 @@ TEST_F(HeadlineRequest, AnswersAtMostHeadlineCountLinesInPageOrder) {
 }
 
 TEST_F(HeadlineRequest, HeadersBeforeTheNewsStartAreNeverAnswered) {
-  std::string answer =
-      answerFor(header("pickup") + kNews + header("first") + header("second"));
+  std::string answer = answerForPage(header("pickup") + kNews +
+                                     header("first") + header("second"));
   EXPECT_EQ(line("first ") + line("second "), answer);
 }
 
 TEST_F(HeadlineRequest, AnEmptyHeaderEndsTheCollection) {
   EXPECT_EQ(line("one ") + line("two "),
-            answerFor(kNews + header("one") + header("two") + header(" <br> ") +
-                      header("four")));
-  EXPECT_EQ(kParseFailed,
-            answerFor(kNews + header("") + header("two") + header("three")));
+            answerForPage(kNews + header("one") + header("two") +
+                          header(" <br> ") + header("four")));
+  EXPECT_EQ(kParseFailed, answerForPage(kNews + header("") + header("two") +
+                                        header("three")));
 }
 
 TEST_F(HeadlineRequest, AMissingOrOpenHeaderEndsTheCollection) {
-  EXPECT_EQ(line("one "), answerFor(kNews + header("one") + kStart + "open"));
-  EXPECT_EQ(kParseFailed, answerFor(kNews + "<p>no headers</p>"));
-  EXPECT_EQ(kParseFailed, answerFor(kNews + kStart + "never closed"));
+  EXPECT_EQ(line("one "),
+            answerForPage(kNews + header("one") + kStart + "open"));
+  EXPECT_EQ(kParseFailed, answerForPage(kNews + "<p>no headers</p>"));
+  EXPECT_EQ(kParseFailed, answerForPage(kNews + kStart + "never closed"));
 }
 
 TEST_F(HeadlineRequest, APageWithoutTheNewsStartGivesTheParseFailure) {
-  EXPECT_EQ(kParseFailed, answerFor(header("a") + header("b")));
-  EXPECT_EQ(kParseFailed, answerFor(""));
+  EXPECT_EQ(kParseFailed, answerForPage(header("a") + header("b")));
+  EXPECT_EQ(kParseFailed, answerForPage(""));
   // A near miss of the marker is not the marker.
   std::string nearMiss = kNews.substr(0, 24) + " " + header("a");
-  EXPECT_EQ(kParseFailed, answerFor(nearMiss));
+  EXPECT_EQ(kParseFailed, answerForPage(nearMiss));
 }
 
 TEST_F(HeadlineRequest, AMissingFileGivesTheNotFoundMessage) {
@@ -139,8 +128,8 @@ TEST_F(HeadlineRequest, CutHeadlinesAndShiftJisPassThrough) {
   const std::string mi = "\x8C\xA9";  // 見
   std::string longText;
   for (int i = 0; i < 50; ++i) longText += mi;
-  std::string answer =
-      answerFor(kNews + header(longText) + header("\x83\x6A\x83\x85 &amp;"));
+  std::string answer = answerForPage(kNews + header(longText) +
+                                     header("\x83\x6A\x83\x85 &amp;"));
   EXPECT_EQ(
       line(longText.substr(0, 80) + cutMark) + line("\x83\x6A\x83\x85 &amp; "),
       answer);
@@ -149,15 +138,15 @@ TEST_F(HeadlineRequest, CutHeadlinesAndShiftJisPassThrough) {
 TEST_F(HeadlineRequest, AMarkerAcrossTheBufferEdgeIsFound) {
   for (size_t pad : {1000u, 1010u, 1023u, 1024u, 2040u}) {
     std::string page = std::string(pad, '<') + kNews + header("edge");
-    EXPECT_EQ(line("edge "), answerFor(page)) << "padding " << pad;
+    EXPECT_EQ(line("edge "), answerForPage(page)) << "padding " << pad;
   }
 }
 
 TEST_F(HeadlineRequest, AZeroOrNegativeCountAnswersTheParseFailure) {
   headlineCount = 0;
-  EXPECT_EQ(kParseFailed, answerFor(kNews + header("a")));
+  EXPECT_EQ(kParseFailed, answerForPage(kNews + header("a")));
   headlineCount = -5;
-  EXPECT_EQ(kParseFailed, answerFor(kNews + header("a")));
+  EXPECT_EQ(kParseFailed, answerForPage(kNews + header("a")));
 }
 
 TEST_F(HeadlineRequest, ANullCountPointerAnswersNoBlock) {

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <string>
 
-#include "headline/markers.h"
 #include "plugin/globals.h"
 #include "testing/host_calls.h"
 #include "testing/page_text.h"
@@ -41,8 +40,8 @@ void writePage(const char* path, const std::string& head,
 std::string headers(int count) {
   std::string bytes;
   for (int i = 1; i <= count; ++i) {
-    bytes += "<div>" + std::string(headerStartMarker) + "<h2>Item " +
-             std::to_string(i) + "</h2>" + headerEndMarker + "</div>\r\n";
+    bytes += "<div>" + testing::kStart + "<h2>Item " + std::to_string(i) +
+             "</h2>" + testing::kEnd + "</div>\r\n";
   }
   return bytes;
 }
@@ -57,23 +56,21 @@ std::string lines(int count) {
 
 TEST(LargePage, HeadlinesAtTheEnd) {
   testing::TempFile file;
-  writePage(file.path(), std::string("<html>") + newsStartMarker,
-            headers(10) + "</html>");
+  writePage(file.path(), "<html>" + testing::kNews, headers(10) + "</html>");
   int32_t count = 0;
   EXPECT_EQ(lines(8), testing::executeOn(file.path(), &count));
 }
 
 TEST(LargePage, NewsStartAtTheEnd) {
   testing::TempFile file;
-  writePage(file.path(), "<html>", newsStartMarker + headers(3));
+  writePage(file.path(), "<html>", testing::kNews + headers(3));
   int32_t count = 0;
   EXPECT_EQ(lines(3), testing::executeOn(file.path(), &count));
 }
 
 TEST(LargePage, HeadlinesAtTheTop) {
   testing::TempFile file;
-  writePage(file.path(), std::string("<html>") + newsStartMarker + headers(9),
-            "</html>");
+  writePage(file.path(), "<html>" + testing::kNews + headers(9), "</html>");
   int32_t count = 0;
   EXPECT_EQ(lines(8), testing::executeOn(file.path(), &count));
 }

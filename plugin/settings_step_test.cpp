@@ -136,12 +136,11 @@ TEST_F(SettingsStep, TheSeparatorIsAlwaysAdded) {
 }
 
 TEST_F(SettingsStep, ExecuteAnswersTheConfiguredCount) {
-  std::string page = std::string("<html>") + newsStartMarker;
+  std::string page = "<html>" + testing::kNews;
   std::string all;
   for (int i = 1; i <= 12; ++i) {
     const std::string text = "News " + std::to_string(i);
-    page += "<div>" + std::string(headerStartMarker) + text +
-            std::string(headerEndMarker) + "</div>\r\n";
+    page += "<div>" + testing::kStart + text + testing::kEnd + "</div>\r\n";
     all += testing::line(text + " ");
   }
   TempFile pageFile(page);

@@ -15,6 +15,7 @@ inline const std::string kStart = headerStartMarker;
 inline const std::string kEnd = headerEndMarker;
 inline const std::string kNotFound = notFoundMessage;
 inline const std::string kParseFailed = parseFailedMessage;
+inline const std::string kBullet = headlineBullet;
 
 // One line of an answer: "■", the headline, CR LF.
 inline std::string line(const std::string& headline) {
