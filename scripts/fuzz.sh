@@ -10,8 +10,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-600}
 build=$root/build-sanitize
 
-bash "$root/scripts/install-packages.sh" cmake make clang libclang-rt-14-dev \
-  libgtest-dev googletest
+bash "$root/scripts/install-packages.sh" cmake make clang libgtest-dev \
+  googletest
+bash "$root/scripts/install-packages.sh" "$(bash "$root/scripts/clang-runtime.sh")"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DVANTOKI_FUZZ=ON \
   -DVANTOKI_TESTS=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc 2>/dev/null || echo 2)"

@@ -14,9 +14,16 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
 bash "$root/scripts/install-packages.sh" \
-  cmake make g++ binutils libc-bin libgtest-dev googletest valgrind \
-  clang libclang-rt-14-dev \
-  g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 locales
+  cmake make g++ binutils libc-bin libgtest-dev googletest valgrind clang \
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 locales shellcheck \
+  clang-format
+# The sanitizer and fuzzer runtime of the clang that is installed.
+bash "$root/scripts/install-packages.sh" "$(bash "$root/scripts/clang-runtime.sh")"
+
+echo "== shell scripts (shellcheck) and formatting (clang-format)"
+(cd "$root" && shellcheck scripts/*.sh .ci/run host/*.sh plugin/*.sh)
+(cd "$root" && git ls-files -z '*.cpp' '*.h' |
+  xargs -0 clang-format --dry-run --Werror)
 
 echo "== native build"
 cmake -S "$root" -B "$root/build" -DVANTOKI_TESTS=ON -DVANTOKI_MEMCHECK=ON >/dev/null

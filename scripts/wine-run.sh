@@ -1,7 +1,34 @@
 #!/bin/sh
-# Runs a 64-bit Windows program under Wine, quietly, in a Wine prefix of the
-# project's own (WINEPREFIX, default: a folder in the system's temp folder).
+# wine-run.sh PROGRAM [ARGUMENT...]: runs a Windows program under Wine,
+# quietly, in a Wine prefix of the project's own: wine64 for a 64-bit
+# program, the 32-bit wine for a 32-bit one (which needs wine32 and, on an
+# x86-64 machine, qemu: see scripts/test-win32-emulated.sh).
+#   WINEPREFIX            the prefix (default: vantoki-wine64 or
+#                         vantoki-wine32 in the temp folder)
+#   VANTOKI_WINE_LOCALE   "ja": run with the Japanese code page 932
+set -eu
+program=$1
+
+# The machine field of the PE header: 0x14c is 32-bit x86.
+machine=
+if [ -f "$program" ]; then
+  header=$(od -An -tu4 -j60 -N4 "$program" 2>/dev/null | tr -d ' ')
+  if [ -n "$header" ]; then
+    machine=$(od -An -tx2 -j$((header + 4)) -N2 "$program" | tr -d ' ')
+  fi
+fi
+if [ "$machine" = 014c ]; then
+  wine=/usr/lib/wine/wine
+  kind=wine32
+else
+  wine=/usr/lib/wine/wine64
+  kind=wine64
+fi
+
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEPREFIX="${WINEPREFIX:-${TMPDIR:-/tmp}/vantoki-wine64}"
-exec /usr/lib/wine/wine64 "$@"
+export WINEPREFIX="${WINEPREFIX:-${TMPDIR:-/tmp}/vantoki-$kind}"
+if [ "${VANTOKI_WINE_LOCALE:-}" = ja ]; then
+  exec "$(dirname "$0")/japanese-locale.sh" "$wine" "$@"
+fi
+exec "$wine" "$@"
