@@ -5,7 +5,13 @@
 //
 // The plug-in is the shared library as it ships, loaded and called the way
 // a host does; the heap is counted by malloc hooks that reach into it.
-//   page_bench PLUGIN [REPEAT_SECONDS]
+//   page_bench PLUGIN [REPEAT_SECONDS]   the figures for every page
+//   page_bench --write                   writes the pages into the working
+//                                        folder, a line "FILE<TAB>NAME"
+//                                        each, and keeps them
+//   page_bench --once PLUGIN FILE        one execute and one single pass
+//                                        on FILE, for an instruction
+//                                        counter (scripts/bench.sh)
 // Checks nothing: it prints figures.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +28,7 @@
 #include "headline/markers.h"
 #include "host/plugin_library.h"
 #include "platform/host_platform.h"
+#include "platform/portability.h"
 #include "platform/win32.h"
 #include "testing/host_calls.h"
 #include "testing/malloc_hooks.h"
@@ -66,8 +73,23 @@ std::string article(unsigned i) {
          word(i + 5) + "</p>\r\n</div>\r\n";
 }
 
-void addFiller(std::string* page, size_t until) {
-  for (unsigned i = 0; page->size() < until; ++i) *page += filler(i);
+// Filler full of near misses: comments, and the first bytes of each marker
+// followed by something else, so that a search keeps finding places where
+// a marker might begin.
+std::string nearMisses(unsigned i) {
+  const std::string news = vantoki::newsStartMarker;
+  const std::string start = vantoki::headerStartMarker;
+  const std::string end = vantoki::headerEndMarker;
+  return "<!-- ad slot " + std::to_string(i) + " --><!---->" +
+         news.substr(0, 5 + i % 20) + "x -->\r\n<div>" +
+         start.substr(0, 6 + i % 21) + "</div><!-- -->" +
+         end.substr(0, 6 + (i * 7) % 21) + "y\r\n";
+}
+
+using Filler = std::string (*)(unsigned);
+
+void addFiller(std::string* page, size_t until, Filler fill) {
+  for (unsigned i = 0; page->size() < until; ++i) *page += fill(i);
 }
 
 struct Page {
@@ -80,9 +102,9 @@ struct Page {
 // Writes the page: filler up to newsAt, the news start, articles (the
 // first kHeadlines of them needed), filler up to size.
 Page makePage(const char* name, const char* file, size_t size, size_t newsAt,
-              int articles) {
+              int articles, Filler fill = filler) {
   std::string page = "<html><head><title>news</title></head><body>\r\n";
-  addFiller(&page, newsAt);
+  addFiller(&page, newsAt, fill);
   page += vantoki::newsStartMarker;
   size_t neededEnd = 0;
   for (int i = 0; i < articles; ++i) {
@@ -92,7 +114,7 @@ Page makePage(const char* name, const char* file, size_t size, size_t newsAt,
                   std::strlen(vantoki::headerEndMarker);
     }
   }
-  addFiller(&page, size - 16);
+  addFiller(&page, size - 16, fill);
   page.resize(size - 16, ' ');
   page += "</body></html>\r\n";
   std::FILE* out = std::fopen(file, "wb");
@@ -107,20 +129,16 @@ Page makePage(const char* name, const char* file, size_t size, size_t newsAt,
 
 // Bytes that this process has read through system calls so far.
 long long bytesRead() {
-  std::FILE* io = std::fopen("/proc/self/io", "r");
-  if (io == nullptr) return -1;
-  char line[128];
-  long long value = -1;
-  while (std::fgets(line, sizeof line, io) != nullptr) {
-    if (std::sscanf(line, "rchar: %lld", &value) == 1) break;
-  }
-  std::fclose(io);
-  return value;
+  long long bytes = -1;
+  vantoki::bytesReadByProcess(&bytes);
+  return bytes;
 }
 
 // The single-pass limit: the whole file in one fread, then memmem for the
 // news start and for kHeadlines header pairs. Answers the headers found.
-int singlePass(const std::string& path, std::vector<char>* buffer) {
+// Kept out of line under a plain name, for an instruction counter to find.
+extern "C" VANTOKI_NOINLINE int vantoki_bench_single_pass(
+    const std::string& path, std::vector<char>* buffer) {
   std::FILE* in = std::fopen(path.c_str(), "rb");
   if (in == nullptr) return -1;
   const size_t n = std::fread(buffer->data(), 1, buffer->size(), in);
@@ -167,53 +185,70 @@ std::string formatTime(double seconds) {
   return text;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: page_bench PLUGIN [REPEAT_SECONDS]\n");
-    return 64;
-  }
-  const double seconds = argc > 2 ? std::atof(argv[2]) : 1.0;
-  vantoki::PluginLibrary plugin;
-  std::string error;
-  if (!plugin.open(argv[1], &error)) {
-    std::fprintf(stderr, "page_bench: %s\n", error.c_str());
-    return 3;
-  }
-  const vantoki::ExecuteFn execute = plugin.execute;
-
-  // A directory without a settings file: the count stays 8.
-  const std::string directory =
-      "vantoki-bench-" + std::to_string(vantoki::processId());
-  mkdir(directory.c_str(), 0700);
-  plugin.load(hostBlock(directory), static_cast<int32_t>(directory.size()));
-
+std::vector<Page> makePages() {
   const size_t mb16 = 16u << 20;
-  std::vector<Page> pages = {
+  return {
       makePage("typical 100 KB, 8 headlines near the top",
                "vantoki-bench-typical.html", 100u << 10, 12u << 10, 30),
       makePage("16 MB, news start and headers at the end",
                "vantoki-bench-end.html", mb16, mb16 - (16u << 10), 12),
+      makePage("16 MB, near misses, news start and headers at the end",
+               "vantoki-bench-near-misses.html", mb16, mb16 - (16u << 10), 12,
+               nearMisses),
       makePage("16 MB, 8 headlines near the top", "vantoki-bench-top.html",
                mb16, 12u << 10, 30),
   };
+}
 
-  std::printf("%-42s %10s %8s %10s %8s %6s %10s %10s %9s %6s\n", "page",
+// The plug-in, loaded and given a directory without a settings file (the
+// count stays 8); the directory is removed again by the destructor.
+class LoadedPlugin {
+ public:
+  bool open(const char* path) {
+    std::string error;
+    if (!plugin.open(path, &error)) {
+      std::fprintf(stderr, "page_bench: %s\n", error.c_str());
+      return false;
+    }
+    mkdir(directory_.c_str(), 0700);
+    plugin.load(hostBlock(directory_), static_cast<int32_t>(directory_.size()));
+    return true;
+  }
+  ~LoadedPlugin() {
+    if (plugin.unload != nullptr) plugin.unload();
+    rmdir(directory_.c_str());
+  }
+
+  // One request on the page at path; answer receives the answer's bytes.
+  void request(const std::string& path, std::string* answer) const {
+    int32_t count = static_cast<int32_t>(path.size());
+    HGLOBAL block = plugin.execute(hostBlock(path), &count);
+    if (block != nullptr) {
+      answer->assign(static_cast<char*>(block), static_cast<size_t>(count));
+      GlobalFree(block);
+    }
+  }
+
+  vantoki::PluginLibrary plugin;
+
+ private:
+  const std::string directory_ =
+      "vantoki-bench-" + std::to_string(vantoki::processId());
+};
+
+int figures(const char* pluginPath, double seconds) {
+  LoadedPlugin plugin;
+  if (!plugin.open(pluginPath)) return 3;
+  const std::vector<Page> pages = makePages();
+
+  std::printf("%-54s %10s %8s %10s %8s %6s %10s %10s %9s %6s\n", "page",
               "execute", "MB/s", "fread+mem", "MB/s", "ratio", "bytes read",
               "needed+8K", "peak heap", "allocs");
   for (const Page& page : pages) {
     std::vector<char> buffer(page.size);
     std::string answer;
     answer.reserve(4096);
-    auto request = [&] {
-      int32_t count = static_cast<int32_t>(page.path.size());
-      HGLOBAL block = execute(hostBlock(page.path), &count);
-      if (block != nullptr) {
-        answer.assign(static_cast<char*>(block), static_cast<size_t>(count));
-        GlobalFree(block);
-      }
-    };
+    auto request = [&] { plugin.request(page.path, &answer); };
     // One request measured for its reads, heap and allocations (the host's
     // block for the path and the answer block included).
     const long long before = bytesRead();
@@ -230,9 +265,10 @@ int main(int argc, char** argv) {
 
     const double executeTime = medianSeconds(request, seconds);
     int found = 0;
-    const double passTime =
-        medianSeconds([&] { found = singlePass(page.path, &buffer); }, seconds);
-    std::printf("%-42s %10s %8.0f %10s %8.0f %6.2f %10lld %10zu %9zu %6ld\n",
+    const double passTime = medianSeconds(
+        [&] { found = vantoki_bench_single_pass(page.path, &buffer); },
+        seconds);
+    std::printf("%-54s %10s %8.0f %10s %8.0f %6.2f %10lld %10zu %9zu %6ld\n",
                 page.name, formatTime(executeTime).c_str(),
                 static_cast<double>(read) / executeTime / 1e6,
                 formatTime(passTime).c_str(), page.size / passTime / 1e6,
@@ -244,7 +280,44 @@ int main(int argc, char** argv) {
     }
     std::remove(page.path.c_str());
   }
-  plugin.unload();
-  rmdir(directory.c_str());
   return 0;
+}
+
+int once(const char* pluginPath, const std::string& path) {
+  LoadedPlugin plugin;
+  if (!plugin.open(pluginPath)) return 3;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr || std::fseek(file, 0, SEEK_END) != 0) {
+    std::fprintf(stderr, "page_bench: cannot read %s\n", path.c_str());
+    return 1;
+  }
+  std::vector<char> buffer(static_cast<size_t>(std::ftell(file)));
+  std::fclose(file);
+  std::string answer;
+  plugin.request(path, &answer);
+  const int found = vantoki_bench_single_pass(path, &buffer);
+  std::printf("%zu bytes, %d headers found\n", buffer.size(), found);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--write") == 0) {
+    for (const Page& page : makePages()) {
+      std::printf("%s\t%s\n", page.path.c_str(), page.name);
+    }
+    return 0;
+  }
+  if (argc == 4 && std::strcmp(argv[1], "--once") == 0) {
+    return once(argv[2], argv[3]);
+  }
+  if (argc < 2 || argv[1][0] == '-') {
+    std::fprintf(stderr,
+                 "usage: page_bench PLUGIN [REPEAT_SECONDS]\n"
+                 "       page_bench --write\n"
+                 "       page_bench --once PLUGIN FILE\n");
+    return 64;
+  }
+  return figures(argv[1], argc > 2 ? std::atof(argv[2]) : 1.0);
 }

@@ -122,11 +122,16 @@ if(VANTOKI_FUZZ)
     # The seed folders, one per line, for scripts/fuzz.sh as well.
     string(REPLACE ";" "\n" seed_lines "${seeds}")
     file(WRITE ${CMAKE_BINARY_DIR}/fuzz-seeds/${fuzzer} "${seed_lines}\n")
+    # A target's dictionary of byte strings, where it has one.
+    set(dictionary)
+    if(EXISTS ${CMAKE_SOURCE_DIR}/fuzz/${subject}.dict)
+      set(dictionary -dict=${CMAKE_SOURCE_DIR}/fuzz/${subject}.dict)
+    endif()
     set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${fuzzer})
     add_test(NAME ${fuzzer}_smoke
       COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1\" && shift && exec \"$@\"" smoke
               ${corpus} $<TARGET_FILE:${fuzzer}> -seed=1 -runs=${fuzz_runs}
-              -max_len=4096 ${corpus} ${seeds}
+              -max_len=4096 ${dictionary} ${corpus} ${seeds}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   endforeach()
 endif()

@@ -1,5 +1,6 @@
 // Fuzzes findMarker and extractHeadline over a BufferedFilter on a real
-// file, against a model of each written here over plain strings (the
+// file, both the search over the buffered bytes in place and the one byte
+// by byte, against a model of each written here over plain strings (the
 // leftmost-match search with its limit, and the cleaner's rules). Answers,
 // texts and where the reader stands afterwards must all agree.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -12,7 +13,6 @@
 #include "headline/find_marker.h"
 #include "stream/buffered_filter.h"
 #include "testing/page_text.h"
-#include "testing/stream_reading.h"
 #include "text/text_string.h"
 
 namespace {
@@ -135,11 +135,14 @@ Headline modelExtract(const std::string& data, size_t start) {
 
 // A page of tokens that the cleaner cares about, of at most about 6 KB:
 // enough for several headers and for the reader's 1024-byte blocks to end
-// anywhere in them, small enough to keep every execution fast.
+// anywhere in them, small enough to keep every execution fast. Near misses
+// (the start of a marker, then something else) and padding up to a few
+// bytes before a block's end put partial and whole markers across the
+// edges of the blocks.
 std::string makePage(FuzzedDataProvider& in) {
   std::string page;
   while (page.size() < 6000 && in.remaining_bytes() > 0) {
-    switch (in.ConsumeIntegralInRange(0, 11)) {
+    switch (in.ConsumeIntegralInRange(0, 13)) {
       case 0: page += kStart; break;
       case 1: page += kEnd; break;
       case 2: page += '<'; break;
@@ -158,31 +161,23 @@ std::string makePage(FuzzedDataProvider& in) {
       case 9:
         page += std::string(in.ConsumeIntegralInRange(1, 1000), 'x');
         break;
+      case 10: {  // a near miss: the first bytes of a marker
+        const std::string& marker = in.ConsumeBool() ? kStart : kEnd;
+        page += marker.substr(
+            0, in.ConsumeIntegralInRange<size_t>(1, marker.size() - 1));
+        break;
+      }
+      case 11: {  // padding up to a few bytes before the next block's end
+        const size_t room = 1024 - page.size() % 1024;
+        const size_t before = in.ConsumeIntegralInRange<size_t>(0, 30);
+        if (room > before) page += std::string(room - before, 'p');
+        break;
+      }
       default: page += "<b>"; break;
     }
   }
   return page;
 }
-
-// A page reader that keeps count of where it stands from what its reads
-// deliver and its relative seeks move (the only moves the search and the
-// cleaner make), so that each call's end position is checked cheaply.
-class CountingReader : public vantoki::BufferedFilter {
- public:
-  int32_t read(void* out, uint32_t count) override {
-    const int32_t n = BufferedFilter::read(out, count);
-    position += n;
-    return n;
-  }
-  int32_t seek(int32_t offset, int32_t origin) override {
-    check(origin == vantoki::kSeekCurrent, "a seek that is not relative");
-    const int32_t moved = BufferedFilter::seek(offset, origin);
-    check(moved == 1, "a relative seek was refused");
-    position += offset;
-    return moved;
-  }
-  int64_t position = 0;
-};
 
 // A filter on the file at path, moved ahead by skip bytes.
 bool openAt(vantoki::BufferedFilter* filter, const std::string& path,
@@ -192,6 +187,19 @@ bool openAt(vantoki::BufferedFilter* filter, const std::string& path,
   return skip == 0 || filter->read(&ahead[0], static_cast<uint32_t>(skip)) ==
                           static_cast<int32_t>(skip);
 }
+
+// Everything the filter still delivers, of a file of size bytes, in one
+// read: where the filter stands, told by what follows it.
+std::string rest(vantoki::BufferedFilter* filter, size_t size) {
+  std::string bytes(size + 1, '\0');
+  const int32_t n = filter->read(&bytes[0], static_cast<uint32_t>(size + 1));
+  bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return bytes;
+}
+
+// Both searches: over a BufferedFilter's buffered bytes in place, and byte
+// by byte over the same filter seen as a StreamFilter.
+constexpr bool kInPlace[] = {true, false};
 
 void fuzzMarker(FuzzedDataProvider& in, const std::string& path) {
   // Few letters give many partial matches; repeating a unit gives long
@@ -213,46 +221,52 @@ void fuzzMarker(FuzzedDataProvider& in, const std::string& path) {
                             ? in.PickValueInArray<int32_t>({0, -1, INT32_MIN})
                             : in.ConsumeIntegralInRange<int32_t>(
                                   1, static_cast<int32_t>(data.size()) + 8);
-  const bool stayAfter = in.ConsumeBool();
+  const int32_t stayAfter =
+      in.ConsumeBool() ? vantoki::kAfterMatch : vantoki::kBackToStart;
 
   if (!vantoki::fuzz::writeFile(path, data.data(), data.size())) return;
-  vantoki::BufferedFilter filter;
-  check(openAt(&filter, path, start), "cannot open the page");
-  const int32_t answer =
-      vantoki::findMarker(&filter, pattern.c_str(), limit, stayAfter ? 1 : 0);
   const Found expected = modelFind(data, start, pattern, limit, stayAfter);
-  check(answer == expected.answer, "findMarker answers differ");
-  check(vantoki::testing::readRest(filter) == data.substr(expected.position),
-        "findMarker leaves the reader elsewhere");
+  for (bool inPlace : kInPlace) {
+    vantoki::BufferedFilter filter;
+    check(openAt(&filter, path, start), "cannot open the page");
+    const int32_t answer =
+        inPlace
+            ? vantoki::findMarker(&filter, pattern.c_str(), limit, stayAfter)
+            : vantoki::findMarker(static_cast<vantoki::StreamFilter*>(&filter),
+                                  pattern.c_str(), limit, stayAfter);
+    check(answer == expected.answer, "findMarker answers differ");
+    check(rest(&filter, data.size()) == data.substr(expected.position),
+          "findMarker leaves the reader elsewhere");
+  }
 }
 
 void fuzzHeadlines(FuzzedDataProvider& in, const std::string& path) {
   const std::string page = makePage(in);
   if (!vantoki::fuzz::writeFile(path, page.data(), page.size())) return;
-  size_t position =
+  const size_t first =
       in.ConsumeIntegralInRange<size_t>(0, page.size() < 64 ? page.size() : 64);
-  // Each call from a fresh reader at the model's position, so that where
-  // each call leaves the reader is checked, not only the last.
-  for (int call = 0; call < 8; ++call) {
-    CountingReader reader;
-    check(openAt(&reader, path, position), "cannot open the page");
-    reader.position = static_cast<int64_t>(position);
-    vantoki::TextString target("<untouched>");
-    const int32_t answer = vantoki::extractHeadline(&target, &reader);
-    const Headline expected = modelExtract(page, position);
-    check(answer == expected.answer, "extractHeadline answers differ");
-    check(target.text() ==
-              (expected.touched ? expected.text : std::string("<untouched>")),
-          "extractHeadline texts differ");
-    check(reader.position == static_cast<int64_t>(expected.position),
-          "extractHeadline leaves the reader elsewhere");
-    if (answer == -1 || call == 7) {
-      check(
-          vantoki::testing::readRest(reader) == page.substr(expected.position),
-          "the bytes after the last call differ");
-      break;
+  for (bool inPlace : kInPlace) {
+    // Each call from a fresh reader at the model's position, so that where
+    // each call leaves the reader is checked, not only the last.
+    size_t position = first;
+    for (int call = 0; call < 8; ++call) {
+      vantoki::BufferedFilter reader;
+      check(openAt(&reader, path, position), "cannot open the page");
+      vantoki::TextString target("<untouched>");
+      const int32_t answer =
+          inPlace ? vantoki::extractHeadline(&target, &reader)
+                  : vantoki::extractHeadline(
+                        &target, static_cast<vantoki::StreamFilter*>(&reader));
+      const Headline expected = modelExtract(page, position);
+      check(answer == expected.answer, "extractHeadline answers differ");
+      check(target.text() ==
+                (expected.touched ? expected.text : std::string("<untouched>")),
+            "extractHeadline texts differ");
+      check(rest(&reader, page.size()) == page.substr(expected.position),
+            "extractHeadline leaves the reader elsewhere");
+      if (answer == -1) break;
+      position = expected.position;
     }
-    position = expected.position;
   }
 }
 

@@ -1,4 +1,5 @@
-// Fuzzes the headline request with arbitrary pages. The first input byte
+// Fuzzes the headline request with arbitrary pages, against the answer that
+// the byte-at-a-time search and cleaner give. The first input byte
 // chooses headlineCount (1 to 16); the rest is the page file. Whatever the
 // page holds, execute must answer a block exactly as large as the count it
 // reports, with no NUL at its end: one of the two messages, or at most
@@ -9,11 +10,16 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "headline/extract_headline.h"
+#include "headline/find_marker.h"
+#include "headline/markers.h"
 #include "plugin/answer_texts.h"
 #include "plugin/exports.h"
 #include "plugin/globals.h"
+#include "stream/buffered_filter.h"
 #include "testing/host_calls.h"
 #include "testing/page_text.h"
+#include "text/text_string.h"
 
 namespace {
 
@@ -46,6 +52,28 @@ void checkLines(const std::string& answer, int32_t headlineCount) {
   check(lines <= headlineCount, "more lines than headlineCount");
 }
 
+// The answer by the byte-at-a-time rules: the request's steps with the
+// marker search and the cleaner reading one byte per call through the page
+// reader seen as a StreamFilter.
+std::string referenceAnswer(const std::string& path, int32_t headlineCount) {
+  vantoki::BufferedFilter page;
+  if (page.open(path.c_str(), vantoki::kOpenRead) == 0) {
+    return vantoki::notFoundMessage;
+  }
+  vantoki::StreamFilter* reader = &page;
+  if (vantoki::findMarker(reader, vantoki::newsStartMarker, vantoki::kNoLimit,
+                          vantoki::kAfterMatch) == -1) {
+    return vantoki::parseFailedMessage;
+  }
+  std::string answer;
+  vantoki::TextString headline;
+  for (int32_t i = 0; i < headlineCount; ++i) {
+    if (vantoki::extractHeadline(&headline, reader) != 1) break;
+    answer += vantoki::testing::line(headline.text());
+  }
+  return answer.empty() ? std::string(vantoki::parseFailedMessage) : answer;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -56,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vantoki::headlineCount = 1 + data[0] % 16;
   int32_t count = static_cast<int32_t>(path.size());
   HGLOBAL answer = ::execute(vantoki::testing::hostBlock(path), &count);
+  const std::string reference = referenceAnswer(path, vantoki::headlineCount);
   std::remove(path.c_str());
 
   check(answer != nullptr, "no answer block");
@@ -72,5 +101,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (text != vantoki::parseFailedMessage) {
     checkLines(text, vantoki::headlineCount);
   }
+  check(text == reference, "the answer differs from the byte-at-a-time one");
   return 0;
 }

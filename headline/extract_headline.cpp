@@ -18,9 +18,10 @@ bool isBlank(uint8_t byte) {
   return byte == 0x09 || byte == 0x0A || byte == 0x0D || byte == 0x20;
 }
 
-}  // namespace
-
-int32_t extractHeadline(TextString* target, StreamFilter* filter) {
+// The cleaner over either kind of filter: the marker searches take the
+// overload for Filter, the header's bytes are read one at a time.
+template <typename Filter>
+int32_t extract(TextString* target, Filter* filter) {
   if (findMarker(filter, headerStartMarker, kNoLimit, kAfterMatch) == -1)
     return -1;
   const int32_t regionLength =
@@ -96,6 +97,16 @@ int32_t extractHeadline(TextString* target, StreamFilter* filter) {
   std::free(text);
   if (!complete || !delivered) return -1;
   return storedCount > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int32_t extractHeadline(TextString* target, StreamFilter* filter) {
+  return extract(target, filter);
+}
+
+int32_t extractHeadline(TextString* target, BufferedFilter* filter) {
+  return extract(target, filter);
 }
 
 }  // namespace vantoki

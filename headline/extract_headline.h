@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "stream/buffered_filter.h"
 #include "stream/stream_filter.h"
 #include "text/text_string.h"
 
@@ -40,6 +41,11 @@ inline bool isLeadByte(uint8_t byte) {
 //      its end, or its 1024-byte scratch buffer could not be had (target
 //      holds what was stored up to then).
 int32_t extractHeadline(TextString* target, StreamFilter* filter);
+
+// The same over a BufferedFilter: the two marker searches look at its
+// buffered bytes in place (see findMarker), with the same answers, texts
+// and end positions.
+int32_t extractHeadline(TextString* target, BufferedFilter* filter);
 
 }  // namespace vantoki
 

@@ -3,46 +3,263 @@
 #include <cstring>
 
 namespace vantoki {
+namespace {
+
+// One search's state. Invariant between steps: the stream stands `consumed`
+// bytes after the start position.
+struct Search {
+  const uint8_t* pattern;
+  int32_t length;
+  int32_t limit;
+  int32_t stayAfter;
+  int32_t consumed;
+};
+
+// attempt's answer when the attempt failed and the search goes on.
+constexpr int32_t kNextAttempt = -2;
+
+// Sets up a search, or answers false for arguments that mark nothing.
+bool begin(const char* pattern, int32_t limit, int32_t stayAfter,
+           Search* search) {
+  if (pattern == nullptr || pattern[0] == '\0') return false;
+  search->pattern = reinterpret_cast<const uint8_t*>(pattern);
+  search->length = static_cast<int32_t>(std::strlen(pattern));
+  search->limit = limit <= kNoLimit ? INT32_MAX : limit;
+  search->stayAfter = stayAfter;
+  search->consumed = 0;
+  return true;
+}
+
+// One attempt, from where the stream stands: next(&byte) reads one byte
+// (false at the end of the input) and back(n) moves the stream n bytes
+// back. Answers the search's answer when the attempt ends the search, or
+// kNextAttempt with the stream just after the attempt's first byte.
+template <typename Next, typename Back>
+int32_t attempt(Search* s, Next next, Back back) {
+  uint8_t byte = 0;
+  if (!next(&byte)) return -1;
+  ++s->consumed;
+  if (byte == s->pattern[0]) {
+    int32_t matched = 1;
+    while (matched < s->length) {
+      if (!next(&byte)) return -1;
+      ++s->consumed;
+      // The limit is tested before the byte is compared.
+      if (s->consumed >= s->limit) {
+        if (s->stayAfter == kBackToStart) back(s->consumed);
+        return -1;
+      }
+      if (byte != s->pattern[matched]) break;
+      ++matched;
+    }
+    if (matched == s->length) {
+      if (s->stayAfter == kBackToStart) back(s->consumed);
+      return s->consumed;
+    }
+    // Back to just after this attempt's first byte.
+    back(matched);
+    s->consumed -= matched;
+  }
+  if (s->consumed >= s->limit) return -1;
+  return kNextAttempt;
+}
+
+// Horspool's search for a whole pattern in a block of bytes: after a window
+// that does not match, it moves on by how far the window's last byte stands
+// from the pattern's end (the pattern's last byte left out), so most bytes
+// are never looked at.
+class BlockSearch {
+ public:
+  BlockSearch(const uint8_t* pattern, uint32_t length)
+      : pattern_(pattern), length_(length) {
+    const uint8_t most = length < 255 ? static_cast<uint8_t>(length) : 255;
+    std::memset(shift_, most, sizeof shift_);
+    for (uint32_t i = 0; i + 1 < length; ++i) {
+      const uint32_t distance = length - 1 - i;
+      shift_[pattern[i]] =
+          distance < 255 ? static_cast<uint8_t>(distance) : 255;
+    }
+  }
+
+  // The offset of the first whole match in bytes[0, size), or size.
+  uint32_t find(const uint8_t* bytes, uint32_t size) const {
+    const uint8_t last = pattern_[length_ - 1];
+    for (uint32_t at = 0; at + length_ <= size;) {
+      const uint8_t end = bytes[at + length_ - 1];
+      if (end == last && std::memcmp(bytes + at, pattern_, length_ - 1) == 0) {
+        return at;
+      }
+      at += shift_[end];
+    }
+    return size;
+  }
+
+  // The offset in bytes[0, window) of the first attempt that the bytes do
+  // not rule out, or window: an attempt that begins with the pattern's
+  // first byte and agrees with the pattern in each byte before `seen`
+  // (bytes from seen on are not judged: they lie beyond what is shown, or
+  // the limit ends the attempt where they begin).
+  uint32_t firstPossible(const uint8_t* bytes, uint32_t window,
+                         uint32_t seen) const {
+    // Attempts that lie wholly before seen: a whole match or nothing.
+    uint32_t from = 0;
+    if (seen >= length_) {
+      const uint32_t match = find(bytes, seen);
+      if (match < seen && match < window) return match;
+      from = seen - length_ + 1;
+    }
+    // Attempts that reach seen: their bytes before it must agree.
+    while (from < window) {
+      const void* first = std::memchr(bytes + from, pattern_[0], window - from);
+      if (first == nullptr) return window;
+      const uint32_t at =
+          static_cast<uint32_t>(static_cast<const uint8_t*>(first) - bytes);
+      const uint32_t judged = seen > at ? seen - at : 1;
+      if (std::memcmp(bytes + at, pattern_, judged) == 0) return at;
+      from = at + 1;
+    }
+    return window;
+  }
+
+ private:
+  const uint8_t* pattern_;
+  uint32_t length_;
+  uint8_t shift_[256];
+};
+
+// The search over a BufferedFilter's buffered bytes. It skips, a block at a
+// time, the bytes whose attempts fail without ending the search, as the
+// byte-at-a-time rules would, and makes the remaining attempts by those
+// rules. An attempt whose bytes agree with the pattern up to the end of a
+// block is judged with the next block's first bytes beside the block's
+// last ones, so that one that fails there costs no step back across the
+// block edge: the file is read once, front to back.
+class InPlaceSearch {
+ public:
+  InPlaceSearch(BufferedFilter* filter, const Search& search)
+      : filter_(filter),
+        s_(search),
+        blocks_(search.pattern, static_cast<uint32_t>(search.length)) {}
+
+  int32_t run() {
+    for (;;) {
+      const uint8_t* bytes = nullptr;
+      const uint32_t available = filter_->peek(&bytes);
+      if (available == 0) return -1;  // the input ended between attempts
+      // Attempts begin before the limit, and the limit ends an attempt as
+      // it reads the byte at limit - 1, before comparing it.
+      const uint32_t beforeLimit =
+          static_cast<uint32_t>(s_.limit - s_.consumed);
+      const uint32_t window = available < beforeLimit ? available : beforeLimit;
+      const uint32_t seen =
+          available < beforeLimit - 1 ? available : beforeLimit - 1;
+      const uint32_t skip = blocks_.firstPossible(bytes, window, seen);
+      consume(skip);
+      if (skip == window) {
+        if (s_.consumed >= s_.limit) return -1;  // exactly limit bytes on
+        continue;
+      }
+      if (seen == available && skip + s_.length > available) {
+        const int32_t answer = acrossTheEdge(bytes + skip, available - skip);
+        if (answer == kNextAttempt) continue;
+        if (answer != kAttemptHere) return answer;
+      }
+      const int32_t answer = attempt(
+          &s_, [this](uint8_t* byte) { return nextByte(byte); },
+          [this](int32_t count) { stepBack(count); });
+      if (answer != kNextAttempt) return answer;
+    }
+  }
+
+ private:
+  // acrossTheEdge's answer when the attempt at the stream's position is to
+  // be made by the byte-at-a-time rules.
+  static constexpr int32_t kAttemptHere = -3;
+  // The longest pattern whose attempts are judged across a block edge;
+  // longer ones step back instead.
+  static constexpr int32_t kMostJoined = 64;
+
+  // The attempts that begin in the last `count` bytes of a block (`tail`,
+  // where the stream stands), whose first one agrees with the pattern to
+  // the block's end. Answers the search's answer when one of them ends the
+  // search; kNextAttempt when all of them fail, with the stream at the next
+  // block's start; kAttemptHere with the stream at the first one that must
+  // be made byte by byte.
+  int32_t acrossTheEdge(const uint8_t* tail, uint32_t count) {
+    if (s_.length > kMostJoined) return kAttemptHere;
+    const int32_t tailStart = s_.consumed;
+    uint8_t joined[2 * kMostJoined];
+    std::memcpy(joined, tail, count);
+    consume(count);
+    const uint8_t* bytes = nullptr;
+    const uint32_t available = filter_->peek(&bytes);
+    // The first attempt reads to the end of the input.
+    if (available == 0) return -1;
+    const uint32_t more = available < static_cast<uint32_t>(s_.length - 1)
+                              ? available
+                              : static_cast<uint32_t>(s_.length - 1);
+    std::memcpy(joined + count, bytes, more);
+    const uint32_t beforeLimit = static_cast<uint32_t>(s_.limit - tailStart);
+    const uint32_t seen =
+        count + more < beforeLimit - 1 ? count + more : beforeLimit - 1;
+    const uint32_t at = blocks_.firstPossible(joined, count, seen);
+    if (at == count) return kNextAttempt;
+    if (at + s_.length <= seen) {  // a whole match
+      consume(at + static_cast<uint32_t>(s_.length) - count);
+      if (s_.stayAfter == kBackToStart) stepBack(s_.consumed);
+      return s_.consumed;
+    }
+    stepBack(static_cast<int32_t>(count - at));
+    s_.consumed -= static_cast<int32_t>(count - at);
+    return kAttemptHere;
+  }
+
+  void consume(uint32_t count) {
+    filter_->consume(count);
+    s_.consumed += static_cast<int32_t>(count);
+  }
+
+  void stepBack(int32_t count) {
+    filter_->BufferedFilter::seek(-count, kSeekCurrent);
+  }
+
+  // One byte, as a one-byte read would deliver it; false at the end.
+  bool nextByte(uint8_t* byte) {
+    const uint8_t* bytes = nullptr;
+    if (filter_->peek(&bytes) == 0) return false;
+    *byte = bytes[0];
+    filter_->consume(1);
+    return true;
+  }
+
+  BufferedFilter* filter_;
+  Search s_;
+  const BlockSearch blocks_;
+};
+
+}  // namespace
 
 int32_t findMarker(StreamFilter* filter, const char* pattern, int32_t limit,
                    int32_t stayAfter) {
-  if (limit <= kNoLimit) limit = INT32_MAX;
-  if (filter == nullptr || pattern == nullptr) return -1;
-  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(pattern);
-  const int32_t length = static_cast<int32_t>(std::strlen(pattern));
-  if (length == 0) return -1;  // an empty pattern marks nothing
-  // Invariant: the stream stands `consumed` bytes after the start position.
-  int32_t consumed = 0;
-  uint8_t byte = 0;
-  for (;;) {
-    if (filter->read(&byte, 1) == 0) return -1;
-    ++consumed;
-    if (byte == bytes[0]) {
-      int32_t matched = 1;
-      bool failed = false;
-      while (matched < length) {
-        if (filter->read(&byte, 1) == 0) return -1;
-        ++consumed;
-        if (consumed >= limit) {
-          if (stayAfter == kBackToStart) filter->seek(-consumed, kSeekCurrent);
-          return -1;
-        }
-        if (byte != bytes[matched]) {
-          // Back to just after this attempt's first byte.
-          filter->seek(-matched, kSeekCurrent);
-          consumed -= matched;
-          failed = true;
-          break;
-        }
-        ++matched;
-      }
-      if (!failed) {
-        if (stayAfter == kBackToStart) filter->seek(-consumed, kSeekCurrent);
-        return consumed;
-      }
-    }
-    if (consumed >= limit) return -1;
+  Search search;
+  if (filter == nullptr || !begin(pattern, limit, stayAfter, &search)) {
+    return -1;
   }
+  auto next = [filter](uint8_t* byte) { return filter->read(byte, 1) != 0; };
+  auto back = [filter](int32_t n) { filter->seek(-n, kSeekCurrent); };
+  for (;;) {
+    const int32_t answer = attempt(&search, next, back);
+    if (answer != kNextAttempt) return answer;
+  }
+}
+
+int32_t findMarker(BufferedFilter* filter, const char* pattern, int32_t limit,
+                   int32_t stayAfter) {
+  Search search;
+  if (filter == nullptr || !begin(pattern, limit, stayAfter, &search)) {
+    return -1;
+  }
+  return InPlaceSearch(filter, search).run();
 }
 
 }  // namespace vantoki

@@ -30,16 +30,29 @@ void PrintTo(const Search& search, std::ostream* out) { *out << search.name; }
 
 class FindMarkerTable : public ::testing::TestWithParam<Search> {};
 
+// Both searches: the one over any StreamFilter, byte by byte, and the one
+// over a BufferedFilter's buffered bytes.
 TEST_P(FindMarkerTable, AnswersAndLeavesTheStreamWhereExpected) {
   const Search& s = GetParam();
-  BufferedFilter filter;
-  ASSERT_EQ(1, filter.attach(new MemoryStream(s.stream), "", kOpenRead));
-  for (int i = 0; i < s.skip; ++i) ASSERT_EQ(s.stream[i], filter.readByte());
-  EXPECT_EQ(s.answer, findMarker(&filter, s.pattern, s.limit, s.stayAfter));
-  EXPECT_EQ(s.stream.substr(s.position), readRest(filter));
+  for (bool inPlace : {false, true}) {
+    BufferedFilter filter;
+    ASSERT_EQ(1, filter.attach(new MemoryStream(s.stream), "", kOpenRead));
+    for (int i = 0; i < s.skip; ++i) ASSERT_EQ(s.stream[i], filter.readByte());
+    const int32_t answer =
+        inPlace ? findMarker(&filter, s.pattern, s.limit, s.stayAfter)
+                : findMarker(static_cast<StreamFilter*>(&filter), s.pattern,
+                             s.limit, s.stayAfter);
+    EXPECT_EQ(s.answer, answer) << (inPlace ? "in place" : "byte by byte");
+    EXPECT_EQ(s.stream.substr(s.position), readRest(filter))
+        << (inPlace ? "in place" : "byte by byte");
+  }
 }
 
 const std::string kEdge = std::string(1022, 'x') + "abcabd" + "yy";
+// A partial match that ends exactly at the first block's end and fails in
+// the second, before the real match.
+const std::string kTail = std::string(1021, 'x') + "<!-" + "y<!--z";
+const std::string kLong = std::string(1030, 'a') + "b";
 
 INSTANTIATE_TEST_SUITE_P(
     Searches, FindMarkerTable,
@@ -78,7 +91,34 @@ INSTANTIATE_TEST_SUITE_P(
         Search{"FailedAttemptAcrossTheBufferEdge", kEdge, 0, "abd", 0, 1,
                1022 + 6, 1022 + 6},
         Search{"MatchAcrossTheBufferEdgeGoesBack", kEdge, 1000, "abcabd", 0, 0,
-               28, 1000}),
+               28, 1000},
+        Search{"PartialMatchAtTheBlockEndFailsInTheNext", kTail, 0, "<!--", 0,
+               1, 1029, 1029},
+        Search{"LimitInsideAnAttemptAcrossTheEdgeStays", kEdge, 0, "abd", 1025,
+               1, -1, 1025},
+        Search{"LimitInsideAnAttemptAcrossTheEdgeGoesBack", kEdge, 0, "abd",
+               1025, 0, -1, 0},
+        Search{"LimitAtTheBlockEdge", std::string(2000, 'x'), 0, "ab", 1024, 0,
+               -1, 1024},
+        Search{"OneByteJustBeforeTheLimitInTheNextBlock",
+               std::string(1030, 'x') + "c", 0, "c", 1031, 1, 1031, 1031},
+        // The limit stops an attempt before the byte that would fail it.
+        Search{"LimitBeforeTheFailingByteGoesBack", "xabxxxxx", 0, "abc", 4, 0,
+               -1, 0},
+        Search{"LimitBeforeTheFailingByteStays", "xabxxxxx", 0, "abc", 4, 1, -1,
+               4},
+        Search{"AttemptBeginningAtTheLimitReadsOneMore", "xxxab", 0, "ab", 4, 1,
+               -1, 5},
+        // The block ends inside a failed attempt; the match begins inside
+        // that attempt and ends in the next block.
+        Search{"OverlappingMatchAcrossTheBlockEdge",
+               std::string(1022, 'x') + "aaab", 0, "aab", 0, 1, 1026, 1026},
+        Search{"OverlappingMatchAcrossTheBlockEdgeGoesBack",
+               std::string(1022, 'x') + "aaab", 0, "aab", 0, 0, 1026, 0},
+        Search{"InputEndsInsideAnAttemptAtTheBlockEdge",
+               std::string(1022, 'x') + "aa", 0, "aab", 0, 0, -1, 1024},
+        Search{"PatternLongerThanABlock", std::string(10, 'a') + kLong, 0,
+               kLong.c_str(), 0, 1, 1041, 1041}),
     [](const ::testing::TestParamInfo<Search>& info) {
       return std::string(info.param.name);
     });

@@ -71,6 +71,11 @@ bool recordedBlockSize(HGLOBAL block, std::size_t* size);
 // run side by side apart.
 int processId();
 
+// The bytes this process has read from files and devices through the
+// system so far (Linux: rchar of /proc/self/io; Windows: the process's read
+// transfer count). Answers false where the system does not count them.
+bool bytesReadByProcess(long long* bytes);
+
 // Makes standard output pass bytes through unchanged (no line-end
 // translation), for printing answers exactly as the plug-in gave them.
 void useBinaryStandardOutput();

@@ -1,10 +1,12 @@
 // What the host needs of the system beyond POSIX, on Linux: the running
-// program's path, which Linux shows as the link /proc/self/exe. Another
-// POSIX system needs its own way here.
+// program's path, which Linux shows as the link /proc/self/exe, and the
+// bytes the process has read, in /proc/self/io. Another POSIX system needs
+// its own ways here.
 #include "platform/host_platform.h"
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace vantoki {
@@ -22,6 +24,18 @@ bool executableDirectory(char* out, std::size_t capacity) {
     *slash = '\0';
   }
   return true;
+}
+
+bool bytesReadByProcess(long long* bytes) {
+  std::FILE* io = std::fopen("/proc/self/io", "r");
+  if (io == nullptr) return false;
+  char line[128];
+  bool found = false;
+  while (!found && std::fgets(line, sizeof line, io) != nullptr) {
+    found = std::sscanf(line, "rchar: %lld", bytes) == 1;
+  }
+  std::fclose(io);
+  return found;
 }
 
 }  // namespace vantoki

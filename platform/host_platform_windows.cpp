@@ -102,6 +102,13 @@ bool recordedBlockSize(HGLOBAL block, std::size_t* size) {
 
 void useBinaryStandardOutput() { _setmode(_fileno(stdout), _O_BINARY); }
 
+bool bytesReadByProcess(long long* bytes) {
+  IO_COUNTERS counters;
+  if (!GetProcessIoCounters(GetCurrentProcess(), &counters)) return false;
+  *bytes = static_cast<long long>(counters.ReadTransferCount);
+  return true;
+}
+
 int processId() { return static_cast<int>(GetCurrentProcessId()); }
 
 }  // namespace vantoki

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/host_platform.h"
 #include "plugin/globals.h"
 #include "testing/host_calls.h"
 #include "testing/page_text.h"
@@ -70,9 +71,23 @@ TEST(LargePage, NewsStartAtTheEnd) {
 
 TEST(LargePage, HeadlinesAtTheTop) {
   testing::TempFile file;
-  writePage(file.path(), "<html>" + testing::kNews + headers(9), "</html>");
+  const std::string top = "<html>" + testing::kNews + headers(9);
+  writePage(file.path(), top, "</html>");
+  // The eighth header's end marker ends the last region that is needed.
+  const size_t needed = top.rfind(testing::kEnd, top.rfind(testing::kEnd) - 1) +
+                        testing::kEnd.size();
+  long long before = 0;
+  const bool counted = bytesReadByProcess(&before);
   int32_t count = 0;
   EXPECT_EQ(lines(8), testing::executeOn(file.path(), &count));
+  long long after = 0;
+  if (!counted || !bytesReadByProcess(&after) || after == before) {
+    GTEST_SKIP() << "the system does not count the bytes a process reads";
+  }
+  // The page is read in order and no further than the block that holds
+  // the last needed byte (and the C library's read-ahead).
+  EXPECT_LE(after - before, static_cast<long long>(needed) + 8192);
+  EXPECT_GE(after - before, static_cast<long long>(needed));
 }
 
 }  // namespace

@@ -25,8 +25,13 @@ for fuzzer in $fuzzers; do
   corpus=$build/fuzz-long/$fuzzer
   mkdir -p "$corpus"
   mapfile -t seeds <"$build/fuzz-seeds/$fuzzer"
+  dictionary=()
+  if [ -f "$root/fuzz/${fuzzer%_fuzzer}.dict" ]; then
+    dictionary=(-dict="$root/fuzz/${fuzzer%_fuzzer}.dict")
+  fi
   (cd "$build" && "./$fuzzer" -max_total_time="$seconds" -max_len=4096 \
-     -artifact_prefix="$build/fuzz-findings/$fuzzer-" "$corpus" "${seeds[@]}" \
+     -artifact_prefix="$build/fuzz-findings/$fuzzer-" "${dictionary[@]}" \
+     "$corpus" "${seeds[@]}" \
      >"$build/fuzz-long/$fuzzer.log" 2>&1) &
   pids+=($!)
 done

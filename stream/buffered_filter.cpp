@@ -97,6 +97,15 @@ int32_t BufferedFilter::readMore(void* out, uint32_t count) {
   return static_cast<int32_t>(total);
 }
 
+uint32_t BufferedFilter::peek(const uint8_t** bytes) {
+  if (cursor >= validCount) {
+    if (!usable()) return 0;
+    refill();
+  }
+  *bytes = buffer + cursor;
+  return validCount - cursor;
+}
+
 uint8_t BufferedFilter::readByte() {
   if (!usable()) return 0;
   if (cursor >= validCount) {

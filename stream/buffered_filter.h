@@ -13,6 +13,11 @@
 // capacity, and go to the inner stream when more room is needed, on seek
 // and on close. A full buffer waits for the next write, close or seek.
 //
+// In-place reading (peek and consume) serves a reader that searches the
+// buffered bytes where they lie: peek shows buffer[cursor, validCount),
+// refilling first when it is empty, and consume moves cursor on within it,
+// so the reading invariant holds throughout.
+//
 // A filter is used either for reading or for writing between an open and
 // the following close, never for both: the two share cursor.
 //
@@ -73,6 +78,17 @@ class BufferedFilter : public StreamFilter {
   // Takes one byte, writing a full buffer out first. Answers 0, storing
   // nothing, when that fell short, and in mode 3.
   int32_t writeByte(uint8_t byte) override;
+
+  // The unread buffered bytes, buffer[cursor, validCount): stores their
+  // address in *bytes and answers their count. When none are left it
+  // refills first, as read does, so 0 means the end of the input (or no
+  // usable filter). The bytes stay valid until the next operation on the
+  // filter. onRead is not called: the bytes are looked at, not delivered.
+  uint32_t peek(const uint8_t** bytes);
+
+  // Counts the first count bytes that peek showed as read: cursor moves on
+  // by count, which must not exceed peek's answer. onRead is not called.
+  void consume(uint32_t count) { cursor += count; }
 
   // Reading: exact move relative to the delivered position (origin 1), or
   // from the start or end (0, 2); answers 1. When the inner stream refuses
