@@ -59,9 +59,8 @@ list(REMOVE_ITEM VANTOKI_TEST_PROGRAMS large_page_test)
 # Failing allocations are injected by replacing malloc, which glibc allows
 # (and a sanitizer's own allocator does not).
 if(NOT WIN32 AND NOT VANTOKI_FUZZ)
-  vantoki_test(out_of_memory_test
-    testing/malloc_hooks.cpp
-    testing/out_of_memory_test.cpp)
+  vantoki_test(out_of_memory_test testing/out_of_memory_test.cpp)
+  target_link_libraries(out_of_memory_test PRIVATE vantoki_malloc_hooks)
 endif()
 
 # Under Wine the test programs run with a Japanese ANSI code page (932),

@@ -151,9 +151,10 @@ check "Shift_JIS page path headlines" cmp -s "$expected" "$work/out"
 jprun --dir "$(native "$work/$japanese")" "$(native "$work/$japanese/$japanese.html")"
 check "Shift_JIS settings directory" [ "$(headlines)" -eq 2 ]
 
-# The protocol version.
+# The versions: the host's own, then the plug-in's protocol answer.
 capture --version
-check "version" [ "$(cat "$work/out")" = "HEADLINE/1.0" ]
+check "version" [ "$(sed -n 2p "$work/out")" = "HEADLINE/1.0" ]
+check "host version" grep -q '^vantoki-host [0-9][0-9]*\.[0-9][0-9]*\.[0-9][0-9]*$' "$work/out"
 
 # A plug-in that cannot be loaded, or that lacks the exports: status 3.
 run --plugin "$work/no-such-plugin" "$sample" >/dev/null 2>"$work/err"

@@ -19,6 +19,7 @@
 #include "platform/host_platform.h"
 #include "platform/win32.h"
 #include "plugin/answer_texts.h"
+#include "version.h"
 
 namespace {
 
@@ -47,7 +48,8 @@ const char kUsageText[] =
     "  --dir DIR      the directory handed to the plug-in's load (default:\n"
     "                 the plug-in's own directory)\n"
     "  --raw          print each answer's exact Shift_JIS bytes\n"
-    "  --version      print the plug-in's protocol version answer\n"
+    "  --version      print this program's version, then the plug-in's\n"
+    "                 protocol version answer\n"
     "  --help         print this text\n"
     "\n"
     "Exit status: 0 headlines; 1 a page file could not be opened; 2 a page\n"
@@ -254,6 +256,7 @@ int checkVersion(const PluginLibrary& plugin, const char* path, bool print) {
                  versionText);
     status = kPluginFailed;
   } else if (print) {
+    std::printf("vantoki-host %s\n", VANTOKI_VERSION);
     std::fwrite(bytes, 1, static_cast<std::size_t>(count), stdout);
     std::fputc('\n', stdout);
   }

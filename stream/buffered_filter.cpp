@@ -1,14 +1,14 @@
 #include "stream/buffered_filter.h"
 
 #include <cstring>
-#include <new>
+#include <cstdlib>
 
 namespace vantoki {
 
 BufferedFilter::BufferedFilter()
-    : buffer(new (std::nothrow) uint8_t[kCapacity]) {}
+    : buffer(static_cast<uint8_t*>(std::malloc(kCapacity))) {}
 
-BufferedFilter::~BufferedFilter() { delete[] buffer; }
+BufferedFilter::~BufferedFilter() { std::free(buffer); }
 
 int32_t BufferedFilter::open(const char* path, int32_t openMode) {
   if (!usable()) return 0;

@@ -1,8 +1,16 @@
 #include "stream/stream.h"
 
+#include <cstdlib>
+
 namespace vantoki {
 
 Stream::~Stream() = default;
+
+void* Stream::operator new(std::size_t size) noexcept {
+  return std::malloc(size);
+}
+
+void Stream::operator delete(void* stream) noexcept { std::free(stream); }
 
 int32_t Stream::size() { return length; }
 

@@ -6,6 +6,7 @@
 #ifndef VANTOKI_STREAM_STREAM_H_
 #define VANTOKI_STREAM_STREAM_H_
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vantoki {
@@ -29,6 +30,11 @@ class Stream {
  public:
   Stream() = default;
   virtual ~Stream();
+
+  // Streams live on the heap in memory from malloc: `new` answers null when
+  // the heap is exhausted, and nothing throws.
+  static void* operator new(std::size_t size) noexcept;
+  static void operator delete(void* stream) noexcept;
 
   Stream(const Stream&) = delete;
   Stream& operator=(const Stream&) = delete;

@@ -1,12 +1,18 @@
 #include "stream/stream_filter.h"
 
-#include <new>
+#include <cstdlib>
 
 #include "stream/file_stream.h"
 
 namespace vantoki {
 
-StreamFilter::StreamFilter() : innerStream(new (std::nothrow) FileStream) {}
+StreamFilter::StreamFilter() : innerStream(new FileStream) {}
+
+void* StreamFilter::operator new(std::size_t size) noexcept {
+  return std::malloc(size);
+}
+
+void StreamFilter::operator delete(void* filter) noexcept { std::free(filter); }
 
 StreamFilter::~StreamFilter() { delete innerStream; }
 

@@ -11,6 +11,7 @@
 #ifndef VANTOKI_STREAM_STREAM_FILTER_H_
 #define VANTOKI_STREAM_STREAM_FILTER_H_
 
+#include <cstddef>
 #include <cstdint>
 
 #include "stream/stream.h"
@@ -27,6 +28,12 @@ class StreamFilter {
 
   StreamFilter(const StreamFilter&) = delete;
   StreamFilter& operator=(const StreamFilter&) = delete;
+
+  // Filters live where their owner puts them, on the stack in the system;
+  // one made on the heap takes memory from malloc, and `new` answers null
+  // when the heap is exhausted.
+  static void* operator new(std::size_t size) noexcept;
+  static void operator delete(void* filter) noexcept;
 
   // The inner stream's open.
   virtual int32_t open(const char* path, int32_t mode);

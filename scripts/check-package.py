@@ -1,0 +1,133 @@
+#!/usr/bin/python3
+"""Checks a 32-bit Windows release package (the product):
+
+    check-package.py ZIP VERSION CONTACT EPOCH
+
+- the files the zip must hold, under one folder vantoki-VERSION/, and their
+  encodings: vantoki.dat in Shift_JIS with CR LF and the default count,
+  README.txt in UTF-8 with a byte-order mark and CR LF, Japanese first;
+- vantoki.dll: a 32-bit x86 DLL of at most 32 KiB, exporting execute,
+  getversion, load and unload with ordinals 1 to 4, importing only
+  KERNEL32.dll and msvcrt.dll, without debug sections;
+- both programs' version resources, and their PE time stamps: EPOCH, the
+  commit's time.
+Prints what it checked; exits 1 with a line per failure.
+"""
+import io
+import sys
+import zipfile
+
+import pefile
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+
+
+def version_strings(pe):
+    strings = {}
+    for info in getattr(pe, "FileInfo", None) or []:
+        for entry in info:
+            if entry.Key == b"StringFileInfo":
+                for table in entry.StringTable:
+                    for key, value in table.entries.items():
+                        strings[key.decode()] = value.decode()
+    return strings
+
+
+def check_version_resource(pe, name, version, contact, description):
+    strings = version_strings(pe)
+    expected = {
+        "FileVersion": version,
+        "ProductVersion": version,
+        "ProductName": "vantoki",
+        "OriginalFilename": name,
+        "InternalName": name.rsplit(".", 1)[0],
+        "FileDescription": description,
+    }
+    for key, value in expected.items():
+        check(strings.get(key) == value,
+              "%s: %s is %r, not %r" % (name, key, strings.get(key), value))
+    check("MIT" in strings.get("LegalCopyright", ""),
+          "%s: LegalCopyright names no licence" % name)
+    check(contact in strings.get("Comments", ""),
+          "%s: Comments lack the contact address" % name)
+    fixed = pe.VS_FIXEDFILEINFO[0]
+    numbers = [int(n) for n in version.split(".")]
+    check((fixed.FileVersionMS >> 16, fixed.FileVersionMS & 0xFFFF,
+           fixed.FileVersionLS >> 16) == tuple(numbers),
+          "%s: the numeric file version differs" % name)
+
+
+def main():
+    path, version, contact, epoch = sys.argv[1:5]
+    top = "vantoki-%s/" % version
+    with zipfile.ZipFile(path) as package:
+        names = package.namelist()
+        expected = [top] + [top + n for n in (
+            "LICENSE.txt", "README.txt", "vantoki-host.exe", "vantoki.dat",
+            "vantoki.dll")]
+        check(names == expected, "the zip holds %s" % names)
+        files = {n[len(top):]: package.read(n) for n in names if n != top}
+
+    settings = files.get("vantoki.dat", b"")
+    check(b"\n" not in settings.replace(b"\r\n", b""),
+          "vantoki.dat has line ends other than CR LF")
+    text = settings.decode("cp932", errors="replace")
+    check("\ufffd" not in text, "vantoki.dat is not Shift_JIS")
+    check("見出し" in text, "vantoki.dat has no Japanese comment")
+    check("headlines=8\r\n" in text,
+          "vantoki.dat does not set the default count")
+    readme = files.get("README.txt", b"")
+    check(readme.startswith(b"\xef\xbb\xbf"), "README.txt has no byte-order mark")
+    check(b"\n" not in readme.replace(b"\r\n", b""),
+          "README.txt has line ends other than CR LF")
+    words = readme.decode("utf-8", errors="replace")
+    check(words.find("インストール") < words.find("Installing"),
+          "README.txt is not Japanese first, then English")
+    check(version in words and contact in words,
+          "README.txt lacks the version or the contact address")
+    check(b"MIT License" in files.get("LICENSE.txt", b""),
+          "LICENSE.txt is not the MIT licence")
+
+    dll = files.get("vantoki.dll", b"")
+    check(0 < len(dll) <= 32 * 1024, "vantoki.dll is %d bytes" % len(dll))
+    pe = pefile.PE(data=dll)
+    check(pe.FILE_HEADER.Machine == 0x14C, "vantoki.dll is not 32-bit x86")
+    check(pe.FILE_HEADER.Characteristics & 0x2000, "vantoki.dll is no DLL")
+    exports = [(e.ordinal, e.name.decode()) for e in
+               pe.DIRECTORY_ENTRY_EXPORT.symbols]
+    check(exports == [(1, "execute"), (2, "getversion"), (3, "load"),
+                      (4, "unload")], "vantoki.dll exports %s" % exports)
+    imports = sorted(i.dll.decode().lower() for i in pe.DIRECTORY_ENTRY_IMPORT)
+    check(imports == ["kernel32.dll", "msvcrt.dll"],
+          "vantoki.dll imports %s" % imports)
+    sections = [s.Name.rstrip(b"\0").decode() for s in pe.sections]
+    check(not [s for s in sections if s.startswith(".debug")],
+          "vantoki.dll has debug sections: %s" % sections)
+    check(pe.FILE_HEADER.TimeDateStamp == int(epoch),
+          "vantoki.dll's time stamp is not the commit's")
+    check_version_resource(pe, "vantoki.dll", version, contact,
+                           "vantoki headline plug-in")
+
+    exe = pefile.PE(data=files.get("vantoki-host.exe", b""))
+    check(exe.FILE_HEADER.Machine == 0x14C,
+          "vantoki-host.exe is not 32-bit x86")
+    check(exe.FILE_HEADER.TimeDateStamp == int(epoch),
+          "vantoki-host.exe's time stamp is not the commit's")
+    check_version_resource(exe, "vantoki-host.exe", version, contact,
+                           "vantoki command-line host")
+
+    for failure in failures:
+        print("FAILED: " + failure)
+    print("%s: vantoki.dll %d bytes, exports %s, imports %s, sections %s" % (
+        path, len(dll), " ".join(n for _, n in exports), " ".join(imports),
+        " ".join(sections)))
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
