@@ -161,7 +161,13 @@ run --plugin "$work/no-such-plugin" "$sample" >/dev/null 2>"$work/err"
 status=$?
 check "missing plug-in status" [ "$status" -eq 3 ]
 check "missing plug-in stderr" grep -q 'cannot load the plug-in' "$work/err"
-if [ -n "${VANTOKI_EMULATOR:-}" ]; then other=kernel32.dll; else other=libm.so.6; fi
+# (A library of the system, by its full path: a bare name is a file in the
+# current folder.)
+if [ -n "${VANTOKI_EMULATOR:-}" ]; then
+  other='C:\windows\system32\kernel32.dll'
+else
+  other=$(/sbin/ldconfig -p | awk '$1 == "libm.so.6" { print $NF; exit }')
+fi
 run --plugin "$other" "$sample" >/dev/null 2>"$work/err"
 status=$?
 check "plug-in without exports status" [ "$status" -eq 3 ]

@@ -1,22 +1,30 @@
-// vantoki-host: drives the headline plug-in from the command line, as a host
-// application does, and prints what it answers for each page.
+// vantoki-host: a host application for the headline plug-in, on the command
+// line. It loads the plug-in once, and for each page (a file, a URL it
+// downloads, or standard input) hands execute a file and prints what the
+// plug-in answers; with --every or --count it does so round after round,
+// showing only what changed, until the rounds are done or it is
+// interrupted, and unloads the plug-in at the end.
 //
-// Exit status: 0 every page gave headlines; 1 a page file could not be
-// opened (the not-found message); 2 a page gave no headline (the
-// parse-failure message); 3 the plug-in could not be loaded, lacks an
-// export, speaks another protocol, answered no block, or answered a block
-// that breaks the convention (a negative count, a block of another size
-// than its count, a NUL at the end); 64 a usage error.
-// With several pages the highest status wins.
+// Exit status: the highest of the pages' statuses in the last round: 0
+// headlines; 1 a page file could not be opened (the not-found message); 2
+// a page gave no headline (the parse-failure message); 3 the plug-in could
+// not be loaded or used (a missing export, another protocol, no block, or
+// a block that breaks the convention); 4 a page could not be downloaded.
+// 64 a usage error; 74 standard output could not be written. An interrupt
+// ends the host as the signal would (130 on Windows).
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "host/host_block.h"
+#include "host/options.h"
+#include "host/output.h"
 #include "host/plugin_library.h"
+#include "host/rounds.h"
 #include "platform/host_platform.h"
+#include "platform/interrupts.h"
 #include "platform/win32.h"
 #include "plugin/answer_texts.h"
 #include "version.h"
@@ -26,293 +34,168 @@ namespace {
 using namespace vantoki;
 
 enum ExitStatus {
-  kHeadlines = 0,
-  kPageNotFound = 1,
-  kNoHeadline = 2,
+  kSuccess = 0,
   kPluginFailed = 3,
-  kUsage = 64
+  kUsage = 64,
+  kOutputFailed = 74,
 };
-
-constexpr std::size_t kPathCapacity = 4096;
 
 const char kUsageText[] =
-    "usage: vantoki-host [--plugin PATH] [--dir DIR] [--raw] PAGE...\n"
-    "       vantoki-host [--plugin PATH] [--dir DIR] --version\n"
-    "       vantoki-host --help\n"
+    "usage: vantoki-host [OPTION]... PAGE...\n"
+    "       vantoki-host --version | --help\n"
     "\n"
     "Loads the headline plug-in and prints the headlines it finds in each\n"
-    "downloaded Shift_JIS news page, converted to UTF-8.\n"
+    "Shift_JIS news page, converted to UTF-8. A PAGE is a file, an http://\n"
+    "or https:// URL (downloaded into a private temporary file), or - for\n"
+    "standard input. Options may stand before or after the pages; -- ends\n"
+    "them; --opt=value is --opt value.\n"
     "\n"
-    "  --plugin PATH  the plug-in to load (default: the one beside this\n"
-    "                 program)\n"
-    "  --dir DIR      the directory handed to the plug-in's load (default:\n"
-    "                 the plug-in's own directory)\n"
-    "  --raw          print each answer's exact Shift_JIS bytes\n"
-    "  --version      print this program's version, then the plug-in's\n"
-    "                 protocol version answer\n"
-    "  --help         print this text\n"
+    "  --plugin PATH     the plug-in to load (default: the one beside this\n"
+    "                    program); a bare name is a file in this folder\n"
+    "  --dir DIR         the directory handed to the plug-in's load, where\n"
+    "                    it reads vantoki.dat (default: the plug-in's own)\n"
+    "  --raw             print each answer's exact Shift_JIS bytes\n"
+    "  --json            print one JSON object per page per round, a line\n"
+    "                    each: page, round, status, headlines, new,\n"
+    "                    http_status (URLs), error\n"
+    "  --every SECONDS   repeat every SECONDS, until interrupted; later\n"
+    "                    rounds print only headlines that are new\n"
+    "  --count N         stop after N rounds (without --every, one after\n"
+    "                    the other)\n"
+    "  --timeout SECONDS bound each download, connecting included (30)\n"
+    "  --max-bytes N     abandon a page larger than N bytes (67108864)\n"
+    "  --quiet           no notes on stderr about pages without headlines\n"
+    "  -V, --version     print this program's version, then the plug-in's\n"
+    "                    protocol version answer\n"
+    "  -h, --help        print this text\n"
+    "\n"
+    "Downloads speak only http and https, also across redirects (at most\n"
+    "5), always verify TLS certificates, and ask again with If-None-Match\n"
+    "and If-Modified-Since, so an unchanged page costs little.\n"
     "\n"
     "Exit status: 0 headlines; 1 a page file could not be opened; 2 a page\n"
-    "gave no headline; 3 the plug-in could not be loaded or used; 64 usage.\n";
+    "gave no headline; 3 the plug-in could not be loaded or used; 4 a page\n"
+    "could not be downloaded; 64 usage; 74 standard output could not be\n"
+    "written. With several pages the highest wins, in the last round.\n";
 
-struct Options {
-  const char* plugin = nullptr;
-  const char* dir = nullptr;
-  bool raw = false;
-  bool version = false;
-  bool help = false;
-  int firstPage = 0;  // index in argv of the first page, 0 when none
-  int pageCount = 0;
-};
-
-int usageError(const char* what, const char* argument) {
-  std::fprintf(stderr, "vantoki-host: %s%s\n", what, argument);
-  std::fputs(kUsageText, stderr);
+int usageError(const std::string& what) {
+  std::fprintf(stderr, "vantoki-host: %s\n%s", what.c_str(), kUsageText);
   return kUsage;
 }
 
-// Pages follow the options; "--" ends the options.
-int parseOptions(int argc, char** argv, Options* options) {
-  int i = 1;
-  for (; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (std::strcmp(arg, "--") == 0) {
-      ++i;
-      break;
-    }
-    if (std::strncmp(arg, "--", 2) != 0) break;
-    if (std::strcmp(arg, "--plugin") == 0 || std::strcmp(arg, "--dir") == 0) {
-      if (i + 1 >= argc) return usageError("missing value after ", arg);
-      (arg[2] == 'p' ? options->plugin : options->dir) = argv[++i];
-    } else if (std::strcmp(arg, "--raw") == 0) {
-      options->raw = true;
-    } else if (std::strcmp(arg, "--version") == 0) {
-      options->version = true;
-    } else if (std::strcmp(arg, "--help") == 0) {
-      options->help = true;
-    } else {
-      return usageError("unknown option ", arg);
-    }
-  }
-  if (i < argc) {
-    options->firstPage = i;
-    options->pageCount = argc - i;
-  }
-  if (!options->help && !options->version && options->pageCount == 0) {
-    return usageError("no page given", "");
-  }
-  return kHeadlines;
+int outputError(const std::string& errorText) {
+  std::fprintf(stderr, "vantoki-host: cannot write to standard output: %s\n",
+               errorText.c_str());
+  return kOutputFailed;
 }
 
-// The position just after the last separator of path, or 0.
-std::size_t fileNameStart(const char* path) {
-  std::size_t start = 0;
-  for (std::size_t i = 0; path[i] != '\0'; ++i) {
-    if (path[i] == '/' || path[i] == kPathSeparator[0]) start = i + 1;
-  }
-  return start;
+// Flushes standard output; false when a write to it failed.
+bool flushed() {
+  errno = 0;
+  return std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
 }
 
-bool defaultPluginPath(char* out, std::size_t capacity) {
-  char dir[kPathCapacity];
-  if (!executableDirectory(dir, sizeof dir)) return false;
-  int n = std::snprintf(out, capacity, "%s%s%s", dir, kPathSeparator,
-                        kPluginFileName);
-  return n > 0 && static_cast<std::size_t>(n) < capacity;
-}
-
-// The directory part of the plug-in's path, without its last separator;
-// "." for a bare file name.
-void pluginDirectoryOf(const char* pluginPath, char* out,
-                       std::size_t capacity) {
-  std::size_t start = fileNameStart(pluginPath);
-  if (start == 0) {
-    std::snprintf(out, capacity, ".");
-  } else {
-    std::size_t length = start == 1 ? 1 : start - 1;  // keep a lone root
-    std::snprintf(out, capacity, "%.*s", static_cast<int>(length), pluginPath);
-  }
-}
-
-// Prints an answer, raw or as UTF-8 with LF line ends.
-void printAnswer(const char* bytes, int32_t count, bool raw) {
-  if (raw) {
-    std::fwrite(bytes, 1, static_cast<std::size_t>(count), stdout);
-    return;
-  }
-  std::size_t utf8Count = 0;
-  char* utf8 = nullptr;
-  const Conversion converted =
-      shiftJisToUtf8(bytes, static_cast<std::size_t>(count), &utf8, &utf8Count);
-  if (converted != Conversion::kDone) {
-    std::fprintf(stderr,
-                 "vantoki-host: cannot convert the answer to UTF-8: "
-                 "%s\n",
-                 conversionFailure(converted));
-    return;
-  }
-  for (std::size_t i = 0; i < utf8Count; ++i) {
-    if (utf8[i] == '\r' && i + 1 < utf8Count && utf8[i + 1] == '\n') continue;
-    std::fputc(utf8[i], stdout);
-  }
-  std::free(utf8);
-}
-
-// Whether an answer keeps the block convention: a count of 0 or more, a
-// block exactly that large where the system records block sizes, and no
-// NUL at the end. Says what is wrong when it does not.
-bool keepsTheConvention(HGLOBAL answer, int32_t count, const char* what) {
-  std::size_t size = 0;
-  if (count < 0) {
-    std::fprintf(stderr,
-                 "vantoki-host: %s: the plug-in answered the count "
-                 "%ld\n",
-                 what, static_cast<long>(count));
-    return false;
-  }
-  if (recordedBlockSize(answer, &size) &&
-      size != static_cast<std::size_t>(count)) {
-    std::fprintf(stderr,
-                 "vantoki-host: %s: the plug-in's answer block holds "
-                 "%lu bytes, its count says %ld\n",
-                 what, static_cast<unsigned long>(size),
-                 static_cast<long>(count));
-    return false;
-  }
-  if (count > 0 && static_cast<const char*>(answer)[count - 1] == '\0') {
-    std::fprintf(stderr,
-                 "vantoki-host: %s: the plug-in's answer ends in a "
-                 "NUL\n",
-                 what);
-    return false;
-  }
-  return true;
-}
-
-bool answerIs(const char* bytes, int32_t count, const char* prefix,
-              bool whole) {
-  std::size_t length = std::strlen(prefix);
-  if (count < 0 || static_cast<std::size_t>(count) < length) return false;
-  if (whole && static_cast<std::size_t>(count) != length) return false;
-  return std::memcmp(bytes, prefix, length) == 0;
-}
-
-int runPage(const PluginLibrary& plugin, const char* page,
-            const Options& options) {
-  int32_t count = static_cast<int32_t>(std::strlen(page));
-  HGLOBAL block = newHostBlock(page, std::strlen(page));
-  if (block == nullptr) {
-    std::fprintf(stderr, "vantoki-host: out of memory\n");
-    return kPluginFailed;
-  }
-  HGLOBAL answer = plugin.execute(block, &count);
-  if (answer == nullptr) {
-    std::fprintf(stderr, "vantoki-host: %s: the plug-in answered no block\n",
-                 page);
-    return kPluginFailed;
-  }
-  if (!keepsTheConvention(answer, count, page)) {
-    GlobalFree(answer);
-    return kPluginFailed;
-  }
-  const char* bytes = static_cast<const char*>(answer);
-  printAnswer(bytes, count, options.raw);
-  int status = kHeadlines;
-  if (answerIs(bytes, count, notFoundMessage, true)) {
-    std::fprintf(stderr,
-                 "vantoki-host: %s: the plug-in could not open the "
-                 "page file\n",
-                 page);
-    status = kPageNotFound;
-  } else if (answerIs(bytes, count, parseFailedLead, false)) {
-    std::fprintf(stderr,
-                 "vantoki-host: %s: the plug-in found no headline in "
-                 "the page\n",
-                 page);
-    status = kNoHeadline;
-  }
-  GlobalFree(answer);
-  return status;
-}
-
-// Asks for the version and checks the protocol; prints it when asked.
-int checkVersion(const PluginLibrary& plugin, const char* path, bool print) {
+// Asks for the version and checks the protocol; prints both versions when
+// asked to.
+bool checkVersion(const PluginLibrary& plugin, const std::string& path,
+                  bool print) {
   int32_t count = 0;
   HGLOBAL answer = plugin.getversion(&count);
   if (answer == nullptr) {
     std::fprintf(stderr, "vantoki-host: the plug-in %s answered no version\n",
-                 path);
-    return kPluginFailed;
+                 path.c_str());
+    return false;
   }
-  if (!keepsTheConvention(answer, count, "getversion")) {
-    GlobalFree(answer);
-    return kPluginFailed;
-  }
+  std::size_t size = 0;
   const char* bytes = static_cast<const char*>(answer);
-  int status = kHeadlines;
-  if (!answerIs(bytes, count, versionText, true)) {
+  const std::size_t expected = std::strlen(versionText);
+  bool ok = count >= 0 &&
+            !(recordedBlockSize(answer, &size) &&
+              size != static_cast<std::size_t>(count)) &&
+            static_cast<std::size_t>(count) == expected &&
+            std::memcmp(bytes, versionText, expected) == 0;
+  if (!ok) {
     std::fprintf(stderr, "vantoki-host: the plug-in %s speaks %.*s, not %s\n",
-                 path, count < 0 ? 0 : static_cast<int>(count), bytes,
+                 path.c_str(), count < 0 ? 0 : static_cast<int>(count), bytes,
                  versionText);
-    status = kPluginFailed;
   } else if (print) {
-    std::printf("vantoki-host %s\n", VANTOKI_VERSION);
-    std::fwrite(bytes, 1, static_cast<std::size_t>(count), stdout);
-    std::fputc('\n', stdout);
+    std::printf("vantoki-host %s\n%s\n", VANTOKI_VERSION, versionText);
   }
   GlobalFree(answer);
-  return status;
+  return ok;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   Options options;
-  int status = parseOptions(argc, argv, &options);
-  if (status != kHeadlines) return status;
+  std::string error;
+  if (!parseOptions(argc, argv, &options, &error)) return usageError(error);
   if (options.help) {
     std::fputs(kUsageText, stdout);
-    return kHeadlines;
+    return flushed() ? kSuccess : outputError(std::strerror(errno));
   }
 
-  char pluginPath[kPathCapacity];
-  if (options.plugin != nullptr) {
-    std::snprintf(pluginPath, sizeof pluginPath, "%s", options.plugin);
-  } else if (!defaultPluginPath(pluginPath, sizeof pluginPath)) {
-    std::fprintf(stderr,
-                 "vantoki-host: cannot tell where the plug-in is; "
-                 "name it with --plugin\n");
-    return kPluginFailed;
+  std::string pluginPath;
+  if (!options.plugin.empty()) {
+    pluginPath = pluginPathOf(options.plugin);
+  } else {
+    std::string folder;
+    if (!executableDirectory(&folder)) {
+      std::fprintf(stderr,
+                   "vantoki-host: cannot tell where the plug-in is; name it "
+                   "with --plugin\n");
+      return kPluginFailed;
+    }
+    pluginPath = folder + kPathSeparator + kPluginFileName;
   }
   PluginLibrary plugin;
-  std::string error;
-  if (!plugin.open(pluginPath, &error)) {
+  if (!plugin.open(pluginPath.c_str(), &error)) {
     std::fprintf(stderr, "vantoki-host: %s\n", error.c_str());
     return kPluginFailed;
   }
 
-  char dir[kPathCapacity];
-  if (options.dir != nullptr) {
-    std::snprintf(dir, sizeof dir, "%s", options.dir);
-  } else {
-    pluginDirectoryOf(pluginPath, dir, sizeof dir);
-  }
-  plugin.load(newHostBlock(dir, std::strlen(dir)),
-              static_cast<int32_t>(std::strlen(dir)));
+  const std::string dir =
+      !options.dir.empty() ? options.dir : directoryOf(pluginPath);
+  catchInterrupts();
+  plugin.load(newHostBlock(dir.data(), dir.size()),
+              static_cast<int32_t>(dir.size()));
 
-  status = checkVersion(plugin, pluginPath, options.version);
-  if (status == kHeadlines && options.raw) useBinaryStandardOutput();
-  for (int i = 0; status != kPluginFailed && i < options.pageCount; ++i) {
-    const char* page = argv[options.firstPage + i];
-    if (options.pageCount > 1 && !options.raw) {
-      std::printf("%s==> %s <==\n", i == 0 ? "" : "\n", page);
+  int status = kSuccess;
+  RunEnd end = RunEnd::kDone;
+  std::string outputFailure;
+  if (!checkVersion(plugin, pluginPath, options.version)) {
+    status = kPluginFailed;
+  } else if (options.version) {
+    if (!flushed()) {
+      end = RunEnd::kOutputFailed;
+      outputFailure = std::strerror(errno != 0 ? errno : EIO);
     }
-    int pageStatus = runPage(plugin, page, options);
-    if (pageStatus > status) status = pageStatus;
+  } else {
+    if (options.format == Format::kRaw) useBinaryStandardOutput();
+    useBinaryStandardInput();
+    RunSettings settings;
+    settings.pages = options.pages;
+    settings.rounds = options.rounds();
+    settings.every = options.every > 0 ? options.every : 0;
+    settings.download.timeoutSeconds = options.timeoutSeconds;
+    settings.download.maxBytes = options.maxBytes;
+    settings.download.userAgent =
+        std::string("vantoki-host/") + VANTOKI_VERSION;
+    settings.quiet = options.quiet;
+    Output output(options.format, options.pages.size() > 1);
+    Rounds rounds(&plugin, &output, settings);
+    end = rounds.run(&status);
+    outputFailure = output.errorText();
   }
 
   plugin.unload();
   plugin.close();
-  std::fflush(stdout);
+  switch (end) {
+    case RunEnd::kInterrupted: exitAsInterrupted();
+    case RunEnd::kOutputFailed: return outputError(outputFailure);
+    case RunEnd::kPluginFailed: return kPluginFailed;
+    case RunEnd::kDone: break;
+  }
   return status;
 }

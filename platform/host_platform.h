@@ -11,6 +11,7 @@
 #define VANTOKI_PLATFORM_HOST_PLATFORM_H_
 
 #include <cstddef>
+#include <string>
 
 #include "platform/win32.h"
 
@@ -29,9 +30,9 @@ void* librarySymbol(void* library, const char* name);
 // Unloads a library from openLibrary; null is ignored.
 void closeLibrary(void* library);
 
-// Stores the directory of the running program in out, without a trailing
-// separator. Answers false when it cannot be told or does not fit.
-bool executableDirectory(char* out, std::size_t capacity);
+// Stores the folder of the running program in *out (as directoryOf gives
+// it). Answers false when it cannot be told.
+bool executableDirectory(std::string* out);
 
 // How a conversion to UTF-8 ended.
 enum class Conversion {
@@ -54,6 +55,13 @@ inline const char* conversionFailure(Conversion status) {
   }
   return "the conversion failed";
 }
+
+// The folder part of path, without its last separator: "." for a bare
+// file name, and a root ("/", "C:\") kept whole. On Windows the separators
+// ("\" and "/") are found character by character in the ANSI code page,
+// so the trail byte of a Shift_JIS character that equals "\" is never
+// taken for one.
+std::string directoryOf(const std::string& path);
 
 // Converts count bytes of Shift_JIS (code page 932) text to UTF-8. On
 // kDone, *out is a malloc'd buffer of *outCount bytes followed by a NUL,
@@ -79,6 +87,10 @@ bool bytesReadByProcess(long long* bytes);
 // Makes standard output pass bytes through unchanged (no line-end
 // translation), for printing answers exactly as the plug-in gave them.
 void useBinaryStandardOutput();
+
+// Makes standard input pass bytes through unchanged, for reading a page
+// from it exactly as it comes.
+void useBinaryStandardInput();
 
 }  // namespace vantoki
 

@@ -11,18 +11,11 @@
 
 namespace vantoki {
 
-bool executableDirectory(char* out, std::size_t capacity) {
-  if (capacity < 2) return false;
-  ssize_t n = readlink("/proc/self/exe", out, capacity - 1);
-  if (n <= 0 || static_cast<std::size_t>(n) >= capacity - 1) return false;
-  out[n] = '\0';
-  char* slash = std::strrchr(out, '/');
-  if (slash == nullptr) return false;
-  if (slash == out) {
-    slash[1] = '\0';  // the program sits in "/"
-  } else {
-    *slash = '\0';
-  }
+bool executableDirectory(std::string* out) {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path);
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof path) return false;
+  *out = directoryOf(std::string(path, static_cast<std::size_t>(n)));
   return true;
 }
 

@@ -31,6 +31,13 @@ void closeLibrary(void* library) {
   if (library != nullptr) dlclose(library);
 }
 
+std::string directoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
 Conversion shiftJisToUtf8(const char* bytes, std::size_t count, char** out,
                           std::size_t* outCount) {
   *out = nullptr;
@@ -82,6 +89,8 @@ Conversion shiftJisToUtf8(const char* bytes, std::size_t count, char** out,
 }
 
 void useBinaryStandardOutput() {}  // POSIX streams never translate
+
+void useBinaryStandardInput() {}
 
 bool recordedBlockSize(HGLOBAL, std::size_t*) { return false; }
 

@@ -31,14 +31,26 @@ void closeLibrary(void* library) {
   if (library != nullptr) FreeLibrary(static_cast<HMODULE>(library));
 }
 
-bool executableDirectory(char* out, std::size_t capacity) {
-  if (capacity < 2) return false;
-  DWORD n = GetModuleFileNameA(nullptr, out, static_cast<DWORD>(capacity));
-  if (n == 0 || n >= capacity) return false;
-  char* slash = std::strrchr(out, '\\');
-  if (slash == nullptr) return false;
-  *slash = '\0';
+bool executableDirectory(std::string* out) {
+  char path[32768];
+  const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+  if (n == 0 || n >= sizeof path) return false;
+  *out = directoryOf(std::string(path, n));
   return true;
+}
+
+std::string directoryOf(const std::string& path) {
+  std::size_t end = std::string::npos;  // the last separator
+  for (const char* at = path.c_str(); *at != '\0'; at = CharNextA(at)) {
+    if (*at == '\\' || *at == '/')
+      end = static_cast<std::size_t>(at - path.c_str());
+  }
+  if (end == std::string::npos) {
+    return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : ".";
+  }
+  // A root keeps its separator: "\" or "C:\".
+  if (end == 0 || (end == 2 && path[1] == ':')) return path.substr(0, end + 1);
+  return path.substr(0, end);
 }
 
 namespace {
@@ -101,6 +113,8 @@ bool recordedBlockSize(HGLOBAL block, std::size_t* size) {
 }
 
 void useBinaryStandardOutput() { _setmode(_fileno(stdout), _O_BINARY); }
+
+void useBinaryStandardInput() { _setmode(_fileno(stdin), _O_BINARY); }
 
 bool bytesReadByProcess(long long* bytes) {
   IO_COUNTERS counters;

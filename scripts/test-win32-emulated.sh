@@ -14,7 +14,7 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
 fi
 bash "$root/scripts/install-packages.sh" \
   cmake make g++-mingw-w64-i686 googletest binutils wine32:i386 \
-  qemu-user-static locales
+  qemu-user-static locales unzip
 
 # The kernel runs no 32-bit ELF programs here: hand them to qemu.
 mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc 2>/dev/null || true
@@ -38,8 +38,14 @@ for program in "${programs[@]}"; do
   echo "== $program.exe (32-bit, emulated)"
   VANTOKI_WINE_LOCALE=ja "$wine" "./$program.exe" </dev/null || failed=1
 done
-echo "== vantoki-host.exe (32-bit, emulated)"
-VANTOKI_EMULATOR="$wine" sh "$root/host/host_test.sh" ./vantoki-host.exe "$root" ||
-  failed=1
+# The host's end-to-end cases against the DLL and the program as they ship:
+# the 32-bit release package, unpacked alone.
+package=$(bash "$root/scripts/release.sh" | tail -n 1)
+unpacked=$(mktemp -d "${TMPDIR:-/tmp}/vantoki-win32-package.XXXXXX")
+trap 'rm -rf "$unpacked"' EXIT
+(cd "$unpacked" && unzip -q "$package")
+echo "== vantoki-host.exe from $(basename "$package") (32-bit, emulated)"
+VANTOKI_EMULATOR="$wine" sh "$root/host/host_test.sh" \
+  "$(echo "$unpacked"/vantoki-*/vantoki-host.exe)" "$root" || failed=1
 ctest -R dll_exports || failed=1
 exit $failed

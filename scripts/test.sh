@@ -8,7 +8,10 @@
 #      code page;
 #   4. the 32-bit Windows build (the product, vantoki.dll) and its export
 #      table. Running it needs user-mode emulation, which takes minutes per
-#      start: scripts/test-win32-emulated.sh does that by hand.
+#      start: scripts/test-win32-emulated.sh does that by hand;
+#   5. the release packages: the 64-bit one unpacked alone and run under
+#      Wine, the 32-bit one checked (files, exports, imports, size, version
+#      resources) and built twice from clean clones to compare the bytes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -16,7 +19,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 bash "$root/scripts/install-packages.sh" \
   cmake make g++ binutils libc-bin libgtest-dev googletest valgrind clang \
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 locales shellcheck \
-  clang-format
+  clang-format python3 python3-pefile unzip git
 # The sanitizer and fuzzer runtime of the clang that is installed.
 bash "$root/scripts/install-packages.sh" "$(bash "$root/scripts/clang-runtime.sh")"
 
@@ -47,3 +50,14 @@ cmake -S "$root" -B "$root/build-win32" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >/dev/null
 cmake --build "$root/build-win32" --parallel "$jobs"
 (cd "$root/build-win32" && ctest --output-on-failure -R dll_exports)
+
+echo "== Windows release packages"
+package=$(bash "$root/scripts/release.sh" --arch x86_64 | tail -n 1)
+bash "$root/scripts/test-package.sh" "$package"
+package=$(bash "$root/scripts/release.sh" | tail -n 1)
+release=$root/build-release-win32
+/usr/bin/python3 "$root/scripts/check-package.py" "$package" \
+  "$(sed -n 's/^#define VANTOKI_VERSION "\(.*\)"$/\1/p' "$release/generated/version.h")" \
+  "$(sed -n 's/^VANTOKI_CONTACT_ADDRESS:STRING=//p' "$release/CMakeCache.txt")" \
+  "$(git -C "$root" log -1 --format=%ct)"
+bash "$root/scripts/check-reproducible.sh"

@@ -1,0 +1,119 @@
+#include "host/output.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "platform/host_platform.h"
+
+namespace vantoki {
+namespace {
+
+const char* statusName(PageStatus status) {
+  switch (status) {
+    case PageStatus::kHeadlines: return "headlines";
+    case PageStatus::kNotFound: return "not-found";
+    case PageStatus::kParseFailed: return "parse-failed";
+    case PageStatus::kPluginFailed: return "plugin-failed";
+    case PageStatus::kDownloadFailed: return "download-failed";
+  }
+  return "plugin-failed";
+}
+
+// Shift_JIS text as UTF-8; a conversion that fails is said on stderr.
+std::string utf8(const std::string& text) {
+  char* converted = nullptr;
+  std::size_t size = 0;
+  const Conversion status =
+      shiftJisToUtf8(text.data(), text.size(), &converted, &size);
+  if (status != Conversion::kDone) {
+    std::fprintf(stderr,
+                 "vantoki-host: cannot convert the answer to UTF-8: %s\n",
+                 conversionFailure(status));
+    return std::string();
+  }
+  std::string out(converted, size);
+  std::free(converted);
+  return out;
+}
+
+nlohmann::json texts(AnswerKind kind, const std::vector<std::string>& lines) {
+  nlohmann::json array = nlohmann::json::array();
+  for (const std::string& line : lines) {
+    array.push_back(utf8(lineText(kind, line)));
+  }
+  return array;
+}
+
+}  // namespace
+
+Output::Output(Format format, bool headings)
+    : format_(format), headings_(headings) {}
+
+void Output::write(const std::string& bytes) {
+  if (failed_) return;
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
+    failed_ = true;
+    errorText_ = std::strerror(errno != 0 ? errno : EIO);
+  }
+}
+
+void Output::heading(const std::string& page) {
+  if (!headings_) return;
+  write((first_ ? "" : "\n") + ("==> " + page + " <==\n"));
+  first_ = false;
+}
+
+void Output::report(const PageReport& report) {
+  if (format_ == Format::kJson) {
+    nlohmann::json object;
+    object["page"] = report.page;
+    object["round"] = report.round;
+    object["status"] = statusName(report.status);
+    const AnswerKind kind =
+        report.answer != nullptr ? report.answer->kind : AnswerKind::kHeadlines;
+    object["headlines"] = report.answer != nullptr
+                              ? texts(kind, report.answer->lines)
+                              : nlohmann::json::array();
+    object["new"] = texts(kind, report.shown);
+    if (report.web) {
+      object["http_status"] = report.httpStatus != 0
+                                  ? nlohmann::json(report.httpStatus)
+                                  : nlohmann::json(nullptr);
+    }
+    if (!report.error.empty()) object["error"] = report.error;
+    // Bytes that are no UTF-8 (a page's name) are replaced, not refused.
+    write(
+        object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+        "\n");
+  } else if (!report.shown.empty()) {
+    heading(report.page);
+    std::string bytes;
+    for (const std::string& line : report.shown) bytes += line + "\r\n";
+    if (format_ == Format::kRaw) {
+      write(bytes);
+    } else {
+      // UTF-8 with the line ends of the terminal.
+      std::string text = utf8(bytes);
+      std::string lines;
+      lines.reserve(text.size());
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+          continue;
+        }
+        lines += text[i];
+      }
+      write(lines);
+    }
+  }
+  // Each round's lines show at once, and a failed write is seen at once.
+  if (!failed_ && std::fflush(stdout) != 0) {
+    failed_ = true;
+    errorText_ = std::strerror(errno != 0 ? errno : EIO);
+  }
+}
+
+}  // namespace vantoki

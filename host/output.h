@@ -1,0 +1,72 @@
+// Output: what the host prints for each page in each round, as UTF-8 text,
+// as the plug-in's exact bytes (--raw), or as one JSON object per line
+// (--json), and whether printing failed.
+#ifndef VANTOKI_HOST_OUTPUT_H_
+#define VANTOKI_HOST_OUTPUT_H_
+
+#include <string>
+#include <vector>
+
+#include "host/answer.h"
+
+namespace vantoki {
+
+enum class Format {
+  kText,
+  kRaw,
+  kJson
+};
+
+// A page's status in a round; the exit status is the highest of them.
+enum class PageStatus : int {
+  kHeadlines = 0,
+  kNotFound = 1,
+  kParseFailed = 2,
+  kPluginFailed = 3,
+  kDownloadFailed = 4,
+};
+
+// What a round found for one page.
+struct PageReport {
+  std::string page;  // the argument, as given
+  int round = 1;
+  PageStatus status = PageStatus::kHeadlines;
+  // The plug-in's answer in effect: this round's, or the last one when the
+  // page did not change or could not be downloaded. Null when none.
+  const Answer* answer = nullptr;
+  // The answer's lines to show in this round: all of them the first time
+  // and when the kind of answer changes, else the headlines that the last
+  // answer did not hold.
+  std::vector<std::string> shown;
+  bool web = false;     // the page is a URL
+  long httpStatus = 0;  // its last HTTP status, 0 when none came
+  std::string error;    // a download's or the plug-in's failure
+};
+
+class Output {
+ public:
+  // headings: print "==> page <==" before each page that shows lines.
+  Output(Format format, bool headings);
+
+  // Prints the report: in text and raw form only its shown lines (nothing
+  // when there are none); in JSON form one object, always.
+  void report(const PageReport& report);
+
+  // Whether a write to standard output has failed; errorText says how.
+  bool failed() const { return failed_; }
+  const std::string& errorText() const { return errorText_; }
+
+ private:
+  void write(const std::string& bytes);
+  void heading(const std::string& page);
+
+  Format format_;
+  bool headings_;
+  bool first_ = true;
+  bool failed_ = false;
+  std::string errorText_;
+};
+
+}  // namespace vantoki
+
+#endif  // VANTOKI_HOST_OUTPUT_H_

@@ -1,0 +1,32 @@
+// Interrupts: Ctrl-C and requests to terminate, turned into a flag that the
+// host's long operations check (a download, the pause between rounds), so
+// that a run interrupted anywhere still removes its temporary file and
+// unloads the plug-in before it ends.
+//
+// POSIX: SIGINT and SIGTERM. Windows: the console's Ctrl-C, Ctrl-Break and
+// close events.
+#ifndef VANTOKI_PLATFORM_INTERRUPTS_H_
+#define VANTOKI_PLATFORM_INTERRUPTS_H_
+
+namespace vantoki {
+
+// From now on an interrupt sets the flag instead of ending the program.
+// Also makes a write to a closed pipe fail with an error instead of ending
+// the program (POSIX: SIGPIPE is ignored).
+void catchInterrupts();
+
+// Whether an interrupt has come since catchInterrupts.
+bool interrupted();
+
+// Waits seconds, or less when an interrupt comes. Answers false when it
+// was interrupted.
+bool sleepUnlessInterrupted(double seconds);
+
+// Ends the program the way the interrupt would have: POSIX raises the
+// signal again with its default action, so the parent sees it; Windows
+// exits with status 130. Call it once everything is cleaned up.
+[[noreturn]] void exitAsInterrupted();
+
+}  // namespace vantoki
+
+#endif  // VANTOKI_PLATFORM_INTERRUPTS_H_

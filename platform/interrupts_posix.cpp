@@ -1,0 +1,79 @@
+#include "platform/interrupts.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+
+namespace vantoki {
+namespace {
+
+volatile sig_atomic_t caught = 0;  // the signal that came, 0 while none
+// A pipe that the handler writes to, so that a wait wakes up at once
+// (a flag alone could be set just before the wait begins).
+int wakeRead = -1;
+int wakeWrite = -1;
+
+void onSignal(int signal) {
+  if (caught == 0) caught = signal;
+  if (wakeWrite >= 0) {
+    const int saved = errno;
+    const char byte = 1;
+    (void)!write(wakeWrite, &byte, 1);
+    errno = saved;
+  }
+}
+
+}  // namespace
+
+void catchInterrupts() {
+  int fds[2];
+  if (pipe(fds) == 0) {
+    for (int fd : fds) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+      fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    wakeRead = fds[0];
+    wakeWrite = fds[1];
+  }
+  struct sigaction action = {};
+  action.sa_handler = onSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+}
+
+bool interrupted() { return caught != 0; }
+
+bool sleepUnlessInterrupted(double seconds) {
+  using Clock = std::chrono::steady_clock;
+  const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                      std::chrono::duration<double>(seconds));
+  while (!interrupted()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          end - Clock::now())
+                          .count();
+    if (left <= 0) return true;
+    struct pollfd wake = {wakeRead, POLLIN, 0};
+    poll(wakeRead >= 0 ? &wake : nullptr, wakeRead >= 0 ? 1 : 0,
+         left > 60000 ? 60000 : static_cast<int>(left));
+  }
+  return false;
+}
+
+void exitAsInterrupted() {
+  const int signal = caught != 0 ? caught : SIGINT;
+  struct sigaction action = {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  raise(signal);
+  std::_Exit(128 + signal);  // should the signal not end the program
+}
+
+}  // namespace vantoki
