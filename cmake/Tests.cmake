@@ -76,6 +76,35 @@ string(REPLACE ";" "\n" program_lines
        "${VANTOKI_TEST_PROGRAMS};large_page_test")
 file(WRITE ${CMAKE_BINARY_DIR}/test-programs.txt "${program_lines}\n")
 
+# A plug-in that logs each call a host makes and passes it on to the real
+# one, for the tests that count them.
+add_library(vantoki_logging SHARED testing/logging_plugin.cpp)
+target_link_libraries(vantoki_logging PRIVATE vantoki_host_support)
+set_target_properties(vantoki_logging PROPERTIES PREFIX "")
+if(WIN32)
+  target_sources(vantoki_logging PRIVATE testing/logging_plugin.def)
+else()
+  set_target_properties(vantoki_logging PROPERTIES SUFFIX ".so")
+  target_link_options(vantoki_logging PRIVATE
+    -Wl,--version-script=${CMAKE_SOURCE_DIR}/plugin/exports.map)
+endif()
+
+# The host with pages over HTTP(S), against a server of the test's own on
+# 127.0.0.1 (Debian's Python). The peak memory of a 50 MB page is bounded in
+# the plain native build; the sanitizers and Wine have their own.
+set(http_test_arguments
+  --host $<TARGET_FILE:vantoki-host> --plugin $<TARGET_FILE:vantoki>
+  --logging-plugin $<TARGET_FILE:vantoki_logging>
+  --source ${CMAKE_SOURCE_DIR} --version ${PROJECT_VERSION})
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  list(APPEND http_test_arguments --emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
+elseif(NOT VANTOKI_FUZZ)
+  list(APPEND http_test_arguments --memory-bound 32)
+endif()
+add_test(NAME host_http
+  COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/host/http_test.py
+          ${http_test_arguments})
+
 # The export table of the product.
 if(WIN32)
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)

@@ -158,6 +158,7 @@ RunEnd Rounds::run(int* status) {
       }
     }
     *status = roundStatus;
+    if (interrupted()) return RunEnd::kInterrupted;
   }
   return RunEnd::kDone;
 }
@@ -202,7 +203,8 @@ bool Rounds::runPage(const std::string& page, int round, PageState* state,
           downloadPage(&http_, page, settings_.download, state->validators,
                        temporary.file(), stopRequested);
       report.httpStatus = download.status;
-      if (download.interrupted) {
+      // An interrupt may also show as a failed transfer.
+      if (download.interrupted || interrupted()) {
         end_ = RunEnd::kInterrupted;
         return false;
       }

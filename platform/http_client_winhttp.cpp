@@ -68,6 +68,11 @@ int millisecondsLeft(Clock::time_point deadline) {
   return left > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(left);
 }
 
+// Wine's WinHTTP reports some failures with the socket's own error codes
+// (WSAETIMEDOUT, WSAECONNREFUSED).
+constexpr DWORD kSocketTimedOut = 10060;
+constexpr DWORD kSocketRefused = 10061;
+
 void fail(HttpResponse* response, DWORD code) {
   switch (code) {
     case ERROR_WINHTTP_NAME_NOT_RESOLVED:
@@ -77,7 +82,9 @@ void fail(HttpResponse* response, DWORD code) {
       // WinHTTP does not tell a refused connection from another failure.
       response->error = HttpError::kConnect;
       break;
-    case ERROR_WINHTTP_TIMEOUT: response->error = HttpError::kTimeout; break;
+    case kSocketRefused: response->error = HttpError::kRefused; break;
+    case ERROR_WINHTTP_TIMEOUT:
+    case kSocketTimedOut: response->error = HttpError::kTimeout; break;
     case ERROR_WINHTTP_SECURE_FAILURE:
     case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
     case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
@@ -167,6 +174,11 @@ HttpResponse HttpClient::get(const HttpRequest& request, std::FILE* out,
     fail(&response, GetLastError());
     return response;
   }
+  WinHttpSetTimeouts(handles.request, timeout, timeout, timeout, timeout);
+  // Waiting for the response has a timeout of its own.
+  DWORD responseTimeout = static_cast<DWORD>(timeout);
+  WinHttpSetOption(handles.request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT,
+                   &responseTimeout, sizeof responseTimeout);
   // The caller decides about each redirect.
   DWORD feature = WINHTTP_DISABLE_REDIRECTS;
   WinHttpSetOption(handles.request, WINHTTP_OPTION_DISABLE_FEATURE, &feature,

@@ -8,6 +8,34 @@
 #include <sddl.h>
 
 namespace vantoki {
+namespace {
+
+// The security descriptor of a file for the current user alone: full
+// access for the user's own SID and nobody else, inherited by nothing.
+// Null when it cannot be made; LocalFree releases it.
+PSECURITY_DESCRIPTOR forThisUserAlone() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+    return nullptr;
+  }
+  char buffer[256];
+  DWORD size = 0;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size)) {
+    char* sid = nullptr;
+    if (ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid,
+                               &sid)) {
+      const std::string text = std::string("D:P(A;;FA;;;") + sid + ")";
+      ConvertStringSecurityDescriptorToSecurityDescriptorA(
+          text.c_str(), SDDL_REVISION_1, &descriptor, nullptr);
+      LocalFree(sid);
+    }
+  }
+  CloseHandle(token);
+  return descriptor;
+}
+
+}  // namespace
 
 std::FILE* createPrivateFile(std::string* path, std::string* error) {
   char folder[MAX_PATH + 1];
@@ -16,11 +44,11 @@ std::FILE* createPrivateFile(std::string* path, std::string* error) {
     *error = "cannot tell the temp folder";
     return nullptr;
   }
-  // Full access for the file's owner and nobody else, inherited by nothing.
-  SECURITY_ATTRIBUTES security = {sizeof security, nullptr, FALSE};
-  ConvertStringSecurityDescriptorToSecurityDescriptorA(
-      "D:P(A;;FA;;;OW)", SDDL_REVISION_1, &security.lpSecurityDescriptor,
-      nullptr);
+  SECURITY_ATTRIBUTES security = {sizeof security, forThisUserAlone(), FALSE};
+  if (security.lpSecurityDescriptor == nullptr) {
+    *error = "cannot make a file for this user alone";
+    return nullptr;
+  }
   HANDLE handle = INVALID_HANDLE_VALUE;
   std::string name;
   LARGE_INTEGER now;
