@@ -1,7 +1,7 @@
 #include "stream/buffered_filter.h"
 
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 
 namespace vantoki {
 

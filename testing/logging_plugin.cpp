@@ -23,9 +23,9 @@ vantoki::PluginLibrary* real() {
     const char* path = std::getenv("VANTOKI_LOGGED_PLUGIN");
     std::string error;
     if (path == nullptr || !library.open(path, &error)) {
-      std::fprintf(stderr, "logging plug-in: %s\n",
-                   path == nullptr ? "VANTOKI_LOGGED_PLUGIN is not set"
-                                   : error.c_str());
+      std::fprintf(
+          stderr, "logging plug-in: %s\n",
+          path == nullptr ? "VANTOKI_LOGGED_PLUGIN is not set" : error.c_str());
     }
   }
   return &library;
