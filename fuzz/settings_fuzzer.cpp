@@ -29,7 +29,9 @@ std::string firstField(const std::string& line) {
   return line.substr(0, line.find('='));
 }
 
-int32_t modelCount(const std::string& file) {
+int32_t modelCount(std::string file) {
+  // A UTF-8 byte-order mark at the very start is no part of the first key.
+  if (file.compare(0, 3, "\xEF\xBB\xBF") == 0) file.erase(0, 3);
   // Lines end with LF, CR LF or a lone CR; an unended last line counts.
   std::vector<std::string> lines;
   std::string line;

@@ -100,6 +100,17 @@ TEST_F(SettingsStep, ReadsTheHeadlineCount) {
        "; \x90\xDD\x92\xE8\r\nname=\x93\xFA\x96\x7B\r\nheadlines=4\r\n", 4},
       {"NUL bytes in an earlier line", std::string("a\0b=1\nheadlines=2\n", 18),
        2},
+      // A UTF-8 byte-order mark at the very start, as a Windows editor
+      // saves it, is skipped; anywhere else it is part of a key.
+      {"byte-order mark", "\xEF\xBB\xBFheadlines=3\r\n", 3},
+      {"byte-order mark, then a comment", "\xEF\xBB\xBF; c\r\nheadlines=4\r\n",
+       4},
+      {"byte-order mark alone", "\xEF\xBB\xBF", 8},
+      {"two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBFheadlines=3\n", 8},
+      {"byte-order mark on the second line", "a=1\n\xEF\xBB\xBFheadlines=3\n",
+       8},
+      {"half a byte-order mark", "\xEF\xBBheadlines=3\n", 8},
+      {"a file shorter than a byte-order mark", "\xEF", 8},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.expected, countFor(c.bytes)) << c.name;

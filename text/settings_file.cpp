@@ -1,6 +1,7 @@
 #include "text/settings_file.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "text/line_reader.h"
 
@@ -17,12 +18,28 @@ bool isAtoiSpace(char c) {
          c == '\r';
 }
 
+// Skips a UTF-8 byte-order mark at the very start of the file, which
+// Windows editors write when they save as UTF-8: a key must not fail to
+// match because of it. Any other first bytes are read again.
+void skipByteOrderMark(LineReader* reader) {
+  static const uint8_t kMark[] = {0xEF, 0xBB, 0xBF};
+  uint8_t first[sizeof kMark];
+  const int32_t n = reader->read(first, sizeof kMark);
+  if (n == static_cast<int32_t>(sizeof kMark) &&
+      std::memcmp(first, kMark, sizeof kMark) == 0) {
+    return;
+  }
+  // The bytes lie in the reader's buffer: the step back is exact.
+  if (n > 0) reader->seek(-n, kSeekCurrent);
+}
+
 }  // namespace
 
 int32_t findSetting(const char* path, const TextString& key,
                     TextString* value) {
   LineReader reader;
   if (reader.open(path, kOpenRead) == 0) return 0;
+  skipByteOrderMark(&reader);
   reader.separator = '=';
   for (;;) {
     const char* field = reader.readField();

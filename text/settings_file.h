@@ -1,5 +1,6 @@
 // The settings file: lines of key "=" value, read through a LineReader.
 //
+// - A UTF-8 byte-order mark at the very start of the file is skipped.
 // - Lines end with CR LF, LF or a lone CR, in any mix; the last line needs
 //   no line end.
 // - The key part of a line is every byte up to its first "=" or its end;
