@@ -121,14 +121,24 @@ else()
             $<TARGET_FILE:vantoki>)
 endif()
 
-# The command-line host end to end, on the sample page and on fixtures.
-add_test(NAME host
-  COMMAND sh ${CMAKE_SOURCE_DIR}/host/host_test.sh
-          $<TARGET_FILE:vantoki-host> ${CMAKE_SOURCE_DIR}
-  WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+# The command-line host end to end, on the sample page and on fixtures
+# (Debian's Python runs the cases).
+set(host_test_arguments
+  --host $<TARGET_FILE:vantoki-host> --source ${CMAKE_SOURCE_DIR}
+  --version ${PROJECT_VERSION})
 if(CMAKE_CROSSCOMPILING_EMULATOR)
-  set_tests_properties(host PROPERTIES
-    ENVIRONMENT "VANTOKI_EMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}")
+  list(APPEND host_test_arguments --emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
+endif()
+add_test(NAME host
+  COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/host/host_test.py
+          ${host_test_arguments})
+
+# cmake --install into an empty folder, then the installed host on the
+# installed sample page, and the manual page.
+if(NOT CMAKE_CROSSCOMPILING)
+  add_test(NAME install_tree
+    COMMAND sh ${CMAKE_SOURCE_DIR}/host/install_test.sh ${CMAKE_BINARY_DIR}
+            ${CMAKE_SOURCE_DIR})
 endif()
 
 # A short, repeatable run of each fuzz target from its seeds. libFuzzer
@@ -181,9 +191,8 @@ if(VANTOKI_MEMCHECK)
   file(WRITE ${CMAKE_BINARY_DIR}/memcheck-wrapper.sh
        "#!/bin/sh\nexec \"${memcheck_words}\" \"$@\"\n")
   add_test(NAME memcheck.host
-    COMMAND sh ${CMAKE_SOURCE_DIR}/host/host_test.sh
-            $<TARGET_FILE:vantoki-host> ${CMAKE_SOURCE_DIR}
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-  set_tests_properties(memcheck.host PROPERTIES ENVIRONMENT
-    "VANTOKI_WRAPPER=${CMAKE_BINARY_DIR}/memcheck-wrapper.sh;VANTOKI_WRAPPER_ERROR=99")
+    COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/host/host_test.py
+            ${host_test_arguments}
+            --wrapper ${CMAKE_BINARY_DIR}/memcheck-wrapper.sh
+            --wrapper-error 99)
 endif()

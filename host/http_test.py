@@ -429,6 +429,8 @@ def main():
     parser.add_argument("--emulator", default="")
     parser.add_argument("--memory-bound", type=int, default=0)
     ARGS, rest = parser.parse_known_args()
+    if ARGS.emulator:
+        ARGS.emulator = os.path.abspath(ARGS.emulator)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

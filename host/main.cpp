@@ -23,6 +23,7 @@
 #include "host/output.h"
 #include "host/plugin_library.h"
 #include "host/rounds.h"
+#include "host/settings_report.h"
 #include "platform/host_platform.h"
 #include "platform/interrupts.h"
 #include "platform/win32.h"
@@ -42,6 +43,7 @@ enum ExitStatus {
 
 const char kUsageText[] =
     "usage: vantoki-host [OPTION]... PAGE...\n"
+    "       vantoki-host [--plugin PATH] [--dir DIR] --settings\n"
     "       vantoki-host --version | --help\n"
     "\n"
     "Loads the headline plug-in and prints the headlines it finds in each\n"
@@ -65,6 +67,10 @@ const char kUsageText[] =
     "  --timeout SECONDS bound each download, connecting included (30)\n"
     "  --max-bytes N     abandon a page larger than N bytes (67108864)\n"
     "  --quiet           no notes on stderr about pages without headlines\n"
+    "                    (why the page gave none, its likely encoding)\n"
+    "  --settings        print the settings file that load reads (in the\n"
+    "                    --dir folder), whether it is there, the headline\n"
+    "                    count it gives, and lines that nearly set it\n"
     "  -V, --version     print this program's version, then the plug-in's\n"
     "                    protocol version answer\n"
     "  -h, --help        print this text\n"
@@ -128,6 +134,9 @@ bool checkVersion(const PluginLibrary& plugin, const std::string& path,
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all: also a write to a closed pipe must end the run with its
+  // status, and an interrupt must find everything in order.
+  catchInterrupts();
   Options options;
   std::string error;
   if (!parseOptions(argc, argv, &options, &error)) return usageError(error);
@@ -149,15 +158,19 @@ int main(int argc, char** argv) {
     }
     pluginPath = folder + kPathSeparator + kPluginFileName;
   }
+  const std::string dir =
+      !options.dir.empty() ? options.dir : directoryOf(pluginPath);
+  if (options.settings) {
+    std::fputs(settingsReport(dir).c_str(), stdout);
+    return flushed() ? kSuccess : outputError(std::strerror(errno));
+  }
+
   PluginLibrary plugin;
   if (!plugin.open(pluginPath.c_str(), &error)) {
     std::fprintf(stderr, "vantoki-host: %s\n", error.c_str());
     return kPluginFailed;
   }
 
-  const std::string dir =
-      !options.dir.empty() ? options.dir : directoryOf(pluginPath);
-  catchInterrupts();
   plugin.load(newHostBlock(dir.data(), dir.size()),
               static_cast<int32_t>(dir.size()));
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/win32.h"
+#include "platform/host_platform.h"
 
 namespace vantoki {
 namespace {
@@ -152,13 +152,7 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
 }
 
 std::string pluginPathOf(const std::string& value) {
-  // An absolute path stays; any other is made relative to the current
-  // folder explicitly, which the library search never applies to.
-  const bool absolute =
-      (!value.empty() && (value[0] == '/' || value[0] == kPathSeparator[0])) ||
-      (value.size() >= 2 && value[1] == ':');
-  if (absolute) return value;
-  return std::string(".") + kPathSeparator + value;
+  return absolutePath(value);
 }
 
 }  // namespace vantoki

@@ -42,8 +42,9 @@ struct Options {
 // page), which is a usage error.
 bool parseOptions(int argc, char** argv, Options* options, std::string* error);
 
-// The path that a --plugin value names: a bare file name is the file in
-// the current folder, never one that the system's library search finds.
+// The path that a --plugin value names, made absolute: a bare file name
+// is the file in the current folder, never one that the system's library
+// search finds.
 std::string pluginPathOf(const std::string& value);
 
 }  // namespace vantoki

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 
+#include "host/diagnosis.h"
 #include "host/host_block.h"
 #include "platform/host_platform.h"
 #include "platform/interrupts.h"
@@ -255,6 +256,10 @@ bool Rounds::runPage(const std::string& page, int round, PageState* state,
                    "vantoki-host: %s: the plug-in found no headline in the "
                    "page\n",
                    page.c_str());
+      for (const std::string& line : diagnosePage(path)) {
+        std::fprintf(stderr, "vantoki-host: %s: %s\n", page.c_str(),
+                     line.c_str());
+      }
     }
   }
   return finish(state->status);

@@ -22,7 +22,9 @@ struct RunSettings {
   long rounds = 1;   // the number of rounds; 0 runs them until interrupted
   double every = 0;  // seconds between the start of one round and the next
   DownloadSettings download;
-  bool quiet = false;  // no notes on stderr about pages without headlines
+  // No notes on stderr about pages without headlines (that the page file
+  // did not open, or gave no headline and why).
+  bool quiet = false;
 };
 
 // How a run ended, when it did not simply run its rounds.

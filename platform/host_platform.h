@@ -63,6 +63,12 @@ inline const char* conversionFailure(Conversion status) {
 // taken for one.
 std::string directoryOf(const std::string& path);
 
+// path made absolute against the current folder (as it stands now); an
+// absolute path as it is. On Windows the system's own rules apply (a
+// drive-relative path included), and a relative path is never handed to
+// the library search, which would look elsewhere first.
+std::string absolutePath(const std::string& path);
+
 // Converts count bytes of Shift_JIS (code page 932) text to UTF-8. On
 // kDone, *out is a malloc'd buffer of *outCount bytes followed by a NUL,
 // which the caller frees; on any other answer *out is null. A byte that

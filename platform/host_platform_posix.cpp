@@ -38,6 +38,17 @@ std::string directoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+std::string absolutePath(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  std::string folder(4096, '\0');
+  while (getcwd(&folder[0], folder.size()) == nullptr) {
+    if (errno != ERANGE) return "./" + path;  // a path still, if relative
+    folder.resize(folder.size() * 2);
+  }
+  folder.resize(std::strlen(folder.c_str()));
+  return folder + (folder == "/" ? "" : "/") + path;
+}
+
 Conversion shiftJisToUtf8(const char* bytes, std::size_t count, char** out,
                           std::size_t* outCount) {
   *out = nullptr;

@@ -53,6 +53,16 @@ std::string directoryOf(const std::string& path) {
   return path.substr(0, end);
 }
 
+std::string absolutePath(const std::string& path) {
+  const DWORD size = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return ".\\" + path;
+  std::string full(size, '\0');
+  const DWORD length = GetFullPathNameA(path.c_str(), size, &full[0], nullptr);
+  if (length == 0 || length >= size) return ".\\" + path;
+  full.resize(length);
+  return full;
+}
+
 namespace {
 
 // Why a conversion function failed, from its last error.

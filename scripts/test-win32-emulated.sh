@@ -45,7 +45,10 @@ unpacked=$(mktemp -d "${TMPDIR:-/tmp}/vantoki-win32-package.XXXXXX")
 trap 'rm -rf "$unpacked"' EXIT
 (cd "$unpacked" && unzip -q "$package")
 echo "== vantoki-host.exe from $(basename "$package") (32-bit, emulated)"
-VANTOKI_EMULATOR="$wine" sh "$root/host/host_test.sh" \
-  "$(echo "$unpacked"/vantoki-*/vantoki-host.exe)" "$root" || failed=1
+version=$(sed -n 's/^#define VANTOKI_VERSION "\(.*\)"$/\1/p' \
+  "$build/generated/version.h")
+/usr/bin/python3 "$root/host/host_test.py" --emulator "$wine" \
+  --host "$(echo "$unpacked"/vantoki-*/vantoki-host.exe)" --source "$root" \
+  --version "$version" || failed=1
 ctest -R dll_exports || failed=1
 exit $failed

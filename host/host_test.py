@@ -1,0 +1,392 @@
+#!/usr/bin/python3
+"""vantoki-host end to end on page files: the sample page, both messages,
+--raw, several pages, the settings file and --settings, Shift_JIS paths,
+the versions, plug-ins that cannot be used, the command line in all its
+forms, the notes on why a page gave no headline, and failed writes to
+standard output.
+
+    host_test.py --host HOST --source DIR --version VERSION
+                 [--emulator RUNNER] [--wrapper SCRIPT [--wrapper-error N]]
+                 [unittest arguments]
+
+With --emulator (scripts/wine-run.sh) the host is a Windows build run under
+Wine, and the cases speak Windows paths where the host hands a path on.
+With --wrapper every run of the host goes through a checker (valgrind
+memcheck), and a run in which it finds an error fails the case.
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "testing"))
+from host_runner import HostRunner  # noqa: E402
+
+ARGS = None
+RUNNER = None
+
+NEWS = "<!-- ニュースここから -->"
+START = "<!-- 記事ヘッダここから -->"
+END = "<!-- 記事ヘッダここまで -->"
+NOT_FOUND = "ダウンロードしたはずのファイルが見つからないにゅ．．．"
+PARSE_FAILED = "解析に失敗したみたい．．．"
+
+
+def sjis(text):
+    return text.encode("cp932")
+
+
+class HostCase(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="vantoki-host-test.")
+        self.addCleanup(shutil.rmtree, self.work, True)
+        examples = os.path.join(ARGS.source, "examples")
+        self.sample = os.path.join(examples, "sample-news.html")
+        with open(os.path.join(examples, "sample-news.expected.txt"),
+                  encoding="utf-8") as f:
+            self.expected = f.read()
+        self.failures_before = len(RUNNER.checker_failures)
+
+    def tearDown(self):
+        self.assertEqual([], RUNNER.checker_failures[self.failures_before:],
+                         "the checker found errors in these runs")
+
+    def host(self, *args, **kwargs):
+        kwargs.setdefault("cwd", self.work)
+        return RUNNER.run(list(args), **kwargs)
+
+    def file(self, name, data):
+        path = os.path.join(self.work, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data if isinstance(data, bytes) else sjis(data))
+        return path
+
+    def folder(self, name, settings=None):
+        """A folder for --dir, with a vantoki.dat when settings is given;
+        answers its path as the host takes it."""
+        path = os.path.join(self.work, name)
+        os.makedirs(path, exist_ok=True)
+        if settings is not None:
+            self.file(os.path.join(name, "vantoki.dat"), settings)
+        return RUNNER.windows_path(path)
+
+    def headlines(self, run):
+        return [line for line in run.out.splitlines() if line.startswith("■")]
+
+
+class Answers(HostCase):
+    def test_the_sample_page(self):
+        run = self.host(self.sample)
+        self.assertEqual(0, run.status, run.err)
+        self.assertEqual(self.expected, run.out)
+        self.assertEqual("", run.err)
+
+    def test_raw_gives_the_plugins_exact_bytes(self):
+        run = self.host("--raw", self.sample)
+        expected = sjis(self.expected.replace("\n", "\r\n"))
+        self.assertEqual(expected, run.raw)
+
+    def test_a_missing_page_file(self):
+        run = self.host(os.path.join(self.work, "missing.html"))
+        self.assertEqual(1, run.status)
+        self.assertEqual(NOT_FOUND + "\n", run.out)
+        self.assertIn("could not open the page file", run.err)
+
+    def test_a_page_without_the_news_start(self):
+        page = self.file("plain.html", "<html><body>no news here</body>\r\n")
+        run = self.host(page)
+        self.assertEqual(2, run.status)
+        lines = run.out.splitlines()
+        self.assertEqual([PARSE_FAILED, "プラグインの作者に連絡してみたら？"],
+                         lines[:2])
+        self.assertTrue(lines[2].startswith("→ ") and len(lines[2]) > 2)
+        self.assertIn("found no headline", run.err)
+
+    def test_several_pages_headings_and_the_highest_status(self):
+        plain = self.file("plain.html", "<html>no news</html>")
+        for args in ([], ["--raw"]):
+            run = self.host(*(args + [self.sample, plain]))
+            self.assertEqual(2, run.status)
+            self.assertEqual(["==> %s <==" % self.sample,
+                              "==> %s <==" % plain],
+                             [l for l in run.out.splitlines()
+                              if l.startswith("==>")], args)
+            text = run.raw.decode("cp932") if args else run.out
+            self.assertEqual(8, text.count("■"), args)
+
+    def test_the_versions(self):
+        for flag in ("--version", "-V"):
+            run = self.host(flag)
+            self.assertEqual(0, run.status, run.err)
+            self.assertEqual("vantoki-host %s\nHEADLINE/1.0\n" % ARGS.version,
+                             run.out)
+
+
+class Settings(HostCase):
+    def test_the_settings_file_in_the_directory_given_to_load(self):
+        separator = "\\" if ARGS.emulator else "/"
+        three = self.folder("three", "headlines=3\r\n")
+        first3 = "".join(self.expected.splitlines(True)[:3])
+        cases = [
+            (["--dir", three], 3),
+            (["--dir", three + separator], 3),  # ends in a separator
+            (["--dir", self.folder("none")], 8),
+            (["--dir", RUNNER.windows_path(os.path.join(ARGS.source,
+                                                        "examples"))], 12),
+        ]
+        for args, count in cases:
+            run = self.host(*(args + [self.sample]))
+            self.assertEqual(count, len(self.headlines(run)), args)
+            if count == 3:
+                self.assertEqual(first3, run.out, args)
+            else:
+                self.assertEqual(self.expected.splitlines()[:8],
+                                 run.out.splitlines()[:8], args)
+
+    def test_a_byte_order_mark_before_the_setting(self):
+        folder = self.folder("bom", b"\xef\xbb\xbfheadlines=3\r\n")
+        run = self.host("--dir", folder, "--settings")
+        self.assertIn("headlines: 3 (", run.out)
+        run = self.host("--dir", folder, self.sample)
+        self.assertEqual(3, len(self.headlines(run)))
+
+    def test_settings_reports_the_file_and_its_count(self):
+        cases = [
+            (None, "no", "headlines: 8 (the built-in count: no file)", []),
+            ("headlines=3\r\n", "yes", "headlines: 3 (", []),
+            ("; comment\r\nheadlines=0\r\n", "yes", "headlines: 1 (", []),
+            ("a=1\r\n", "yes", "headlines: 8 (the built-in count: the file "
+             "has no", []),
+            (" headlines = 3\r\n", "yes", "headlines: 8 (", [1]),
+            ("Headlines=3\r\n", "yes", "headlines: 8 (", [1]),
+            ("HEADLINES\t=3\r\nheadlines=4\r\n", "yes", "headlines: 4 (", [1]),
+            ("; headlines = 3\r\n#Headlines=3\r\n", "yes", "headlines: 8 (", []),
+            (b"\xef\xbb\xbf Headlines=3\r\n", "yes", "headlines: 8 (", [1]),
+        ]
+        for n, (settings, present, count, warned) in enumerate(cases):
+            folder = self.folder("case%d" % n, settings)
+            run = self.host("--settings", "--dir", folder)
+            self.assertEqual(0, run.status, run.err)
+            lines = run.out.splitlines()
+            separator = "\\" if ARGS.emulator else "/"
+            self.assertEqual("settings file: " + folder + separator +
+                             "vantoki.dat", lines[0], settings)
+            self.assertEqual("present: " + present, lines[1], settings)
+            self.assertTrue(lines[2].startswith(count), (settings, lines[2]))
+            self.assertEqual(["warning: line %d: " % l for l in warned],
+                             [line[:len("warning: line 1: ")]
+                              for line in lines[3:]], settings)
+
+    def test_shift_jis_paths(self):
+        # "表示ソフト": "表" is 0x95 0x5C and "ソ" 0x83 0x5C, trail bytes that
+        # are "\" in ASCII. A POSIX host hands the bytes over as they are;
+        # under Wine a Japanese code page turns the UTF-8 name on disk into
+        # Shift_JIS for the host and the plug-in.
+        name = "表示ソフト"
+        if ARGS.emulator:
+            folder = os.path.join(self.work, name)
+            env = dict(os.environ, VANTOKI_WINE_LOCALE="ja")
+        else:
+            folder = os.path.join(self.work.encode(), sjis(name))
+            env = None
+        os.makedirs(folder)
+        join = os.path.join
+        page = join(folder, (name if ARGS.emulator else sjis(name)) +
+                    (".html" if ARGS.emulator else b".html"))
+        shutil.copyfile(self.sample, page)
+        with open(join(folder, "vantoki.dat" if ARGS.emulator else
+                       b"vantoki.dat"), "wb") as f:
+            f.write(b"headlines=2\r\n")
+        host_page = RUNNER.windows_path(page)
+        run = self.host(host_page, env=env)
+        self.assertEqual(0, run.status, run.err)
+        self.assertEqual(self.expected, run.out)
+        run = self.host("--dir", RUNNER.windows_path(folder), host_page,
+                        env=env)
+        self.assertEqual(2, len(self.headlines(run)))
+
+
+class PluginLoading(HostCase):
+    def test_a_plugin_that_cannot_be_loaded_or_lacks_the_exports(self):
+        run = self.host("--plugin", os.path.join(self.work, "no-such-plugin"),
+                        self.sample)
+        self.assertEqual(3, run.status)
+        self.assertIn("cannot load the plug-in", run.err)
+        if ARGS.emulator:
+            other = "C:\\windows\\system32\\kernel32.dll"
+        else:
+            other = subprocess.run(
+                "/sbin/ldconfig -p | awk '$1 == \"libm.so.6\" { print $NF; "
+                "exit }'", shell=True, capture_output=True,
+                text=True).stdout.strip()
+        run = self.host("--plugin", other, self.sample)
+        self.assertEqual(3, run.status)
+        self.assertIn("lacks the export", run.err)
+
+    def test_a_bare_plugin_name_is_a_file_in_the_current_folder(self):
+        plugin = os.path.join(os.path.dirname(ARGS.host),
+                              "vantoki.dll" if ARGS.emulator else "vantoki.so")
+        copy = "copy.dll" if ARGS.emulator else "copy.so"
+        shutil.copyfile(plugin, os.path.join(self.work, copy))
+        self.file("vantoki.dat", "headlines=2\r\n")
+        run = self.host("--plugin", copy, self.sample)
+        self.assertEqual(0, run.status, run.err)
+        self.assertEqual(2, len(self.headlines(run)),
+                         "the plug-in's folder is the current one")
+        # The system's library search is never asked: it would find the
+        # C library's libm.so.6, and on Windows the vantoki.dll in the
+        # host's own folder, which it searches first.
+        system = "vantoki.dll" if ARGS.emulator else "libm.so.6"
+        run = self.host("--plugin", system, self.sample)
+        self.assertEqual(3, run.status)
+        self.assertIn("cannot load the plug-in", run.err)
+
+
+class CommandLine(HostCase):
+    def test_forms_of_the_command_line(self):
+        plain = self.file("plain.html", "<html>no news</html>")
+        dashed = self.file("--raw", "<html>no news</html>")
+        three = self.folder("three", "headlines=3\r\n")
+        usage = "usage: vantoki-host"
+        cases = [
+            # (arguments, status, what standard output holds)
+            ([self.sample, "--raw"], 0, "raw"),
+            ([self.sample, "--dir", three], 0, "3 headlines"),
+            (["--dir=" + three, self.sample], 0, "3 headlines"),
+            ([self.sample, "--dir=" + three, "--count=1"], 0, "3 headlines"),
+            (["--", dashed], 2, PARSE_FAILED),
+            (["--raw", "--", "--raw"], 2, "raw"),
+            (["-h"], 0, usage),
+            (["--help"], 0, usage),
+            ([self.sample, "-h"], 0, usage),
+            ([], 64, ""),
+            (["--frobnicate", self.sample], 64, ""),
+            ([self.sample, "--frobnicate"], 64, ""),
+            ([self.sample, "--dir"], 64, ""),
+            (["--plugin"], 64, ""),
+            (["--raw=yes", self.sample], 64, ""),
+            (["--raw", "--json", self.sample], 64, ""),
+            (["--count", "0", self.sample], 64, ""),
+            (["--every", "soon", self.sample], 64, ""),
+            (["--timeout", "0", self.sample], 64, ""),
+            (["--max-bytes", "-1", self.sample], 64, ""),
+            (["-", "-"], 64, ""),
+            (["-", "--count", "2"], 64, ""),
+            (["-x", self.sample], 64, ""),
+            ([plain, "--quiet"], 2, PARSE_FAILED),
+        ]
+        for args, status, shows in cases:
+            run = self.host(*args)
+            self.assertEqual(status, run.status, (args, run.err))
+            if status == 64:
+                self.assertEqual("", run.out, args)
+                self.assertIn(usage, run.err, args)
+                self.assertEqual("vantoki-host: ", run.err[:14], args)
+            elif shows == "raw":
+                self.assertIn(sjis("■") if status == 0 else sjis(PARSE_FAILED),
+                              run.raw, args)
+                self.assertIn(b"\r\n", run.raw, args)
+            elif shows == "3 headlines":
+                self.assertEqual(3, len(self.headlines(run)), args)
+            else:
+                self.assertIn(shows, run.out, args)
+
+    def test_a_failed_write_to_standard_output(self):
+        targets = []
+        if os.path.exists("/dev/full"):
+            targets.append(("/dev/full", lambda: open("/dev/full", "wb")))
+        for name, opener in targets:
+            for args in ([self.sample], ["--version"], ["--help"],
+                         ["--settings"], ["--json", self.sample]):
+                with opener() as out:
+                    run = self.host(*args, stdout=out)
+                self.assertEqual(74, run.status, (name, args, run.err))
+                self.assertEqual(1, len(run.err.splitlines()), run.err)
+                self.assertIn("cannot write to standard output", run.err)
+        # A pipe that nobody reads any more.
+        read, write = os.pipe()
+        os.close(read)
+        with os.fdopen(write, "wb") as out:
+            run = self.host(self.sample, stdout=out)
+        self.assertEqual(74, run.status, run.err)
+        self.assertIn("cannot write to standard output", run.err)
+
+
+class Diagnostics(HostCase):
+    def test_why_a_page_gave_no_headline(self):
+        header = START + "<h2>見出し</h2>" + END
+        cases = [
+            ("no marker", sjis("<html>" + header), "utf", [
+                "the news-start marker %s is not in the page" % NEWS]),
+            ("marker without spaces",
+             sjis("<html><!--ニュースここから-->" + header), "", [
+                 "the news-start marker %s is not in the page" % NEWS,
+                 "the words of %s are in the page, but with other spaces" %
+                 NEWS]),
+            ("marker with a full-width space",
+             sjis("<!-- ニュースここから　-->" + header), "", [
+                 "is not in the page",
+                 "the words of %s are in the page" % NEWS]),
+            ("no header", sjis(NEWS + "<p>本文</p>"), "", [
+                "the news-start marker is there, but no article header %s "
+                "follows it" % START]),
+            ("header marker without spaces",
+             sjis(NEWS + "<!--記事ヘッダここから-->x" + END), "", [
+                 "no article header",
+                 "the words of %s are in the page" % START]),
+            ("cut header", sjis(NEWS + START + "<h2>見出し"), "", [
+                "the first article header is cut off: no %s follows it" %
+                END]),
+            ("empty header", sjis(NEWS + START + " <br> " + END), "", [
+                "the first article header is empty"]),
+            ("UTF-8 page", (NEWS + header).encode("utf-8"), "", [
+                "is not in the page", "the page looks like UTF-8, not "
+                "Shift_JIS"]),
+            ("EUC-JP page", (NEWS + header).encode("euc-jp"), "", [
+                "is not in the page", "the page looks like EUC-JP, not "
+                "Shift_JIS"]),
+        ]
+        for name, data, _, notes in cases:
+            page = self.file(name.replace(" ", "-") + ".html", data)
+            run = self.host(page)
+            self.assertEqual(2, run.status, name)
+            self.assertIn(PARSE_FAILED, run.out, "the answer is unchanged")
+            lines = run.err.splitlines()
+            self.assertIn("found no headline", lines[0], name)
+            self.assertEqual(len(notes), len(lines) - 1, (name, lines))
+            for note, line in zip(notes, lines[1:]):
+                self.assertTrue(line.startswith("vantoki-host: " + page),
+                                (name, line))
+                self.assertIn(note, line, name)
+            quiet = self.host("--quiet", page)
+            self.assertEqual(2, quiet.status)
+            self.assertEqual("", quiet.err, name)
+            self.assertEqual(run.out, quiet.out)
+
+
+def main():
+    global ARGS, RUNNER
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--emulator", default="")
+    parser.add_argument("--wrapper", default="")
+    parser.add_argument("--wrapper-error", type=int, default=99)
+    ARGS, rest = parser.parse_known_args()
+    if ARGS.emulator:
+        ARGS.emulator = os.path.abspath(ARGS.emulator)
+    ARGS.host = os.path.abspath(ARGS.host)
+    ARGS.source = os.path.abspath(ARGS.source)
+    RUNNER = HostRunner(ARGS.host, ARGS.emulator, ARGS.wrapper,
+                        ARGS.wrapper_error)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

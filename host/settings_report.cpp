@@ -1,0 +1,88 @@
+#include "host/settings_report.h"
+
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+
+#include "plugin/globals.h"
+#include "plugin/settings_step.h"
+#include "text/line_reader.h"
+#include "text/text_string.h"
+
+namespace vantoki {
+namespace {
+
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+bool isComment(const std::string& key) {
+  return key.compare(0, 1, ";") == 0 || key.compare(0, 1, "#") == 0 ||
+         key.compare(0, 2, "//") == 0;
+}
+
+// Whether key is the headlines key but for blanks around it and letter
+// case: a line meant as the setting that load passes over.
+bool nearlyTheKey(const std::string& key) {
+  std::size_t begin = 0;
+  std::size_t end = key.size();
+  while (begin < end && (key[begin] == ' ' || key[begin] == '\t')) ++begin;
+  while (end > begin && (key[end - 1] == ' ' || key[end - 1] == '\t')) --end;
+  std::string folded;
+  for (std::size_t i = begin; i < end; ++i) {
+    folded +=
+        static_cast<char>(std::tolower(static_cast<unsigned char>(key[i])));
+  }
+  return folded == kHeadlineCountKey && key != kHeadlineCountKey;
+}
+
+// The warnings for the file's lines whose key nearly is the key.
+std::string nearMisses(const char* path) {
+  std::string warnings;
+  LineReader reader;
+  if (reader.open(path, kOpenRead) == 0) return warnings;
+  reader.separator = '=';
+  for (bool first = true;; first = false) {
+    const int32_t line = reader.lineIndex + 1;
+    std::string key = reader.readField();
+    // load skips a byte-order mark at the very start.
+    if (first && key.compare(0, 3, kByteOrderMark) == 0) key.erase(0, 3);
+    if (!isComment(key) && nearlyTheKey(key)) {
+      warnings += "warning: line " + std::to_string(line) + ": \"" + key +
+                  "\" is not the key \"" + kHeadlineCountKey +
+                  "\": the key is written exactly so, in lower case, with "
+                  "no spaces around it; load passes over this line\n";
+    }
+    if (reader.status == ReadStatus::EndOfInput) break;
+    if (reader.status == ReadStatus::Separator && reader.skipLine() == 0) {
+      break;
+    }
+  }
+  return warnings;
+}
+
+}  // namespace
+
+std::string settingsReport(const std::string& directory) {
+  TextString path;
+  if (!settingsFilePath(directory.c_str(), &path)) {
+    return "settings file: (out of memory)\n";
+  }
+  std::string report = std::string("settings file: ") + path.text() + "\n";
+  std::FILE* file = std::fopen(path.text(), "rb");
+  const bool present = file != nullptr;
+  if (file != nullptr) std::fclose(file);
+  report += present ? "present: yes\n" : "present: no\n";
+  int32_t count = 0;
+  if (settingsHeadlineCount(directory.c_str(), &count)) {
+    report += "headlines: " + std::to_string(count) + " (from the file's \"" +
+              kHeadlineCountKey + "\" line)\n";
+  } else {
+    report += "headlines: " + std::to_string(kDefaultHeadlineCount) +
+              (present ? " (the built-in count: the file has no \"" +
+                             std::string(kHeadlineCountKey) + "\" line)\n"
+                       : std::string(" (the built-in count: no file)\n"));
+  }
+  if (present) report += nearMisses(path.text());
+  return report;
+}
+
+}  // namespace vantoki

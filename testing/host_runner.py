@@ -1,0 +1,59 @@
+"""Test helper: runs vantoki-host as the end-to-end tests need it, natively,
+under a checker (valgrind), or as a Windows build under Wine.
+
+    runner = HostRunner(host, emulator="", wrapper="")
+    run = runner.run(["page.html"], cwd=folder)
+    run.status, run.out, run.err, run.raw
+
+`wrapper` is a shell script that runs the command it is given under a
+checker and exits with `wrapper_error` when the checker finds an error;
+`emulator` is scripts/wine-run.sh. Standard output is kept as bytes (raw)
+and as UTF-8 text without CR (a Windows build writes CR LF).
+"""
+import os
+import subprocess
+
+
+class Run:
+    def __init__(self, status, raw, err):
+        self.status = status
+        self.raw = raw
+        self.out = raw.replace(b"\r", b"").decode("utf-8", "replace")
+        self.err = err.replace(b"\r", b"").decode("utf-8", "replace")
+
+
+class HostRunner:
+    def __init__(self, host, emulator="", wrapper="", wrapper_error=99):
+        self.host = host
+        self.emulator = emulator
+        self.wrapper = wrapper
+        self.wrapper_error = wrapper_error
+        self.checker_failures = []  # the command lines the checker faulted
+
+    def command(self, args):
+        command = [self.host] + list(args)
+        if self.emulator:
+            command.insert(0, self.emulator)
+        if self.wrapper:
+            command[0:0] = ["sh", self.wrapper]
+        return command
+
+    def run(self, args, cwd=None, env=None, stdin=b"", stdout=None,
+            timeout=300):
+        """Runs the host to its end. stdout may be a file object to write
+        to instead of a pipe (then run.raw is empty)."""
+        process = subprocess.Popen(
+            self.command(args), cwd=cwd, env=env,
+            stdin=subprocess.PIPE,
+            stdout=stdout if stdout is not None else subprocess.PIPE,
+            stderr=subprocess.PIPE)
+        out, err = process.communicate(stdin, timeout=timeout)
+        if self.wrapper and process.returncode == self.wrapper_error:
+            self.checker_failures.append(" ".join(args))
+        return Run(process.returncode, out or b"", err or b"")
+
+    def windows_path(self, path):
+        """The path as the host takes it: Z:\\... under Wine."""
+        if not self.emulator:
+            return path
+        return "Z:" + os.path.abspath(path).replace("/", "\\")
