@@ -49,7 +49,10 @@ vantoki_test(plugin_test
   plugin/bad_input_test.cpp)
 
 vantoki_test(host_support_test
-  platform/host_platform_test.cpp)
+  platform/host_platform_test.cpp
+  host/encoding_guess_test.cpp
+  host/options_test.cpp)
+target_link_libraries(host_support_test PRIVATE vantoki_host_app)
 
 # A 100 MB page; too slow for memcheck, so it leaves the list that the
 # memcheck run goes through.

@@ -1,0 +1,95 @@
+#include "host/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vantoki {
+namespace {
+
+// Parses the words as a command line; answers the error, or "" with
+// *options filled in.
+std::string parse(std::vector<std::string> words, Options* options) {
+  std::vector<char*> argv;
+  static char program[] = "vantoki-host";
+  argv.push_back(program);
+  for (std::string& word : words) argv.push_back(&word[0]);
+  std::string error;
+  *options = Options();
+  parseOptions(static_cast<int>(argv.size()), argv.data(), options, &error);
+  return error;
+}
+
+TEST(ParseOptions, OptionsStandAnywhereAndTakeValuesBothWays) {
+  Options o;
+  EXPECT_EQ("", parse({"a.html", "--raw", "--dir", "d", "b.html",
+                       "--plugin=p.so", "--every=1.5", "--count", "3",
+                       "--timeout=2", "--max-bytes", "100", "--quiet"},
+                      &o));
+  EXPECT_EQ((std::vector<std::string>{"a.html", "b.html"}), o.pages);
+  EXPECT_EQ(Format::kRaw, o.format);
+  EXPECT_EQ("d", o.dir);
+  EXPECT_EQ("p.so", o.plugin);
+  EXPECT_EQ(1.5, o.every);
+  EXPECT_EQ(3, o.count);
+  EXPECT_EQ(2.0, o.timeoutSeconds);
+  EXPECT_EQ(100u, o.maxBytes);
+  EXPECT_TRUE(o.quiet);
+  EXPECT_EQ(3, o.rounds());
+}
+
+TEST(ParseOptions, RoundsDefaultsAndValues) {
+  Options o;
+  EXPECT_EQ("", parse({"a"}, &o));
+  EXPECT_EQ(1, o.rounds());
+  EXPECT_EQ(30.0, o.timeoutSeconds);
+  EXPECT_EQ(64u << 20, o.maxBytes);
+  EXPECT_EQ("", parse({"a", "--every", "600"}, &o));
+  EXPECT_EQ(0, o.rounds()) << "forever";
+  EXPECT_EQ("", parse({"a", "--every", "0", "--count", "2"}, &o));
+  EXPECT_EQ(2, o.rounds());
+}
+
+TEST(ParseOptions, DoubleDashAndStandardInput) {
+  Options o;
+  EXPECT_EQ("", parse({"--", "--raw", "-"}, &o));
+  EXPECT_EQ((std::vector<std::string>{"--raw", "-"}), o.pages);
+  EXPECT_EQ(Format::kText, o.format);
+  EXPECT_EQ("", parse({"-h"}, &o));
+  EXPECT_TRUE(o.help);
+  EXPECT_EQ("", parse({"-V"}, &o));
+  EXPECT_TRUE(o.version);
+  EXPECT_EQ("", parse({"--settings"}, &o));
+  EXPECT_TRUE(o.settings);
+}
+
+TEST(ParseOptions, UsageErrors) {
+  const std::vector<std::vector<std::string>> lines = {
+      {},
+      {"--raw"},
+      {"a", "--frobnicate"},
+      {"a", "--dir"},
+      {"a", "--raw=1"},
+      {"a", "--raw", "--json"},
+      {"a", "--count", "0"},
+      {"a", "--count", "-2"},
+      {"a", "--count", "2x"},
+      {"a", "--every", "-1"},
+      {"a", "--every", "soon"},
+      {"a", "--timeout", "0"},
+      {"a", "--max-bytes", "0"},
+      {"-", "-"},
+      {"-", "--every", "5"},
+      {"-x", "a"},
+  };
+  for (const auto& line : lines) {
+    Options o;
+    std::string joined;
+    for (const std::string& word : line) joined += word + " ";
+    EXPECT_NE("", parse(line, &o)) << joined;
+  }
+}
+
+}  // namespace
+}  // namespace vantoki
