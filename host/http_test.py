@@ -49,9 +49,12 @@ def lines(*headlines):
 
 
 def wine_prefix():
-    """The Wine prefix of scripts/wine-run.sh."""
-    return os.environ.get("WINEPREFIX", os.path.join(
-        os.environ.get("TMPDIR", "/tmp"), "vantoki-wine64"))
+    """The Wine prefix that scripts/wine-run.sh runs the host in."""
+    if not hasattr(wine_prefix, "path"):
+        wine_prefix.path = subprocess.run(
+            [ARGS.emulator, "--prefix", ARGS.host], check=True,
+            capture_output=True, text=True).stdout.strip()
+    return wine_prefix.path
 
 
 class Run:

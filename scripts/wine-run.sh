@@ -6,7 +6,13 @@
 #   WINEPREFIX            the prefix (default: vantoki-wine64 or
 #                         vantoki-wine32 in the temp folder)
 #   VANTOKI_WINE_LOCALE   "ja": run with the Japanese code page 932
+# wine-run.sh --prefix PROGRAM: prints the prefix that PROGRAM would run in.
 set -eu
+print_prefix=
+if [ "$1" = --prefix ]; then
+  print_prefix=1
+  shift
+fi
 program=$1
 
 # The machine field of the PE header: 0x14c is 32-bit x86.
@@ -28,6 +34,10 @@ fi
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX="${WINEPREFIX:-${TMPDIR:-/tmp}/vantoki-$kind}"
+if [ -n "$print_prefix" ]; then
+  echo "$WINEPREFIX"
+  exit 0
+fi
 if [ "${VANTOKI_WINE_LOCALE:-}" = ja ]; then
   exec "$(dirname "$0")/japanese-locale.sh" "$wine" "$@"
 fi
