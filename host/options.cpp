@@ -108,8 +108,10 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
     } else if (name == "--settings") {
       options->settings = true;
     } else if (name == "--every") {
-      if (!readSeconds(value, false, &options->every)) {
-        *error = "--every wants a number of seconds, not '" + value + "'";
+      // A pause of 0 would ask a server without end.
+      if (!readSeconds(value, true, &options->every)) {
+        *error =
+            "--every wants a number of seconds above 0, not '" + value + "'";
         return false;
       }
     } else if (name == "--count") {

@@ -24,7 +24,8 @@ struct Options {
   bool help = false;              // --help, -h
   bool version = false;           // --version, -V
   bool settings = false;          // --settings
-  double every = -1;  // --every SECONDS: repeat forever; -1 when not set
+  double every = -1;  // --every SECONDS (above 0): repeat forever, with
+                      // that pause between rounds; -1 when not set
   long count = 0;     // --count N: the number of rounds; 0 when not set
   double timeoutSeconds = 30;       // --timeout SECONDS
   uint64_t maxBytes = 64ull << 20;  // --max-bytes N

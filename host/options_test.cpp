@@ -47,7 +47,7 @@ TEST(ParseOptions, RoundsDefaultsAndValues) {
   EXPECT_EQ(64u << 20, o.maxBytes);
   EXPECT_EQ("", parse({"a", "--every", "600"}, &o));
   EXPECT_EQ(0, o.rounds()) << "forever";
-  EXPECT_EQ("", parse({"a", "--every", "0", "--count", "2"}, &o));
+  EXPECT_EQ("", parse({"a", "--every", "0.5", "--count", "2"}, &o));
   EXPECT_EQ(2, o.rounds());
 }
 
@@ -76,6 +76,7 @@ TEST(ParseOptions, UsageErrors) {
       {"a", "--count", "-2"},
       {"a", "--count", "2x"},
       {"a", "--every", "-1"},
+      {"a", "--every", "0"},
       {"a", "--every", "soon"},
       {"a", "--timeout", "0"},
       {"a", "--max-bytes", "0"},

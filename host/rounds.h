@@ -20,7 +20,7 @@ namespace vantoki {
 struct RunSettings {
   std::vector<std::string> pages;
   long rounds = 1;   // the number of rounds; 0 runs them until interrupted
-  double every = 0;  // seconds between the start of one round and the next
+  double every = 0;  // seconds to pause between one round and the next
   DownloadSettings download;
   // No notes on stderr about pages without headlines (that the page file
   // did not open, or gave no headline and why).
