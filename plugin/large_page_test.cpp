@@ -82,7 +82,12 @@ TEST(LargePage, HeadlinesAtTheTop) {
   EXPECT_EQ(lines(8), testing::executeOn(file.path(), &count));
   long long after = 0;
   if (!counted || !bytesReadByProcess(&after) || after == before) {
-    GTEST_SKIP() << "the system does not count the bytes a process reads";
+    // (Wine counts nothing. A note, not GTEST_SKIP: the 32-bit test build
+    // under emulated Wine ends the whole program at a skip.)
+    std::printf(
+        "note: the system does not count the bytes a process "
+        "reads; the bound on them is not checked here\n");
+    return;
   }
   // The page is read in order and no further than the block that holds
   // the last needed byte (and the C library's read-ahead).
