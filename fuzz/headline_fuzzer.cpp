@@ -13,6 +13,7 @@
 #include "headline/find_marker.h"
 #include "stream/buffered_filter.h"
 #include "testing/page_text.h"
+#include "testing/stream_reading.h"
 #include "text/text_string.h"
 
 namespace {
@@ -188,15 +189,6 @@ bool openAt(vantoki::BufferedFilter* filter, const std::string& path,
                           static_cast<int32_t>(skip);
 }
 
-// Everything the filter still delivers, of a file of size bytes, in one
-// read: where the filter stands, told by what follows it.
-std::string rest(vantoki::BufferedFilter* filter, size_t size) {
-  std::string bytes(size + 1, '\0');
-  const int32_t n = filter->read(&bytes[0], static_cast<uint32_t>(size + 1));
-  bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  return bytes;
-}
-
 // Both searches: over a BufferedFilter's buffered bytes in place, and byte
 // by byte over the same filter seen as a StreamFilter.
 constexpr bool kInPlace[] = {true, false};
@@ -235,7 +227,8 @@ void fuzzMarker(FuzzedDataProvider& in, const std::string& path) {
             : vantoki::findMarker(static_cast<vantoki::StreamFilter*>(&filter),
                                   pattern.c_str(), limit, stayAfter);
     check(answer == expected.answer, "findMarker answers differ");
-    check(rest(&filter, data.size()) == data.substr(expected.position),
+    check(vantoki::testing::readRestAtOnce(filter, data.size()) ==
+              data.substr(expected.position),
           "findMarker leaves the reader elsewhere");
   }
 }
@@ -262,7 +255,8 @@ void fuzzHeadlines(FuzzedDataProvider& in, const std::string& path) {
       check(target.text() ==
                 (expected.touched ? expected.text : std::string("<untouched>")),
             "extractHeadline texts differ");
-      check(rest(&reader, page.size()) == page.substr(expected.position),
+      check(vantoki::testing::readRestAtOnce(reader, page.size()) ==
+                page.substr(expected.position),
             "extractHeadline leaves the reader elsewhere");
       if (answer == -1) break;
       position = expected.position;

@@ -3,6 +3,8 @@
 #define VANTOKI_HOST_HOST_BLOCK_H_
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
 #include "platform/win32.h"
 
@@ -13,6 +15,12 @@ namespace vantoki {
 // with the call it is handed to. Answers null when memory runs out or when
 // count does not fit the 32-bit count that travels beside a block.
 HGLOBAL newHostBlock(const void* bytes, std::size_t count);
+
+// What is wrong with a block the plug-in answered, with its count, by the
+// block convention: a count of 0 or more, a block exactly that large where
+// the system records block sizes, and no NUL at the end. The empty text
+// when nothing is.
+std::string answerBlockFault(HGLOBAL block, int32_t count);
 
 }  // namespace vantoki
 

@@ -27,10 +27,12 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "testing"))
+from host_runner import HostRunner  # noqa: E402
 from page_server import (Page, PageServer, Redirect, Slow, Status,  # noqa: E402
                          Stream, refused_port, wait_for)
 
 ARGS = None
+RUNNER = None
 NEWS = "<!-- ニュースここから -->".encode("cp932")
 START = "<!-- 記事ヘッダここから -->".encode("cp932")
 END = "<!-- 記事ヘッダここまで -->".encode("cp932")
@@ -55,14 +57,6 @@ def wine_prefix():
             [ARGS.emulator, "--prefix", ARGS.host], check=True,
             capture_output=True, text=True).stdout.strip()
     return wine_prefix.path
-
-
-class Run:
-    def __init__(self, status, out, err, maxrss_kb):
-        self.status = status
-        self.out = out
-        self.err = err
-        self.maxrss_kb = maxrss_kb
 
 
 class HostCase(unittest.TestCase):
@@ -101,12 +95,9 @@ class HostCase(unittest.TestCase):
                                              "vantoki-page-*")))
 
     def command(self, args, logged):
-        command = [ARGS.host] + list(args)
         if logged:
-            command[1:1] = ["--plugin", ARGS.logging_plugin]
-        if ARGS.emulator:
-            command.insert(0, ARGS.emulator)
-        return command
+            args = ["--plugin", ARGS.logging_plugin] + list(args)
+        return RUNNER.command(args)
 
     def environment(self):
         env = dict(os.environ)
@@ -122,29 +113,19 @@ class HostCase(unittest.TestCase):
 
     def host(self, *args, stdin=b"", logged=False, timeout=120):
         """Runs the host to its end."""
-        process = subprocess.Popen(
-            self.command(args, logged), stdin=subprocess.PIPE,
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-            env=self.environment(), cwd=self.work)
-        out, err = process.communicate(stdin, timeout=timeout)
-        return Run(process.returncode, out.replace(b"\r", b"").decode(
-            "utf-8", "replace"), err.replace(b"\r", b"").decode(
-                "utf-8", "replace"), None)
+        if logged:
+            args = ("--plugin", ARGS.logging_plugin) + args
+        return RUNNER.run(list(args), cwd=self.work, env=self.environment(),
+                          stdin=stdin, timeout=timeout)
 
-    def host_measured(self, *args):
-        """Runs the host and measures its peak memory (POSIX only)."""
+    def peak_memory_kb(self, *args):
+        """Runs the host to its end and answers its peak memory (POSIX)."""
         process = subprocess.Popen(
             self.command(args, False), stdin=subprocess.DEVNULL,
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             env=self.environment(), cwd=self.work)
-        out = process.stdout.read()
-        err = process.stderr.read()
-        process.stdout.close()
-        process.stderr.close()
-        _, status, usage = os.wait4(process.pid, 0)
-        process.returncode = os.waitstatus_to_exitcode(status)
-        return Run(process.returncode, out.replace(b"\r", b"").decode("utf-8"),
-                   err.replace(b"\r", b"").decode("utf-8"), usage.ru_maxrss)
+        _, _, usage = os.wait4(process.pid, 0)
+        return usage.ru_maxrss
 
     def calls(self):
         if not os.path.exists(self.log):
@@ -241,15 +222,14 @@ class Pages(HostCase):
         tail = NEWS + b"".join(b"<div>" + START + b"item %d" % i + END +
                                b"</div>\r\n" for i in range(1, 4))
         self.server.route("/huge", Stream(50 << 20, tail=tail))
-        if ARGS.memory_bound and not ARGS.emulator:
-            run = self.host_measured(self.server.url("/huge"))
-            self.assertLess(run.maxrss_kb, ARGS.memory_bound * 1024,
-                            "peak memory of the host")
-            print("peak memory: %d KiB" % run.maxrss_kb, file=sys.stderr)
-        else:
-            run = self.host(self.server.url("/huge"))
+        run = self.host(self.server.url("/huge"))
         self.assertEqual(0, run.status, run.err)
         self.assertEqual(lines("item 1", "item 2", "item 3"), run.out)
+        if ARGS.memory_bound and not ARGS.emulator:
+            peak = self.peak_memory_kb(self.server.url("/huge"))
+            self.assertLess(peak, ARGS.memory_bound * 1024,
+                            "peak memory of the host")
+            print("peak memory: %d KiB" % peak, file=sys.stderr)
 
     def test_a_self_signed_https_server_is_refused(self):
         tls = self.tls_context()
@@ -422,7 +402,7 @@ class Interrupts(HostCase):
 
 
 def main():
-    global ARGS
+    global ARGS, RUNNER
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
     parser.add_argument("--plugin", required=True)
@@ -434,6 +414,7 @@ def main():
     ARGS, rest = parser.parse_known_args()
     if ARGS.emulator:
         ARGS.emulator = os.path.abspath(ARGS.emulator)
+    RUNNER = HostRunner(ARGS.host, ARGS.emulator)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

@@ -112,15 +112,15 @@ bool checkVersion(const PluginLibrary& plugin, const std::string& path,
                  path.c_str());
     return false;
   }
-  std::size_t size = 0;
+  const std::string fault = answerBlockFault(answer, count);
   const char* bytes = static_cast<const char*>(answer);
   const std::size_t expected = std::strlen(versionText);
-  bool ok = count >= 0 &&
-            !(recordedBlockSize(answer, &size) &&
-              size != static_cast<std::size_t>(count)) &&
-            static_cast<std::size_t>(count) == expected &&
-            std::memcmp(bytes, versionText, expected) == 0;
-  if (!ok) {
+  const bool ok = fault.empty() &&
+                  static_cast<std::size_t>(count) == expected &&
+                  std::memcmp(bytes, versionText, expected) == 0;
+  if (!fault.empty()) {
+    std::fprintf(stderr, "vantoki-host: getversion: %s\n", fault.c_str());
+  } else if (!ok) {
     std::fprintf(stderr, "vantoki-host: the plug-in %s speaks %.*s, not %s\n",
                  path.c_str(), count < 0 ? 0 : static_cast<int>(count), bytes,
                  versionText);

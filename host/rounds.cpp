@@ -76,9 +76,8 @@ bool copyStandardInput(std::FILE* out, std::string* error) {
 }
 
 // The plug-in's answer for the page file at path, as a host takes it: the
-// block must keep the convention (a count of 0 or more, a block exactly
-// that large where the system records block sizes, no NUL at the end).
-// False with *failure when it does not.
+// block must keep the convention (answerBlockFault). False with *failure
+// when it does not.
 bool askPlugin(const PluginLibrary& plugin, const std::string& path,
                Answer* answer, std::string* failure) {
   int32_t count = static_cast<int32_t>(path.size());
@@ -92,18 +91,10 @@ bool askPlugin(const PluginLibrary& plugin, const std::string& path,
     *failure = "the plug-in answered no block";
     return false;
   }
-  std::size_t size = 0;
-  const char* bytes = static_cast<const char*>(reply);
-  if (count < 0) {
-    *failure = "the plug-in answered the count " + std::to_string(count);
-  } else if (recordedBlockSize(reply, &size) &&
-             size != static_cast<std::size_t>(count)) {
-    *failure = "the plug-in's answer block holds " + std::to_string(size) +
-               " bytes, its count says " + std::to_string(count);
-  } else if (count > 0 && bytes[count - 1] == '\0') {
-    *failure = "the plug-in's answer ends in a NUL";
-  } else {
-    *answer = readAnswer(bytes, static_cast<std::size_t>(count));
+  *failure = answerBlockFault(reply, count);
+  if (failure->empty()) {
+    *answer = readAnswer(static_cast<const char*>(reply),
+                         static_cast<std::size_t>(count));
   }
   GlobalFree(reply);
   return failure->empty();

@@ -7,17 +7,11 @@
 #include "plugin/globals.h"
 #include "plugin/settings_step.h"
 #include "text/line_reader.h"
+#include "text/settings_file.h"
 #include "text/text_string.h"
 
 namespace vantoki {
 namespace {
-
-constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
-
-bool isComment(const std::string& key) {
-  return key.compare(0, 1, ";") == 0 || key.compare(0, 1, "#") == 0 ||
-         key.compare(0, 2, "//") == 0;
-}
 
 // Whether key is the headlines key but for blanks around it and letter
 // case: a line meant as the setting that load passes over.
@@ -44,8 +38,11 @@ std::string nearMisses(const char* path) {
     const int32_t line = reader.lineIndex + 1;
     std::string key = reader.readField();
     // load skips a byte-order mark at the very start.
-    if (first && key.compare(0, 3, kByteOrderMark) == 0) key.erase(0, 3);
-    if (!isComment(key) && nearlyTheKey(key)) {
+    const std::string mark = kByteOrderMark;
+    if (first && key.compare(0, mark.size(), mark) == 0) {
+      key.erase(0, mark.size());
+    }
+    if (!isCommentKey(key.c_str()) && nearlyTheKey(key)) {
       warnings += "warning: line " + std::to_string(line) + ": \"" + key +
                   "\" is not the key \"" + kHeadlineCountKey +
                   "\": the key is written exactly so, in lower case, with "

@@ -24,6 +24,15 @@ inline std::string readRest(StreamFilter& filter) {
   return bytes;
 }
 
+// Everything the filter still delivers of an input of at most size bytes,
+// in one read: a quick way to tell where the filter stands.
+inline std::string readRestAtOnce(StreamFilter& filter, size_t size) {
+  std::string bytes(size + 1, '\0');
+  const int32_t n = filter.read(&bytes[0], static_cast<uint32_t>(size + 1));
+  bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return bytes;
+}
+
 }  // namespace testing
 }  // namespace vantoki
 

@@ -8,11 +8,6 @@
 namespace vantoki {
 namespace {
 
-bool isComment(const char* field) {
-  return field[0] == ';' || field[0] == '#' ||
-         (field[0] == '/' && field[1] == '/');
-}
-
 bool isAtoiSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
          c == '\r';
@@ -22,11 +17,11 @@ bool isAtoiSpace(char c) {
 // Windows editors write when they save as UTF-8: a key must not fail to
 // match because of it. Any other first bytes are read again.
 void skipByteOrderMark(LineReader* reader) {
-  static const uint8_t kMark[] = {0xEF, 0xBB, 0xBF};
-  uint8_t first[sizeof kMark];
-  const int32_t n = reader->read(first, sizeof kMark);
-  if (n == static_cast<int32_t>(sizeof kMark) &&
-      std::memcmp(first, kMark, sizeof kMark) == 0) {
+  const uint32_t length = sizeof(kByteOrderMark) - 1;
+  char first[sizeof(kByteOrderMark) - 1];
+  const int32_t n = reader->read(first, length);
+  if (n == static_cast<int32_t>(length) &&
+      std::memcmp(first, kByteOrderMark, length) == 0) {
     return;
   }
   // The bytes lie in the reader's buffer: the step back is exact.
@@ -34,6 +29,11 @@ void skipByteOrderMark(LineReader* reader) {
 }
 
 }  // namespace
+
+bool isCommentKey(const char* field) {
+  return field[0] == ';' || field[0] == '#' ||
+         (field[0] == '/' && field[1] == '/');
+}
 
 int32_t findSetting(const char* path, const TextString& key,
                     TextString* value) {
@@ -43,7 +43,7 @@ int32_t findSetting(const char* path, const TextString& key,
   reader.separator = '=';
   for (;;) {
     const char* field = reader.readField();
-    if (!isComment(field) && key.equals(field) == 1) {
+    if (!isCommentKey(field) && key.equals(field) == 1) {
       const char* found = reader.readField();
       // A value that is not the file's must not be reported as found: the
       // heap may fail to hold the field, and assign then keeps the old text.

@@ -21,6 +21,13 @@
 
 namespace vantoki {
 
+// The UTF-8 byte-order mark that a settings file may start with.
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+// Whether a line whose key part is field is a comment: it starts with ";",
+// "#" or "//".
+bool isCommentKey(const char* field);
+
 // Looks key up in the settings file at path. Answers 1 when a line with the
 // key was found, value then holding its value text (possibly empty); 0 when
 // the file cannot be opened, no line matches, or the heap could not hold
