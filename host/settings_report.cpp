@@ -6,7 +6,6 @@
 
 #include "plugin/globals.h"
 #include "plugin/settings_step.h"
-#include "text/line_reader.h"
 #include "text/settings_file.h"
 #include "text/text_string.h"
 
@@ -28,30 +27,19 @@ bool nearlyTheKey(const std::string& key) {
   return folded == kHeadlineCountKey && key != kHeadlineCountKey;
 }
 
-// The warnings for the file's lines whose key nearly is the key.
+// The warnings for the file's lines whose key nearly is the key, read as
+// the lookup reads them.
 std::string nearMisses(const char* path) {
   std::string warnings;
-  LineReader reader;
-  if (reader.open(path, kOpenRead) == 0) return warnings;
-  reader.separator = '=';
-  for (bool first = true;; first = false) {
-    const int32_t line = reader.lineIndex + 1;
-    std::string key = reader.readField();
-    // load skips a byte-order mark at the very start.
-    const std::string mark = kByteOrderMark;
-    if (first && key.compare(0, mark.size(), mark) == 0) {
-      key.erase(0, mark.size());
-    }
-    if (!isCommentKey(key.c_str()) && nearlyTheKey(key)) {
-      warnings += "warning: line " + std::to_string(line) + ": \"" + key +
-                  "\" is not the key \"" + kHeadlineCountKey +
-                  "\": the key is written exactly so, in lower case, with "
-                  "no spaces around it; load passes over this line\n";
-    }
-    if (reader.status == ReadStatus::EndOfInput) break;
-    if (reader.status == ReadStatus::Separator && reader.skipLine() == 0) {
-      break;
-    }
+  SettingsLines lines;
+  if (!lines.open(path)) return warnings;
+  int32_t line = 0;
+  while (const char* key = lines.nextKey(&line)) {
+    if (!nearlyTheKey(key)) continue;
+    warnings += "warning: line " + std::to_string(line) + ": \"" + key +
+                "\" is not the key \"" + kHeadlineCountKey +
+                "\": the key is written exactly so, in lower case, with "
+                "no spaces around it; load passes over this line\n";
   }
   return warnings;
 }

@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "text/line_reader.h"
-
 namespace vantoki {
 namespace {
 
@@ -35,28 +33,49 @@ bool isCommentKey(const char* field) {
          (field[0] == '/' && field[1] == '/');
 }
 
+bool SettingsLines::open(const char* path) {
+  if (reader_.open(path, kOpenRead) == 0) return false;
+  skipByteOrderMark(&reader_);
+  reader_.separator = '=';
+  return true;
+}
+
+const char* SettingsLines::nextKey(int32_t* line) {
+  for (;;) {
+    if (started_) {
+      // The rest of the last key's line is dropped; a line end already
+      // passed needs nothing.
+      if (reader_.status == ReadStatus::EndOfInput) return nullptr;
+      if (reader_.status == ReadStatus::Separator) reader_.skipLine();
+    }
+    started_ = true;
+    *line = reader_.lineIndex + 1;
+    const char* field = reader_.readField();
+    if (!isCommentKey(field)) return field;
+  }
+}
+
+const char* SettingsLines::value() {
+  const char* found = reader_.readField();
+  // A value that is not the file's must not be taken for it: the heap may
+  // fail to hold the field.
+  return reader_.fieldComplete() ? found : nullptr;
+}
+
 int32_t findSetting(const char* path, const TextString& key,
                     TextString* value) {
-  LineReader reader;
-  if (reader.open(path, kOpenRead) == 0) return 0;
-  skipByteOrderMark(&reader);
-  reader.separator = '=';
-  for (;;) {
-    const char* field = reader.readField();
-    if (!isCommentKey(field) && key.equals(field) == 1) {
-      const char* found = reader.readField();
-      // A value that is not the file's must not be reported as found: the
-      // heap may fail to hold the field, and assign then keeps the old text.
-      if (!reader.fieldComplete()) return 0;
-      value->assign(found);
-      return value->equals(found);
-    }
-    switch (reader.status) {
-      case ReadStatus::EndOfInput: return 0;
-      case ReadStatus::Separator: reader.skipLine(); break;
-      case ReadStatus::EndOfLine: break;
-    }
+  SettingsLines lines;
+  if (!lines.open(path)) return 0;
+  int32_t line = 0;
+  while (const char* field = lines.nextKey(&line)) {
+    if (key.equals(field) != 1) continue;
+    const char* found = lines.value();
+    if (found == nullptr) return 0;
+    // assign keeps the old text when the heap cannot hold the new one.
+    value->assign(found);
+    return value->equals(found);
   }
+  return 0;
 }
 
 int32_t settingNumber(const char* text) {

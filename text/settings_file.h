@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "text/line_reader.h"
 #include "text/text_string.h"
 
 namespace vantoki {
@@ -27,6 +28,32 @@ constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 // Whether a line whose key part is field is a comment: it starts with ";",
 // "#" or "//".
 bool isCommentKey(const char* field);
+
+// SettingsLines: the lines of a settings file as the lookup reads them, one
+// walk for the lookup and for whoever reports on the file: the byte-order
+// mark skipped, comment lines passed over, each other line's key part in
+// turn. Lives on the stack of the call that walks the file.
+class SettingsLines {
+ public:
+  // Opens the file at path for the walk. Answers false when it cannot be
+  // opened.
+  bool open(const char* path);
+
+  // The key part of the next line that is not a comment, NUL-terminated,
+  // valid until the next call; *line receives its line number (from 1).
+  // At the end of the file the last key part is the empty text; after it,
+  // or when the file could not be read, answers null.
+  const char* nextKey(int32_t* line);
+
+  // The value of the key that nextKey answered last: the field after it
+  // (see the rules above). Answers null when the heap could not hold it.
+  // Call it at most once per key.
+  const char* value();
+
+ private:
+  LineReader reader_;
+  bool started_ = false;  // a key part has been read
+};
 
 // Looks key up in the settings file at path. Answers 1 when a line with the
 // key was found, value then holding its value text (possibly empty); 0 when
