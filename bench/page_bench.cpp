@@ -27,7 +27,7 @@
 
 #include "headline/markers.h"
 #include "host/plugin_library.h"
-#include "platform/host_platform.h"
+#include "host/system/host_platform.h"
 #include "platform/portability.h"
 #include "platform/win32.h"
 #include "testing/host_calls.h"

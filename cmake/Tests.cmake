@@ -49,7 +49,7 @@ vantoki_test(plugin_test
   plugin/bad_input_test.cpp)
 
 vantoki_test(host_support_test
-  platform/host_platform_test.cpp
+  host/system/host_platform_test.cpp
   host/encoding_guess_test.cpp
   host/options_test.cpp)
 target_link_libraries(host_support_test PRIVATE vantoki_host_app)

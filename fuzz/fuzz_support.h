@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_platform.h"
+#include "host/system/host_platform.h"
 #include "testing/files.h"
 
 namespace vantoki {

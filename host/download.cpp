@@ -1,6 +1,8 @@
 #include "host/download.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 
 namespace vantoki {
 namespace {
@@ -28,8 +30,65 @@ std::string seconds(double value) {
   return text;
 }
 
-// The phrase for a failed request.
-std::string phrase(const HttpResponse& response,
+// The body of a page, written to a file within the size bound. Whatever
+// ends the exchange early is remembered, for the one phrase that says so.
+class FileSink : public HttpSink {
+ public:
+  enum class End {
+    kNone,
+    kTooLarge,
+    kWriteFailed,
+    kInterrupted
+  };
+
+  FileSink(std::FILE* out, uint64_t maxBytes, bool (*stop)())
+      : out_(out), maxBytes_(maxBytes), stop_(stop) {}
+
+  // A page that announces more than the bound is refused before any of
+  // it comes; one that announces nothing is held to the bound as it comes.
+  bool begin(int64_t announced) override {
+    if (announced >= 0 && static_cast<uint64_t>(announced) > maxBytes_) {
+      end_ = End::kTooLarge;
+      return false;
+    }
+    return true;
+  }
+
+  bool body(const char* bytes, std::size_t count) override {
+    if (count > maxBytes_ - written_) {
+      end_ = End::kTooLarge;
+      return false;
+    }
+    errno = 0;
+    if (std::fwrite(bytes, 1, count, out_) != count) {
+      writeError_ = errno != 0 ? errno : EIO;
+      end_ = End::kWriteFailed;
+      return false;
+    }
+    written_ += count;
+    return true;
+  }
+
+  bool stop() override {
+    if (stop_ == nullptr || !stop_()) return false;
+    end_ = End::kInterrupted;
+    return true;
+  }
+
+  End end() const { return end_; }
+  int writeError() const { return writeError_; }
+
+ private:
+  std::FILE* out_;
+  uint64_t maxBytes_;
+  bool (*stop_)();
+  uint64_t written_ = 0;
+  End end_ = End::kNone;
+  int writeError_ = 0;
+};
+
+// The phrase for a failed exchange.
+std::string phrase(const HttpResponse& response, const FileSink& sink,
                    const DownloadSettings& settings) {
   switch (response.error) {
     case HttpError::kResolve: return "the host name could not be resolved";
@@ -39,16 +98,49 @@ std::string phrase(const HttpResponse& response,
     case HttpError::kTimeout:
       return "timed out after " + seconds(settings.timeoutSeconds) + " seconds";
     case HttpError::kTls: return "TLS failure: " + response.errorText;
-    case HttpError::kTooLarge:
+    case HttpError::kStopped: break;
+    case HttpError::kOther:
+    case HttpError::kNone: return response.errorText;
+  }
+  switch (sink.end()) {
+    case FileSink::End::kTooLarge:
       return "the page is larger than " + std::to_string(settings.maxBytes) +
              " bytes";
-    case HttpError::kWrite:
-      return "cannot write the temporary file: " + response.errorText;
-    case HttpError::kInterrupted: return "interrupted";
-    case HttpError::kOther:
-    case HttpError::kNone: break;
+    case FileSink::End::kWriteFailed:
+      return std::string("cannot write the temporary file: ") +
+             std::strerror(sink.writeError());
+    case FileSink::End::kInterrupted: return "interrupted";
+    case FileSink::End::kNone: break;
   }
   return response.errorText;
+}
+
+// What a response that came whole means: a page, an unchanged page, a
+// redirect to follow (true, with its target in *next), or a failure.
+bool judge(const HttpResponse& response, bool conditional,
+           DownloadResult* result, std::string* next) {
+  if (response.status == 200) {
+    result->outcome = Fetch::kPage;
+    result->validators.etag = response.etag;
+    result->validators.lastModified = response.lastModified;
+    return false;
+  }
+  if (response.status == 304 && conditional) {
+    result->outcome = Fetch::kNotModified;
+    return false;
+  }
+  const std::string status = "HTTP status " + std::to_string(response.status);
+  if (!isRedirect(response.status)) {
+    result->failure = status;
+  } else if (response.location.empty()) {
+    result->failure = status + " without a usable Location";
+  } else if (!isWebAddress(response.location)) {
+    result->failure = "redirect to a refused scheme: " + response.location;
+  } else {
+    *next = response.location;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -72,7 +164,6 @@ DownloadResult downloadPage(HttpClient* client, const std::string& url,
   request.userAgent = settings.userAgent;
   request.ifNoneMatch = previous.etag;
   request.ifModifiedSince = previous.lastModified;
-  request.maxBytes = settings.maxBytes;
   const bool conditional =
       !previous.etag.empty() || !previous.lastModified.empty();
   for (int redirects = 0;; ++redirects) {
@@ -83,42 +174,22 @@ DownloadResult downloadPage(HttpClient* client, const std::string& url,
           "timed out after " + seconds(settings.timeoutSeconds) + " seconds";
       return result;
     }
-    const HttpResponse response = client->get(request, out, stop);
+    FileSink sink(out, settings.maxBytes, stop);
+    const HttpResponse response = client->get(request, &sink);
     result.status = response.status;
     if (response.error != HttpError::kNone) {
-      result.failure = phrase(response, settings);
-      result.interrupted = response.error == HttpError::kInterrupted;
+      result.outcome = sink.end() == FileSink::End::kInterrupted
+                           ? Fetch::kInterrupted
+                           : Fetch::kFailed;
+      result.failure = phrase(response, sink, settings);
       return result;
     }
-    if (response.status == 200) {
-      result.outcome = Fetch::kPage;
-      result.validators.etag = response.etag;
-      result.validators.lastModified = response.lastModified;
-      return result;
-    }
-    if (response.status == 304 && conditional) {
-      result.outcome = Fetch::kNotModified;
-      return result;
-    }
-    if (!isRedirect(response.status)) {
-      result.failure = "HTTP status " + std::to_string(response.status);
-      return result;
-    }
-    if (response.location.empty()) {
-      result.failure = "HTTP status " + std::to_string(response.status) +
-                       " without a usable Location";
-      return result;
-    }
-    if (!isWebAddress(response.location)) {
-      result.failure = "redirect to a refused scheme: " + response.location;
-      return result;
-    }
+    if (!judge(response, conditional, &result, &request.url)) return result;
     if (redirects == kMostRedirects) {
       result.failure =
           "more than " + std::to_string(kMostRedirects) + " redirects";
       return result;
     }
-    request.url = response.location;
   }
 }
 

@@ -1,6 +1,7 @@
 // Downloading a page: a URL fetched into a file over HttpClient, following
 // at most kMostRedirects redirects, across http and https only, within one
-// time bound and one size bound.
+// time bound and one size bound. The bounds, the file and every decision
+// about the bytes are made here, once, whatever the HTTP backend.
 #ifndef VANTOKI_HOST_DOWNLOAD_H_
 #define VANTOKI_HOST_DOWNLOAD_H_
 
@@ -8,11 +9,13 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/http_client.h"
+#include "host/system/http_client.h"
 
 namespace vantoki {
 
 constexpr int kMostRedirects = 5;
+constexpr double kDefaultTimeoutSeconds = 30;
+constexpr uint64_t kDefaultMaxBytes = 64ull << 20;  // 64 MiB
 
 // Whether text is a web address the host downloads: it starts with
 // "http://" or "https://" (the scheme in any case).
@@ -26,23 +29,23 @@ struct Validators {
 };
 
 struct DownloadSettings {
-  double timeoutSeconds = 30;       // bounds the whole download
-  uint64_t maxBytes = 64ull << 20;  // a larger body is abandoned
+  double timeoutSeconds = kDefaultTimeoutSeconds;  // the whole download
+  uint64_t maxBytes = kDefaultMaxBytes;            // a larger body is abandoned
   std::string userAgent;
 };
 
 enum class Fetch {
   kPage,         // a 200 response: its body is in the file
   kNotModified,  // a 304 response to a conditional request
-  kFailed,       // anything else
+  kFailed,       // anything else but an interrupt
+  kInterrupted,  // stop answered true
 };
 
 struct DownloadResult {
   Fetch outcome = Fetch::kFailed;
-  long status = 0;           // the last HTTP status, 0 when none came
-  std::string failure;       // what failed, one phrase, for kFailed
-  bool interrupted = false;  // the failure is an interrupt
-  Validators validators;     // the page's, for kPage
+  long status = 0;        // the last HTTP status, 0 when none came
+  std::string failure;    // what failed, one phrase, for kFailed
+  Validators validators;  // the page's, for kPage
 };
 
 // Downloads url into out. A conditional request is made when previous

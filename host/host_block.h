@@ -1,4 +1,5 @@
-// The host's side of a block: making one to hand to the plug-in.
+// The host's side of a block: making one to hand to the plug-in, and taking
+// one that the plug-in answered.
 #ifndef VANTOKI_HOST_HOST_BLOCK_H_
 #define VANTOKI_HOST_HOST_BLOCK_H_
 
@@ -16,11 +17,14 @@ namespace vantoki {
 // count does not fit the 32-bit count that travels beside a block.
 HGLOBAL newHostBlock(const void* bytes, std::size_t count);
 
-// What is wrong with a block the plug-in answered, with its count, by the
-// block convention: a count of 0 or more, a block exactly that large where
-// the system records block sizes, and no NUL at the end. The empty text
-// when nothing is.
-std::string answerBlockFault(HGLOBAL block, int32_t count);
+// Takes a block that the plug-in answered with count, as the block
+// convention wants it: a block, a count of 0 or more, a block at least that
+// large (exactly that large where the system records block sizes), and no
+// NUL at the end. Releases the block in every case. Answers true with the
+// block's bytes in *bytes; or false with what is wrong in *why (a phrase
+// that starts "the plug-in").
+bool takeAnswer(HGLOBAL block, int32_t count, std::string* bytes,
+                std::string* why);
 
 }  // namespace vantoki
 

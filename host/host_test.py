@@ -16,6 +16,7 @@ memcheck), and a run in which it finds an error fails the case.
 """
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -295,6 +296,36 @@ class CommandLine(HostCase):
                 self.assertEqual(3, len(self.headlines(run)), args)
             else:
                 self.assertIn(shows, run.out, args)
+
+    def test_the_exit_statuses_are_one_list(self):
+        # --help prints the list; the README and the manual page repeat it
+        # with the same meanings, and nothing more.
+        run = self.host("--help")
+        self.assertEqual(0, run.status, run.err)
+        section = run.out.split("Exit status", 1)[1].splitlines()[1:]
+        statuses = [line.split(None, 1) for line in section
+                    if line.startswith("  ")]
+        self.assertEqual(["0", "1", "2", "3", "4", "64", "74"],
+                         [number for number, _ in statuses])
+        with open(os.path.join(ARGS.source, "README.md"),
+                  encoding="utf-8") as f:
+            readme = f.read()
+        with open(os.path.join(ARGS.source, "host", "vantoki-host.1"),
+                  encoding="utf-8") as f:
+            manual = f.read()
+        table = readme.split("| exit status | meaning |", 1)[1]
+        table = table.split("\n\n", 1)[0]
+        readme_rows = re.findall(r"^\| (\d+) \| (.*) \|$", table, re.M)
+        manual_items = re.findall(r"^\.TP\n\.B (\d+)\n(.*)$",
+                                  manual.split(".SH EXIT STATUS")[1]
+                                  .split(".SH ")[0], re.M)
+        for rows, where in ((readme_rows, "README"),
+                            (manual_items, "manual page")):
+            self.assertEqual([number for number, _ in statuses],
+                             [number for number, _ in rows], where)
+            for (number, meaning), (_, text) in zip(statuses, rows):
+                self.assertTrue(text.startswith(meaning),
+                                (where, number, meaning, text))
 
     def test_a_failed_write_to_standard_output(self):
         targets = []

@@ -1,4 +1,5 @@
-// The host's command line: options and pages, in the usual forms.
+// The host's command line: options and pages, in the usual forms, read by
+// one table of options (options.cpp) that also makes the usage text.
 //
 // Options may stand before or after the pages; "--" ends them, and every
 // argument after it is a page. "--opt=value" is "--opt value". A lone "-"
@@ -6,35 +7,42 @@
 #ifndef VANTOKI_HOST_OPTIONS_H_
 #define VANTOKI_HOST_OPTIONS_H_
 
-#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/download.h"
 #include "host/output.h"
 
 namespace vantoki {
 
 struct Options {
-  std::string plugin;  // --plugin: a path (a bare name is in the current
-                       // folder); empty for the plug-in beside the host
-  std::string dir;     // --dir: the directory handed to load; empty for
-                       // the plug-in's own
-  Format format = Format::kText;  // --raw, --json
-  bool quiet = false;             // --quiet
-  bool help = false;              // --help, -h
-  bool version = false;           // --version, -V
-  bool settings = false;          // --settings
-  double every = -1;  // --every SECONDS (above 0): repeat forever, with
-                      // that pause between rounds; -1 when not set
-  long count = 0;     // --count N: the number of rounds; 0 when not set
-  double timeoutSeconds = 30;       // --timeout SECONDS
-  uint64_t maxBytes = 64ull << 20;  // --max-bytes N
+  Options();
+
+  std::string plugin;     // --plugin: a path (a bare name is in the current
+                          // folder); empty for the plug-in beside the host
+  std::string dir;        // --dir: the directory handed to load; empty for
+                          // the plug-in's own
+  bool raw = false;       // --raw
+  bool json = false;      // --json
+  bool quiet = false;     // --quiet
+  bool help = false;      // --help, -h
+  bool version = false;   // --version, -V
+  bool settings = false;  // --settings
+  std::optional<double> every;  // --every SECONDS (above 0): repeat, with
+                                // that pause between rounds
+  std::optional<long> count;    // --count N (1 or more): that many rounds
+  DownloadSettings download;    // --timeout, --max-bytes; the User-Agent
   std::vector<std::string> pages;
 
-  // The number of rounds to run; 0 means forever.
+  Format format() const {
+    return raw ? Format::kRaw : json ? Format::kJson : Format::kText;
+  }
+
+  // The number of rounds to run; 0 means until interrupted.
   long rounds() const {
-    if (count > 0) return count;
-    return every >= 0 ? 0 : 1;
+    if (count) return *count;
+    return every ? 0 : 1;
   }
 };
 
@@ -42,6 +50,10 @@ struct Options {
 // saying what is wrong (an unknown option, a missing or bad value, no
 // page), which is a usage error.
 bool parseOptions(int argc, char** argv, Options* options, std::string* error);
+
+// The usage text that --help prints: the forms of the command line, every
+// option with its default, and the exit statuses.
+std::string usageText();
 
 // The path that a --plugin value names, made absolute: a bare file name
 // is the file in the current folder, never one that the system's library

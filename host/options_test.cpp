@@ -28,13 +28,13 @@ TEST(ParseOptions, OptionsStandAnywhereAndTakeValuesBothWays) {
                        "--timeout=2", "--max-bytes", "100", "--quiet"},
                       &o));
   EXPECT_EQ((std::vector<std::string>{"a.html", "b.html"}), o.pages);
-  EXPECT_EQ(Format::kRaw, o.format);
+  EXPECT_EQ(Format::kRaw, o.format());
   EXPECT_EQ("d", o.dir);
   EXPECT_EQ("p.so", o.plugin);
   EXPECT_EQ(1.5, o.every);
   EXPECT_EQ(3, o.count);
-  EXPECT_EQ(2.0, o.timeoutSeconds);
-  EXPECT_EQ(100u, o.maxBytes);
+  EXPECT_EQ(2.0, o.download.timeoutSeconds);
+  EXPECT_EQ(100u, o.download.maxBytes);
   EXPECT_TRUE(o.quiet);
   EXPECT_EQ(3, o.rounds());
 }
@@ -43,8 +43,10 @@ TEST(ParseOptions, RoundsDefaultsAndValues) {
   Options o;
   EXPECT_EQ("", parse({"a"}, &o));
   EXPECT_EQ(1, o.rounds());
-  EXPECT_EQ(30.0, o.timeoutSeconds);
-  EXPECT_EQ(64u << 20, o.maxBytes);
+  EXPECT_EQ(kDefaultTimeoutSeconds, o.download.timeoutSeconds);
+  EXPECT_EQ(kDefaultMaxBytes, o.download.maxBytes);
+  EXPECT_FALSE(o.every.has_value());
+  EXPECT_FALSE(o.count.has_value());
   EXPECT_EQ("", parse({"a", "--every", "600"}, &o));
   EXPECT_EQ(0, o.rounds()) << "forever";
   EXPECT_EQ("", parse({"a", "--every", "0.5", "--count", "2"}, &o));
@@ -55,13 +57,20 @@ TEST(ParseOptions, DoubleDashAndStandardInput) {
   Options o;
   EXPECT_EQ("", parse({"--", "--raw", "-"}, &o));
   EXPECT_EQ((std::vector<std::string>{"--raw", "-"}), o.pages);
-  EXPECT_EQ(Format::kText, o.format);
+  EXPECT_EQ(Format::kText, o.format());
   EXPECT_EQ("", parse({"-h"}, &o));
   EXPECT_TRUE(o.help);
   EXPECT_EQ("", parse({"-V"}, &o));
   EXPECT_TRUE(o.version);
   EXPECT_EQ("", parse({"--settings"}, &o));
   EXPECT_TRUE(o.settings);
+}
+
+TEST(ParseOptions, TheUsageTextShowsTheDefaultsThatApply) {
+  const std::string usage = usageText();
+  EXPECT_NE(std::string::npos, usage.find("connecting included (30)\n"));
+  EXPECT_NE(std::string::npos,
+            usage.find("N bytes (" + std::to_string(kDefaultMaxBytes) + ")"));
 }
 
 TEST(ParseOptions, UsageErrors) {

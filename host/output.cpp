@@ -6,18 +6,21 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "platform/host_platform.h"
+#include "host/system/host_platform.h"
 
 namespace vantoki {
 namespace {
 
-const char* statusName(PageStatus status) {
+// A page status as --json names it.
+const char* statusName(ExitStatus status) {
   switch (status) {
-    case PageStatus::kHeadlines: return "headlines";
-    case PageStatus::kNotFound: return "not-found";
-    case PageStatus::kParseFailed: return "parse-failed";
-    case PageStatus::kPluginFailed: return "plugin-failed";
-    case PageStatus::kDownloadFailed: return "download-failed";
+    case ExitStatus::kHeadlines: return "headlines";
+    case ExitStatus::kNotFound: return "not-found";
+    case ExitStatus::kParseFailed: return "parse-failed";
+    case ExitStatus::kDownloadFailed: return "download-failed";
+    case ExitStatus::kPluginFailed:
+    case ExitStatus::kUsage:
+    case ExitStatus::kOutputFailed: break;
   }
   return "plugin-failed";
 }
@@ -53,11 +56,10 @@ Output::Output(Format format, bool headings)
     : format_(format), headings_(headings) {}
 
 void Output::write(const std::string& bytes) {
-  if (failed_) return;
+  if (failed()) return;
   errno = 0;
   if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
-    failed_ = true;
-    errorText_ = std::strerror(errno != 0 ? errno : EIO);
+    error_ = errno != 0 ? errno : EIO;
   }
 }
 
@@ -69,51 +71,57 @@ void Output::heading(const std::string& page) {
 
 void Output::report(const PageReport& report) {
   if (format_ == Format::kJson) {
-    nlohmann::json object;
-    object["page"] = report.page;
-    object["round"] = report.round;
-    object["status"] = statusName(report.status);
-    const AnswerKind kind =
-        report.answer != nullptr ? report.answer->kind : AnswerKind::kHeadlines;
-    object["headlines"] = report.answer != nullptr
-                              ? texts(kind, report.answer->lines)
-                              : nlohmann::json::array();
-    object["new"] = texts(kind, report.shown);
-    if (report.web) {
-      object["http_status"] = report.httpStatus != 0
-                                  ? nlohmann::json(report.httpStatus)
-                                  : nlohmann::json(nullptr);
-    }
-    if (!report.error.empty()) object["error"] = report.error;
-    // Bytes that are no UTF-8 (a page's name) are replaced, not refused.
-    write(
-        object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
-        "\n");
+    reportJson(report);
   } else if (!report.shown.empty()) {
     heading(report.page);
-    std::string bytes;
-    for (const std::string& line : report.shown) bytes += line + "\r\n";
-    if (format_ == Format::kRaw) {
-      write(bytes);
-    } else {
-      // UTF-8 with the line ends of the terminal.
-      std::string text = utf8(bytes);
-      std::string lines;
-      lines.reserve(text.size());
-      for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-          continue;
-        }
-        lines += text[i];
-      }
-      write(lines);
-    }
+    reportLines(report.shown);
   }
   // Each round's lines show at once, and a failed write is seen at once.
-  if (!failed_ && std::fflush(stdout) != 0) {
-    failed_ = true;
-    errorText_ = std::strerror(errno != 0 ? errno : EIO);
+  if (failed()) return;
+  errno = 0;
+  if (std::fflush(stdout) != 0) error_ = errno != 0 ? errno : EIO;
+}
+
+void Output::reportJson(const PageReport& report) {
+  nlohmann::json object;
+  object["page"] = report.page;
+  object["round"] = report.round;
+  object["status"] = statusName(report.status);
+  const AnswerKind kind =
+      report.answer != nullptr ? report.answer->kind : AnswerKind::kHeadlines;
+  object["headlines"] = report.answer != nullptr
+                            ? texts(kind, report.answer->lines)
+                            : nlohmann::json::array();
+  object["new"] = texts(kind, report.shown);
+  if (report.web) {
+    object["http_status"] = report.httpStatus != 0
+                                ? nlohmann::json(report.httpStatus)
+                                : nlohmann::json(nullptr);
   }
+  if (!report.error.empty()) object["error"] = report.error;
+  // Bytes that are no UTF-8 (a page's name) are replaced, not refused.
+  write(object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+        "\n");
+}
+
+void Output::reportLines(const std::vector<std::string>& shown) {
+  std::string bytes;
+  for (const std::string& line : shown) bytes += line + "\r\n";
+  if (format_ == Format::kRaw) {
+    write(bytes);
+    return;
+  }
+  // UTF-8 with the line ends of the terminal.
+  const std::string text = utf8(bytes);
+  std::string lines;
+  lines.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      continue;
+    }
+    lines += text[i];
+  }
+  write(lines);
 }
 
 }  // namespace vantoki

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/answer.h"
+#include "host/exit_status.h"
 
 namespace vantoki {
 
@@ -17,20 +18,11 @@ enum class Format {
   kJson
 };
 
-// A page's status in a round; the exit status is the highest of them.
-enum class PageStatus : int {
-  kHeadlines = 0,
-  kNotFound = 1,
-  kParseFailed = 2,
-  kPluginFailed = 3,
-  kDownloadFailed = 4,
-};
-
 // What a round found for one page.
 struct PageReport {
   std::string page;  // the argument, as given
   int round = 1;
-  PageStatus status = PageStatus::kHeadlines;
+  ExitStatus status = ExitStatus::kHeadlines;  // one of the page statuses
   // The plug-in's answer in effect: this round's, or the last one when the
   // page did not change or could not be downloaded. Null when none.
   const Answer* answer = nullptr;
@@ -52,19 +44,21 @@ class Output {
   // when there are none); in JSON form one object, always.
   void report(const PageReport& report);
 
-  // Whether a write to standard output has failed; errorText says how.
-  bool failed() const { return failed_; }
-  const std::string& errorText() const { return errorText_; }
+  // Whether a write to standard output has failed, and its error (an errno
+  // value; 0 while none failed).
+  bool failed() const { return error_ != 0; }
+  int error() const { return error_; }
 
  private:
+  void reportJson(const PageReport& report);
+  void reportLines(const std::vector<std::string>& shown);
   void write(const std::string& bytes);
   void heading(const std::string& page);
 
   Format format_;
   bool headings_;
   bool first_ = true;
-  bool failed_ = false;
-  std::string errorText_;
+  int error_ = 0;
 };
 
 }  // namespace vantoki

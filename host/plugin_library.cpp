@@ -1,6 +1,6 @@
 #include "host/plugin_library.h"
 
-#include "platform/host_platform.h"
+#include "host/system/host_platform.h"
 
 namespace vantoki {
 

@@ -7,47 +7,28 @@
 
 #include "host/diagnosis.h"
 #include "host/host_block.h"
-#include "platform/host_platform.h"
-#include "platform/interrupts.h"
-#include "platform/private_file.h"
-#include "platform/win32.h"
+#include "host/system/interrupts.h"
+#include "host/temporary_page.h"
 
 namespace vantoki {
-namespace {
 
-// A private temporary file for one page, removed when the guard ends: after
-// the call, and on every way out of it.
-class TemporaryPage {
- public:
-  // Creates the file; false with *error when it cannot.
-  bool create(std::string* error) {
-    file_ = createPrivateFile(&path_, error);
-    return file_ != nullptr;
-  }
-  ~TemporaryPage() {
-    if (file_ != nullptr) std::fclose(file_);
-    if (!path_.empty()) removeFile(path_);
-  }
-
-  std::FILE* file() const { return file_; }
-  const std::string& path() const { return path_; }
-
-  // Closes the file, so the plug-in may open it; false with *error when the
-  // last bytes could not be written.
-  bool close(std::string* error) {
-    const bool written = std::ferror(file_) == 0;
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (written && closed) return true;
-    *error = std::string("cannot write the temporary file: ") +
-             std::strerror(errno != 0 ? errno : EIO);
-    return false;
-  }
-
- private:
-  std::FILE* file_ = nullptr;
-  std::string path_;
+// A page made a file for the plug-in, or why it could not be.
+struct Rounds::PageFile {
+  enum class Kind {
+    kReady,        // path names the page's bytes
+    kFailed,       // failure says why there is no file
+    kNotModified,  // the server says the last page is unchanged
+    kInterrupted,  // an interrupt came
+  };
+  Kind kind = Kind::kReady;
+  std::string path;
+  std::string failure;
+  long httpStatus = 0;      // the last HTTP status of a download, 0 if none
+  Validators validators;    // a downloaded page's
+  TemporaryPage temporary;  // holds a downloaded or copied page
 };
+
+namespace {
 
 // Copies standard input into out; false with *error when reading or
 // writing fails or an interrupt comes.
@@ -58,26 +39,26 @@ bool copyStandardInput(std::FILE* out, std::string* error) {
       *error = "interrupted";
       return false;
     }
+    errno = 0;
     const std::size_t n = std::fread(chunk, 1, sizeof chunk, stdin);
+    const int readError = errno;
+    errno = 0;
     if (n > 0 && std::fwrite(chunk, 1, n, out) != n) {
       *error = std::string("cannot write the temporary file: ") +
                std::strerror(errno != 0 ? errno : EIO);
       return false;
     }
     if (n < sizeof chunk) {
-      if (std::ferror(stdin)) {
-        *error = std::string("cannot read standard input: ") +
-                 std::strerror(errno != 0 ? errno : EIO);
-        return false;
-      }
-      return true;
+      if (!std::ferror(stdin)) return true;
+      *error = std::string("cannot read standard input: ") +
+               std::strerror(readError != 0 ? readError : EIO);
+      return false;
     }
   }
 }
 
-// The plug-in's answer for the page file at path, as a host takes it: the
-// block must keep the convention (answerBlockFault). False with *failure
-// when it does not.
+// The plug-in's answer for the page file at path, taken as a host takes
+// it (takeAnswer). False with *failure when it breaks the convention.
 bool askPlugin(const PluginLibrary& plugin, const std::string& path,
                Answer* answer, std::string* failure) {
   int32_t count = static_cast<int32_t>(path.size());
@@ -86,27 +67,20 @@ bool askPlugin(const PluginLibrary& plugin, const std::string& path,
     *failure = "out of memory";
     return false;
   }
+  std::string bytes;
   HGLOBAL reply = plugin.execute(block, &count);
-  if (reply == nullptr) {
-    *failure = "the plug-in answered no block";
-    return false;
-  }
-  *failure = answerBlockFault(reply, count);
-  if (failure->empty()) {
-    *answer = readAnswer(static_cast<const char*>(reply),
-                         static_cast<std::size_t>(count));
-  }
-  GlobalFree(reply);
-  return failure->empty();
+  if (!takeAnswer(reply, count, &bytes, failure)) return false;
+  *answer = readAnswer(bytes.data(), bytes.size());
+  return true;
 }
 
-PageStatus statusOf(AnswerKind kind) {
+ExitStatus statusOf(AnswerKind kind) {
   switch (kind) {
-    case AnswerKind::kHeadlines: return PageStatus::kHeadlines;
-    case AnswerKind::kNotFound: return PageStatus::kNotFound;
-    case AnswerKind::kParseFailed: return PageStatus::kParseFailed;
+    case AnswerKind::kHeadlines: return ExitStatus::kHeadlines;
+    case AnswerKind::kNotFound: return ExitStatus::kNotFound;
+    case AnswerKind::kParseFailed: return ExitStatus::kParseFailed;
   }
-  return PageStatus::kPluginFailed;
+  return ExitStatus::kPluginFailed;
 }
 
 // The lines of answer to show after previous: all of them when the kind of
@@ -123,7 +97,26 @@ std::vector<std::string> changedLines(const Answer& previous,
   return shown;
 }
 
-bool stopRequested() { return interrupted(); }
+// The notes on stderr for an answer without headlines: that the file did
+// not open, or that the page gave none and why.
+void noteWhy(const std::string& page, const std::string& path,
+             AnswerKind kind) {
+  if (kind == AnswerKind::kNotFound) {
+    std::fprintf(stderr,
+                 "vantoki-host: %s: the plug-in could not open the page "
+                 "file\n",
+                 page.c_str());
+  } else if (kind == AnswerKind::kParseFailed) {
+    std::fprintf(stderr,
+                 "vantoki-host: %s: the plug-in found no headline in the "
+                 "page\n",
+                 page.c_str());
+    for (const std::string& line : diagnosePage(path)) {
+      std::fprintf(stderr, "vantoki-host: %s: %s\n", page.c_str(),
+                   line.c_str());
+    }
+  }
+}
 
 }  // namespace
 
@@ -131,22 +124,24 @@ Rounds::Rounds(const PluginLibrary* plugin, Output* output,
                const RunSettings& settings)
     : plugin_(plugin), output_(output), settings_(settings) {}
 
-RunEnd Rounds::run(int* status) {
+RunEnd Rounds::run(ExitStatus* status) {
   std::vector<PageState> states(settings_.pages.size());
-  *status = 0;
+  *status = ExitStatus::kHeadlines;
   for (long round = 1; settings_.rounds == 0 || round <= settings_.rounds;
        ++round) {
     if (round > 1 && settings_.every > 0 &&
         !sleepUnlessInterrupted(settings_.every)) {
       return RunEnd::kInterrupted;
     }
-    int roundStatus = 0;
+    ExitStatus roundStatus = ExitStatus::kHeadlines;
     for (std::size_t i = 0; i < settings_.pages.size(); ++i) {
       if (interrupted()) return RunEnd::kInterrupted;
-      if (!runPage(settings_.pages[i], static_cast<int>(round), &states[i],
-                   &roundStatus)) {
-        if (end_ == RunEnd::kPluginFailed) *status = roundStatus;
-        return end_;
+      const PageOutcome outcome =
+          runPage(settings_.pages[i], static_cast<int>(round), &states[i]);
+      roundStatus = worse(roundStatus, outcome.status);
+      if (outcome.end != RunEnd::kDone) {
+        if (outcome.end == RunEnd::kPluginFailed) *status = roundStatus;
+        return outcome.end;
       }
     }
     *status = roundStatus;
@@ -155,105 +150,110 @@ RunEnd Rounds::run(int* status) {
   return RunEnd::kDone;
 }
 
-bool Rounds::runPage(const std::string& page, int round, PageState* state,
-                     int* status) {
+PageOutcome Rounds::runPage(const std::string& page, int round,
+                            PageState* state) {
   PageReport report;
   report.page = page;
   report.round = round;
   report.web = isWebAddress(page);
-  auto finish = [&](PageStatus pageStatus) {
-    report.status = pageStatus;
-    if (static_cast<int>(pageStatus) > *status) {
-      *status = static_cast<int>(pageStatus);
-    }
-    output_->report(report);
-    if (output_->failed()) {
-      end_ = RunEnd::kOutputFailed;
-      return false;
-    }
-    return true;
-  };
-  // A failure to get the page's bytes: said on stderr each time; the last
-  // answer stays in effect for the rounds after.
-  auto noPage = [&](const std::string& failure) {
-    std::fprintf(stderr, "vantoki-host: %s: download failed: %s\n",
-                 page.c_str(), failure.c_str());
-    report.error = failure;
-    if (state->answered) report.answer = &state->answer;
-    return finish(PageStatus::kDownloadFailed);
-  };
-
-  TemporaryPage temporary;
-  std::string path = page;
-  if (report.web || page == "-") {
-    std::string error;
-    if (!temporary.create(&error)) return noPage(error);
-    if (report.web) {
-      std::string ready;
-      if (!http_.ready(&ready)) return noPage(ready);
-      const DownloadResult download =
-          downloadPage(&http_, page, settings_.download, state->validators,
-                       temporary.file(), stopRequested);
-      report.httpStatus = download.status;
-      // An interrupt may also show as a failed transfer.
-      if (download.interrupted || interrupted()) {
-        end_ = RunEnd::kInterrupted;
-        return false;
-      }
-      if (download.outcome == Fetch::kFailed) return noPage(download.failure);
-      if (download.outcome == Fetch::kNotModified) {
-        // Unchanged: nothing goes to the plug-in, nothing new to show.
-        if (state->answered) report.answer = &state->answer;
-        return finish(state->status);
-      }
-      state->validators = download.validators;
-    } else if (!copyStandardInput(temporary.file(), &error)) {
-      if (interrupted()) {
-        end_ = RunEnd::kInterrupted;
-        return false;
-      }
-      return noPage(error);
-    }
-    if (!temporary.close(&error)) return noPage(error);
-    path = temporary.path();
+  const PageFile file = obtainPage(page, state->validators);
+  report.httpStatus = file.httpStatus;
+  switch (file.kind) {
+    case PageFile::Kind::kInterrupted:
+      return {ExitStatus::kHeadlines, RunEnd::kInterrupted};
+    case PageFile::Kind::kFailed:
+      return reportFailure(file.failure, *state, &report);
+    case PageFile::Kind::kNotModified:
+      // Unchanged: nothing goes to the plug-in, nothing new to show.
+      if (state->answered) report.answer = &state->answer;
+      return finish(state->status, &report);
+    case PageFile::Kind::kReady: break;
   }
-
   Answer answer;
   std::string failure;
-  if (!askPlugin(*plugin_, path, &answer, &failure)) {
+  if (!askPlugin(*plugin_, file.path, &answer, &failure)) {
     std::fprintf(stderr, "vantoki-host: %s: %s\n", page.c_str(),
                  failure.c_str());
     report.error = failure;
-    end_ = RunEnd::kPluginFailed;
-    finish(PageStatus::kPluginFailed);
-    return false;
+    const PageOutcome reported = finish(ExitStatus::kPluginFailed, &report);
+    return {reported.status, RunEnd::kPluginFailed};
   }
-  report.shown =
+  // The validators hold only once the plug-in has answered for this very
+  // body: a page that never reached it is asked for again in full.
+  state->validators = file.validators;
+  return reportAnswer(file.path, std::move(answer), state, &report);
+}
+
+Rounds::PageFile Rounds::obtainPage(const std::string& page,
+                                    const Validators& validators) {
+  PageFile file;
+  if (!isWebAddress(page) && page != "-") {
+    file.path = page;
+    return file;
+  }
+  file.kind = PageFile::Kind::kFailed;
+  if (!file.temporary.create(&file.failure)) return file;
+  if (page == "-") {
+    if (!copyStandardInput(file.temporary.file(), &file.failure)) {
+      if (interrupted()) file.kind = PageFile::Kind::kInterrupted;
+      return file;
+    }
+  } else {
+    if (!http_.ready(&file.failure)) return file;
+    const DownloadResult download =
+        downloadPage(&http_, page, settings_.download, validators,
+                     file.temporary.file(), interrupted);
+    file.httpStatus = download.status;
+    file.failure = download.failure;
+    // An interrupt may also show as a failed transfer.
+    if (download.outcome == Fetch::kInterrupted || interrupted()) {
+      file.kind = PageFile::Kind::kInterrupted;
+      return file;
+    }
+    if (download.outcome == Fetch::kFailed) return file;
+    if (download.outcome == Fetch::kNotModified) {
+      file.kind = PageFile::Kind::kNotModified;
+      return file;
+    }
+    file.validators = download.validators;
+  }
+  if (!file.temporary.close(&file.failure)) return file;
+  file.kind = PageFile::Kind::kReady;
+  file.path = file.temporary.path();
+  return file;
+}
+
+// A failure to get the page's bytes: said on stderr each time; the last
+// answer stays in effect for the rounds after.
+PageOutcome Rounds::reportFailure(const std::string& failure,
+                                  const PageState& state, PageReport* report) {
+  std::fprintf(stderr, "vantoki-host: %s: download failed: %s\n",
+               report->page.c_str(), failure.c_str());
+  report->error = failure;
+  if (state.answered) report->answer = &state.answer;
+  return finish(ExitStatus::kDownloadFailed, report);
+}
+
+PageOutcome Rounds::reportAnswer(const std::string& path, Answer answer,
+                                 PageState* state, PageReport* report) {
+  report->shown =
       state->answered ? changedLines(state->answer, answer) : answer.lines;
   const bool changedKind =
       !state->answered || state->answer.kind != answer.kind;
   state->answered = true;
-  state->answer = answer;
-  state->status = statusOf(answer.kind);
-  report.answer = &state->answer;
+  state->answer = std::move(answer);
+  state->status = statusOf(state->answer.kind);
+  report->answer = &state->answer;
   if (changedKind && !settings_.quiet) {
-    if (answer.kind == AnswerKind::kNotFound) {
-      std::fprintf(stderr,
-                   "vantoki-host: %s: the plug-in could not open the page "
-                   "file\n",
-                   page.c_str());
-    } else if (answer.kind == AnswerKind::kParseFailed) {
-      std::fprintf(stderr,
-                   "vantoki-host: %s: the plug-in found no headline in the "
-                   "page\n",
-                   page.c_str());
-      for (const std::string& line : diagnosePage(path)) {
-        std::fprintf(stderr, "vantoki-host: %s: %s\n", page.c_str(),
-                     line.c_str());
-      }
-    }
+    noteWhy(report->page, path, state->answer.kind);
   }
-  return finish(state->status);
+  return finish(state->status, report);
+}
+
+PageOutcome Rounds::finish(ExitStatus status, PageReport* report) {
+  report->status = status;
+  output_->report(*report);
+  return {status, output_->failed() ? RunEnd::kOutputFailed : RunEnd::kDone};
 }
 
 }  // namespace vantoki

@@ -1,8 +1,9 @@
 // Rounds: the host's run over its pages, once or again and again. In each
-// round every page, in order, is made a file (a URL downloaded, standard
-// input copied, into a private temporary file that is removed after the
-// call), handed to execute, and reported: all of its answer the first time,
-// and afterwards only what changed.
+// round every page, in order, goes through three stages: it is made a file
+// (a URL downloaded, standard input copied, into a private temporary file
+// that is removed after the call), the plug-in is asked for it, and what it
+// came to is reported: all of its answer the first time, and afterwards
+// only what changed.
 #ifndef VANTOKI_HOST_ROUNDS_H_
 #define VANTOKI_HOST_ROUNDS_H_
 
@@ -11,9 +12,10 @@
 
 #include "host/answer.h"
 #include "host/download.h"
+#include "host/exit_status.h"
 #include "host/output.h"
 #include "host/plugin_library.h"
-#include "platform/http_client.h"
+#include "host/system/http_client.h"
 
 namespace vantoki {
 
@@ -35,6 +37,13 @@ enum class RunEnd {
   kPluginFailed,  // the plug-in broke the protocol; nothing more is asked
 };
 
+// What one page came to in one round: its status, and whether the run goes
+// on (kDone) or ends here.
+struct PageOutcome {
+  ExitStatus status = ExitStatus::kHeadlines;
+  RunEnd end = RunEnd::kDone;
+};
+
 class Rounds {
  public:
   // The plug-in is loaded and checked; the rounds only call execute.
@@ -42,27 +51,34 @@ class Rounds {
          const RunSettings& settings);
 
   // Runs the rounds. Answers how the run ended; *status receives the
-  // highest page status of the last round that ran to its end.
-  RunEnd run(int* status);
+  // highest page status of the last round that ran to its end, or of the
+  // round in which the plug-in failed.
+  RunEnd run(ExitStatus* status);
 
  private:
   // What is known of one page between rounds.
   struct PageState {
     bool answered = false;  // an answer is in effect
     Answer answer;
-    PageStatus status = PageStatus::kHeadlines;
-    Validators validators;  // of the last download
+    ExitStatus status = ExitStatus::kHeadlines;
+    Validators validators;  // of the last page the plug-in answered for
   };
+  struct PageFile;
 
-  // One page in one round; false when the run must end (see end_).
-  bool runPage(const std::string& page, int round, PageState* state,
-               int* status);
+  PageOutcome runPage(const std::string& page, int round, PageState* state);
+
+  // The stages of runPage.
+  PageFile obtainPage(const std::string& page, const Validators& validators);
+  PageOutcome reportFailure(const std::string& failure, const PageState& state,
+                            PageReport* report);
+  PageOutcome reportAnswer(const std::string& path, Answer answer,
+                           PageState* state, PageReport* report);
+  PageOutcome finish(ExitStatus status, PageReport* report);
 
   const PluginLibrary* plugin_;
   Output* output_;
   RunSettings settings_;
   HttpClient http_;
-  RunEnd end_ = RunEnd::kDone;
 };
 
 }  // namespace vantoki

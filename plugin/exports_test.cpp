@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/host_platform.h"
+#include "host/system/host_platform.h"
 #include "plugin/globals.h"
 #include "testing/host_calls.h"
 

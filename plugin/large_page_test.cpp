@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/host_platform.h"
+#include "host/system/host_platform.h"
 #include "plugin/globals.h"
 #include "testing/host_calls.h"
 #include "testing/page_text.h"

@@ -29,6 +29,7 @@ case "$arch" in
 esac
 
 bash "$root/scripts/install-packages.sh" cmake make git python3 zip \
+  nlohmann-json3-dev \
   "$compiler" >&2
 
 SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct)

@@ -19,18 +19,23 @@ jobs=$(nproc 2>/dev/null || echo 2)
 bash "$root/scripts/install-packages.sh" \
   cmake make g++ binutils libc-bin libgtest-dev googletest valgrind clang \
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 locales shellcheck \
-  clang-format python3 python3-pefile unzip git
+  clang-format clang-tidy python3 python3-pefile unzip git \
+  libcurl4-openssl-dev nlohmann-json3-dev
 # The sanitizer and fuzzer runtime of the clang that is installed.
 bash "$root/scripts/install-packages.sh" "$(bash "$root/scripts/clang-runtime.sh")"
 
-echo "== shell scripts (shellcheck) and formatting (clang-format)"
+echo "== shell scripts (shellcheck), formatting (clang-format), include layers"
 (cd "$root" && shellcheck scripts/*.sh .ci/run host/*.sh plugin/*.sh)
 (cd "$root" && git ls-files -z '*.cpp' '*.h' |
   xargs -0 clang-format --dry-run --Werror)
+/usr/bin/python3 "$root/scripts/check-layers.py" "$root"
 
 echo "== native build"
-cmake -S "$root" -B "$root/build" -DVANTOKI_TESTS=ON -DVANTOKI_MEMCHECK=ON >/dev/null
+cmake -S "$root" -B "$root/build" -DVANTOKI_TESTS=ON -DVANTOKI_MEMCHECK=ON \
+  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 cmake --build "$root/build" --parallel "$jobs"
+echo "== function sizes of the host (clang-tidy, at most 60 lines)"
+bash "$root/scripts/check-function-size.sh" "$root/build"
 (cd "$root/build" && ctest --output-on-failure --parallel "$jobs")
 
 echo "== sanitized build (clang, ASan, UBSan) and fuzzing"

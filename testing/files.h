@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/host_platform.h"
+#include "host/system/host_platform.h"
 
 namespace vantoki {
 namespace testing {

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "host/host_block.h"
-#include "platform/host_platform.h"
 #include "platform/win32.h"
 #include "plugin/exports.h"
 #include "testing/temp_file.h"
@@ -20,32 +19,18 @@ inline HGLOBAL hostBlock(const std::string& bytes) {
 }
 
 // What execute answers for block, handed in with the count *count, the
-// answer released as a host releases it; *count receives the count written
-// back. Answers the answer's bytes, or, when the answer breaks the block
-// convention, a text in angle brackets that says how, so that comparing it
-// with the expected answer checks the convention too:
-//   "<null>"             no block;
-//   "<count N>"          a block with a count of 0 or below;
-//   "<block of N bytes>" a block smaller than its count, or, where the
-//                        system records block sizes, of another size;
-//   "<ends in NUL>"      the answer's last byte is a NUL.
+// answer taken and released as a host takes it (takeAnswer); *count
+// receives the count written back. Answers the answer's bytes, or, when the
+// answer breaks the block convention, what is wrong in angle brackets
+// ("<the plug-in answered no block>", say), so that comparing it with the
+// expected answer checks the convention too.
 inline std::string answerFor(HGLOBAL block, int32_t* count) {
-  HGLOBAL answer = execute(block, count);
-  if (answer == nullptr) return "<null>";
   std::string bytes;
-  std::size_t size = GlobalSize(answer);
-  if (*count <= 0) {
-    bytes = "<count " + std::to_string(*count) + ">";
-  } else if (size < static_cast<std::size_t>(*count) ||
-             (recordedBlockSize(answer, &size) &&
-              size != static_cast<std::size_t>(*count))) {
-    bytes = "<block of " + std::to_string(size) + " bytes>";
-  } else {
-    bytes.assign(static_cast<const char*>(answer),
-                 static_cast<std::size_t>(*count));
-    if (bytes.back() == '\0') bytes = "<ends in NUL>";
+  std::string why;
+  HGLOBAL answer = execute(block, count);
+  if (!takeAnswer(answer, *count, &bytes, &why)) {
+    return "<" + why + ">";
   }
-  GlobalFree(answer);
   return bytes;
 }
 

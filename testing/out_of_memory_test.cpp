@@ -7,7 +7,7 @@
 #include <string>
 
 #include "headline/markers.h"
-#include "platform/host_platform.h"
+#include "host/system/host_platform.h"
 #include "plugin/answer_texts.h"
 #include "plugin/exports.h"
 #include "plugin/globals.h"

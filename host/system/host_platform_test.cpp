@@ -1,4 +1,4 @@
-#include "platform/host_platform.h"
+#include "host/system/host_platform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/private_file.h"
+#include "host/system/private_file.h"
 
 #include <stdlib.h>
 #include <unistd.h>

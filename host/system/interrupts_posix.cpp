@@ -1,4 +1,4 @@
-#include "platform/interrupts.h"
+#include "host/system/interrupts.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,7 +1,7 @@
 // A private file for one page: made new in the system's temp folder, for
 // the user alone, to hand a downloaded page to the plug-in by its path.
-#ifndef VANTOKI_PLATFORM_PRIVATE_FILE_H_
-#define VANTOKI_PLATFORM_PRIVATE_FILE_H_
+#ifndef VANTOKI_HOST_SYSTEM_PRIVATE_FILE_H_
+#define VANTOKI_HOST_SYSTEM_PRIVATE_FILE_H_
 
 #include <cstdio>
 #include <string>
@@ -20,4 +20,4 @@ bool removeFile(const std::string& path);
 
 }  // namespace vantoki
 
-#endif  // VANTOKI_PLATFORM_PRIVATE_FILE_H_
+#endif  // VANTOKI_HOST_SYSTEM_PRIVATE_FILE_H_

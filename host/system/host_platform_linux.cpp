@@ -2,7 +2,7 @@
 // program's path, which Linux shows as the link /proc/self/exe, and the
 // bytes the process has read, in /proc/self/io. Another POSIX system needs
 // its own ways here.
-#include "platform/host_platform.h"
+#include "host/system/host_platform.h"
 
 #include <unistd.h>
 

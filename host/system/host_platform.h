@@ -7,8 +7,8 @@
 // Implemented for Windows (host_platform_windows.cpp) and for Linux:
 // host_platform_posix.cpp holds what any POSIX system has, and
 // host_platform_linux.cpp the rest (the program's own path).
-#ifndef VANTOKI_PLATFORM_HOST_PLATFORM_H_
-#define VANTOKI_PLATFORM_HOST_PLATFORM_H_
+#ifndef VANTOKI_HOST_SYSTEM_HOST_PLATFORM_H_
+#define VANTOKI_HOST_SYSTEM_HOST_PLATFORM_H_
 
 #include <cstddef>
 #include <string>
@@ -100,4 +100,4 @@ void useBinaryStandardInput();
 
 }  // namespace vantoki
 
-#endif  // VANTOKI_PLATFORM_HOST_PLATFORM_H_
+#endif  // VANTOKI_HOST_SYSTEM_HOST_PLATFORM_H_

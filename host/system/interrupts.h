@@ -5,8 +5,8 @@
 //
 // POSIX: SIGINT and SIGTERM. Windows: the console's Ctrl-C, Ctrl-Break and
 // close events.
-#ifndef VANTOKI_PLATFORM_INTERRUPTS_H_
-#define VANTOKI_PLATFORM_INTERRUPTS_H_
+#ifndef VANTOKI_HOST_SYSTEM_INTERRUPTS_H_
+#define VANTOKI_HOST_SYSTEM_INTERRUPTS_H_
 
 namespace vantoki {
 
@@ -29,4 +29,4 @@ bool sleepUnlessInterrupted(double seconds);
 
 }  // namespace vantoki
 
-#endif  // VANTOKI_PLATFORM_INTERRUPTS_H_
+#endif  // VANTOKI_HOST_SYSTEM_INTERRUPTS_H_

@@ -1,0 +1,44 @@
+// The host's exit statuses, and what each means: the one list that the
+// usage text prints and the README and the manual page repeat (the host's
+// tests compare them).
+#ifndef VANTOKI_HOST_EXIT_STATUS_H_
+#define VANTOKI_HOST_EXIT_STATUS_H_
+
+namespace vantoki {
+
+// A page's status in a round is one of the first five; the run's status is
+// the highest of its pages' in the last round that ran, unless the run
+// ended otherwise (a usage error, a failed write, an interrupt).
+enum class ExitStatus : int {
+  kHeadlines = 0,       // every page gave headlines
+  kNotFound = 1,        // a page file could not be opened
+  kParseFailed = 2,     // a page gave no headline
+  kPluginFailed = 3,    // the plug-in could not be loaded or used
+  kDownloadFailed = 4,  // a page could not be downloaded
+  kUsage = 64,          // the command line is wrong
+  kOutputFailed = 74,   // standard output could not be written
+};
+
+struct ExitStatusMeaning {
+  ExitStatus status;
+  const char* meaning;  // a phrase, as the usage text shows it
+};
+
+constexpr ExitStatusMeaning kExitStatusMeanings[] = {
+    {ExitStatus::kHeadlines, "every page gave headlines"},
+    {ExitStatus::kNotFound, "a page file could not be opened"},
+    {ExitStatus::kParseFailed, "a page gave no headline"},
+    {ExitStatus::kPluginFailed, "the plug-in could not be loaded or used"},
+    {ExitStatus::kDownloadFailed, "a page could not be downloaded"},
+    {ExitStatus::kUsage, "a usage error"},
+    {ExitStatus::kOutputFailed, "standard output could not be written"},
+};
+
+// The worse of two page statuses: the higher.
+inline ExitStatus worse(ExitStatus a, ExitStatus b) {
+  return static_cast<int>(a) >= static_cast<int>(b) ? a : b;
+}
+
+}  // namespace vantoki
+
+#endif  // VANTOKI_HOST_EXIT_STATUS_H_

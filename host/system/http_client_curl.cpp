@@ -1,0 +1,233 @@
+#include "host/system/http_client.h"
+
+#include <curl/curl.h>
+#include <strings.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace vantoki {
+
+struct HttpClient::Session {
+  CURL* curl = nullptr;  // kept between requests: it keeps connections
+  std::string error;     // why there is no client, when there is none
+};
+
+namespace {
+
+// What one transfer learns as it goes.
+struct Transfer {
+  HttpSink* sink;
+  CURL* curl;
+  HttpResponse* response;
+  bool begun = false;    // the sink has been told of a 200 response
+  bool notRead = false;  // the status is not 200: the body is not read
+  bool stopped = false;  // the sink ended the exchange
+};
+
+long statusOf(CURL* curl) {
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  return status;
+}
+
+// Whether line starts with the header name, in any case, and a colon; the
+// value, without blanks and the line end, goes to *value.
+bool header(const char* line, size_t size, const char* name,
+            std::string* value) {
+  const size_t length = std::strlen(name);
+  if (size <= length || line[length] != ':' ||
+      strncasecmp(line, name, length) != 0) {
+    return false;
+  }
+  size_t begin = length + 1;
+  size_t end = size;
+  while (begin < end && (line[begin] == ' ' || line[begin] == '\t')) ++begin;
+  while (end > begin && (line[end - 1] == '\r' || line[end - 1] == '\n' ||
+                         line[end - 1] == ' ' || line[end - 1] == '\t')) {
+    --end;
+  }
+  value->assign(line + begin, end - begin);
+  return true;
+}
+
+bool isBlankLine(const char* line, size_t size) {
+  return (size == 2 && line[0] == '\r' && line[1] == '\n') ||
+         (size == 1 && line[0] == '\n');
+}
+
+size_t onHeader(char* line, size_t size, size_t count, void* data) {
+  Transfer* transfer = static_cast<Transfer*>(data);
+  const size_t bytes = size * count;
+  header(line, bytes, "ETag", &transfer->response->etag);
+  header(line, bytes, "Last-Modified", &transfer->response->lastModified);
+  if (isBlankLine(line, bytes) && !transfer->begun &&
+      statusOf(transfer->curl) == 200) {
+    // The header block of the page is complete: the sink may refuse the
+    // body before any of it comes.
+    transfer->begun = true;
+    curl_off_t announced = -1;
+    curl_easy_getinfo(transfer->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
+                      &announced);
+    if (!transfer->sink->begin(announced)) {
+      transfer->stopped = true;
+      return 0;
+    }
+  }
+  return bytes;
+}
+
+size_t onBody(char* bytes, size_t size, size_t count, void* data) {
+  Transfer* transfer = static_cast<Transfer*>(data);
+  const size_t length = size * count;
+  if (statusOf(transfer->curl) != 200) {
+    transfer->notRead = true;
+    return 0;  // ends the transfer: only a page's body is wanted
+  }
+  if (!transfer->sink->body(bytes, length)) {
+    transfer->stopped = true;
+    return 0;
+  }
+  return length;
+}
+
+int onProgress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  Transfer* transfer = static_cast<Transfer*>(data);
+  if (transfer->sink->stop()) {
+    transfer->stopped = true;
+    return 1;
+  }
+  return 0;
+}
+
+bool isTls(CURLcode code) {
+  switch (code) {
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_SHUTDOWN_FAILED: return true;
+    default: return false;
+  }
+}
+
+// The error of a transfer that did not end well.
+HttpError errorOf(CURLcode code, const Transfer& transfer, CURL* curl) {
+  if (transfer.stopped) return HttpError::kStopped;
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST: return HttpError::kResolve;
+    case CURLE_COULDNT_CONNECT: {
+      long osError = 0;
+      curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osError);
+      return osError == ECONNREFUSED ? HttpError::kRefused
+                                     : HttpError::kConnect;
+    }
+    case CURLE_OPERATION_TIMEDOUT: return HttpError::kTimeout;
+    default: return isTls(code) ? HttpError::kTls : HttpError::kOther;
+  }
+}
+
+// The request's own headers; null when it has none. The caller frees them.
+curl_slist* requestHeaders(const HttpRequest& request) {
+  curl_slist* headers = nullptr;
+  if (!request.ifNoneMatch.empty()) {
+    headers = curl_slist_append(
+        headers, ("If-None-Match: " + request.ifNoneMatch).c_str());
+  }
+  if (!request.ifModifiedSince.empty()) {
+    headers = curl_slist_append(
+        headers, ("If-Modified-Since: " + request.ifModifiedSince).c_str());
+  }
+  return headers;
+}
+
+// Sets every option of one request on a handle that was just reset.
+void setOptions(CURL* curl, const HttpRequest& request, curl_slist* headers,
+                Transfer* transfer, char* message) {
+  const long milliseconds =
+      request.timeoutSeconds < 1e-3
+          ? 1
+          : static_cast<long>(request.timeoutSeconds * 1000.0);
+  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(curl, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, request.userAgent.c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, milliseconds);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, milliseconds);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, transfer);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, transfer);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, transfer);
+}
+
+}  // namespace
+
+HttpClient::HttpClient() : session_(new Session) {
+  if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+    session_->error = "the HTTP library could not be started";
+    return;
+  }
+  session_->curl = curl_easy_init();
+  if (session_->curl == nullptr) {
+    session_->error = "the HTTP library could not make a client";
+  }
+}
+
+HttpClient::~HttpClient() {
+  if (session_->curl != nullptr) curl_easy_cleanup(session_->curl);
+  curl_global_cleanup();
+  delete session_;
+}
+
+bool HttpClient::ready(std::string* error) const {
+  if (session_->curl != nullptr) return true;
+  *error = session_->error;
+  return false;
+}
+
+HttpResponse HttpClient::get(const HttpRequest& request, HttpSink* sink) {
+  HttpResponse response;
+  CURL* curl = session_->curl;
+  if (curl == nullptr) {
+    response.error = HttpError::kOther;
+    response.errorText = session_->error;
+    return response;
+  }
+  // A reset keeps the connections and the name cache, and drops every
+  // option of the last request.
+  curl_easy_reset(curl);
+  Transfer transfer{sink, curl, &response};
+  char message[CURL_ERROR_SIZE] = "";
+  curl_slist* headers = requestHeaders(request);
+  setOptions(curl, request, headers, &transfer, message);
+  const CURLcode code = curl_easy_perform(curl);
+  curl_slist_free_all(headers);
+  response.status = statusOf(curl);
+  if (response.status >= 300 && response.status < 400) {
+    char* location = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
+    if (location != nullptr) response.location = location;
+  }
+  if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && transfer.notRead)) {
+    return response;
+  }
+  response.error = errorOf(code, transfer, curl);
+  response.errorText = message[0] != '\0' ? message : curl_easy_strerror(code);
+  return response;
+}
+
+}  // namespace vantoki
