@@ -54,6 +54,20 @@ vantoki_test(host_support_test
   host/options_test.cpp)
 target_link_libraries(host_support_test PRIVATE vantoki_host_app)
 
+# The host's system services for following pages: locks, atomic
+# replacement, the clock, SHA-1 and links; with the failures that only
+# POSIX lets a test make (a read-only folder, a full disk).
+vantoki_test(host_system_test
+  host/system/atomic_file_test.cpp
+  host/system/file_lock_test.cpp
+  host/system/sha1_test.cpp
+  host/system/url_resolve_test.cpp
+  host/system/utc_clock_test.cpp)
+if(NOT WIN32)
+  target_sources(host_system_test PRIVATE
+    host/system/atomic_file_posix_test.cpp)
+endif()
+
 # A 100 MB page; too slow for memcheck, so it leaves the list that the
 # memcheck run goes through.
 vantoki_test(large_page_test plugin/large_page_test.cpp)

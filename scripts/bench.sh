@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-bench
 
 bash "$root/scripts/install-packages.sh" cmake make g++ valgrind \
-  libcurl4-openssl-dev nlohmann-json3-dev
+  libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVANTOKI_BENCH=ON \
   -DVANTOKI_TESTS=OFF >/dev/null
 cmake --build "$build" --parallel "$(nproc 2>/dev/null || echo 2)" >/dev/null

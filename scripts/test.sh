@@ -20,7 +20,8 @@ bash "$root/scripts/install-packages.sh" \
   cmake make g++ binutils libc-bin libgtest-dev googletest valgrind clang \
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 locales shellcheck \
   clang-format clang-tidy python3 python3-pefile unzip git \
-  libcurl4-openssl-dev nlohmann-json3-dev
+  libcurl4-openssl-dev nlohmann-json3-dev \
+  libssl-dev python3-feedparser
 # The sanitizer and fuzzer runtime of the clang that is installed.
 bash "$root/scripts/install-packages.sh" "$(bash "$root/scripts/clang-runtime.sh")"
 
