@@ -221,10 +221,14 @@ class PluginLoading(HostCase):
         if ARGS.emulator:
             other = "C:\\windows\\system32\\kernel32.dll"
         else:
+            # The C library that the host itself runs with: a library of
+            # its own kind that loads (the first libm.so.6 that ldconfig
+            # lists may be of another, an x32 one, say).
             other = subprocess.run(
-                "/sbin/ldconfig -p | awk '$1 == \"libm.so.6\" { print $NF; "
-                "exit }'", shell=True, capture_output=True,
-                text=True).stdout.strip()
+                ["ldd", ARGS.host], check=True, capture_output=True,
+                text=True).stdout
+            other = [line.split()[2] for line in other.splitlines()
+                     if line.split()[:2] == ["libc.so.6", "=>"]][0]
         run = self.host("--plugin", other, self.sample)
         self.assertEqual(3, run.status)
         self.assertIn("lacks the export", run.err)
