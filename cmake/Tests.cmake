@@ -68,6 +68,12 @@ if(NOT WIN32)
     host/system/atomic_file_posix_test.cpp)
 endif()
 
+# What the host makes of pages for a feed, and what it keeps across runs.
+vantoki_test(host_feed_test
+  host/html_text_test.cpp
+  host/page_scan_test.cpp)
+target_link_libraries(host_feed_test PRIVATE vantoki_host_app)
+
 # A 100 MB page; too slow for memcheck, so it leaves the list that the
 # memcheck run goes through.
 vantoki_test(large_page_test plugin/large_page_test.cpp)
