@@ -71,8 +71,12 @@ endif()
 # What the host makes of pages for a feed, and what it keeps across runs.
 vantoki_test(host_feed_test
   host/html_text_test.cpp
-  host/page_scan_test.cpp)
+  host/page_scan_test.cpp
+  host/state_file_test.cpp)
 target_link_libraries(host_feed_test PRIVATE vantoki_host_app)
+if(NOT WIN32)
+  target_sources(host_feed_test PRIVATE host/state_file_posix_test.cpp)
+endif()
 
 # A 100 MB page; too slow for memcheck, so it leaves the list that the
 # memcheck run goes through.

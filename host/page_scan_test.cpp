@@ -142,9 +142,9 @@ TEST(ScanPageTitle, IsTheFirstTitleElementsBytesBeforeTheNews) {
       scanned("<title>a" + many + "</title>" + kNews, {true, 0}).title;
   EXPECT_EQ("a" + many.substr(0, kMostTitleBytes - 2), cut);
   // Beyond the window it is not looked for.
-  const std::string far(kTitleWindow, ' ');
-  EXPECT_EQ("", scanned(far + "<title>far</title>", {true, 0}).title);
-  EXPECT_EQ("near", scanned("<title>near</title>" + far, {true, 0}).title);
+  const std::string padding(kTitleWindow, ' ');
+  EXPECT_EQ("", scanned(padding + "<title>distant</title>", {true, 0}).title);
+  EXPECT_EQ("near", scanned("<title>near</title>" + padding, {true, 0}).title);
 }
 
 // The walk keeps its own count of where it stands: the stream's tell is
@@ -152,16 +152,17 @@ TEST(ScanPageTitle, IsTheFirstTitleElementsBytesBeforeTheNews) {
 // buffer). A header before the news start is not the one that the cleaner
 // reads, wherever the two stand.
 TEST(ScanPage, ReadsTheFirstHeaderAfterTheNewsWhereverItStands) {
-  const std::string far(3000, ' ');
+  const std::string padding(3000, ' ');
   const std::string page = std::string(1100, ' ') + kStart + "before" + kEnd +
-                           far + kNews + far + header(" <br> ");
+                           padding + kNews + padding + header(" <br> ");
   const PageScan scan = scanned(page, {});
   EXPECT_TRUE(scan.has(MarkerKind::kHeaderEnd));
   EXPECT_EQ(0, scan.firstHeadline) << "the empty header after the news";
-  const std::string later = kStart + "before" + kEnd + far + kNews + far +
-                            header("<a href=a.html>first</a>") + far +
-                            header("<a href=b.html>second</a>");
-  const PageScan full = scanned("<title>t</title>" + far + later, {true, 8});
+  const std::string later = kStart + "before" + kEnd + padding + kNews +
+                            padding + header("<a href=a.html>first</a>") +
+                            padding + header("<a href=b.html>second</a>");
+  const PageScan full =
+      scanned("<title>t</title>" + padding + later, {true, 8});
   EXPECT_EQ(1, full.firstHeadline);
   EXPECT_EQ("t", full.title);
   ASSERT_EQ(2u, full.headers.size());
