@@ -70,6 +70,7 @@ endif()
 
 # What the host makes of pages for a feed, and what it keeps across runs.
 vantoki_test(host_feed_test
+  host/atom_feed_test.cpp
   host/html_text_test.cpp
   host/page_scan_test.cpp
   host/state_file_test.cpp)
@@ -131,6 +132,18 @@ endif()
 add_test(NAME host_http
   COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/host/http_test.py
           ${http_test_arguments})
+
+# The host's Atom feeds, read by Debian's feedparser: a small program
+# prints feeds of fixtures that the test writes.
+add_executable(atom_feed_print testing/atom_feed_print.cpp)
+target_link_libraries(atom_feed_print PRIVATE vantoki_host_app)
+set(atom_test_arguments --printer $<TARGET_FILE:atom_feed_print>)
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  list(APPEND atom_test_arguments --emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
+endif()
+add_test(NAME atom_feed_reader
+  COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/host/atom_feed_test.py
+          ${atom_test_arguments})
 
 # The export table of the product.
 if(WIN32)
