@@ -13,6 +13,7 @@ import argparse
 import hashlib
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -60,17 +61,17 @@ class FeedCase(unittest.TestCase):
         self.work = tempfile.mkdtemp(prefix="vantoki-atom-test.")
 
     def tearDown(self):
-        subprocess.run(["rm", "-rf", self.work], check=True)
+        shutil.rmtree(self.work)
 
     def write(self, name, data):
         with open(os.path.join(self.work, name), "wb") as f:
             f.write(data)
 
-    def feed(self, spec):
-        """The printer's feed for spec: the raw bytes, feedparser's reading
+    def feed(self, request):
+        """The printer's feed for request: the raw bytes, feedparser's reading
         and ElementTree's root."""
-        self.write("spec.json", json.dumps(spec).encode("utf-8"))
-        command = [ARGS.printer, "spec.json"]
+        self.write("request.json", json.dumps(request).encode("utf-8"))
+        command = [ARGS.printer, "request.json"]
         if ARGS.emulator:
             command.insert(0, ARGS.emulator)
         run = subprocess.run(command, cwd=self.work, capture_output=True,
@@ -161,7 +162,7 @@ class OnePage(FeedCase):
 
 
 class SeveralPages(FeedCase):
-    def spec(self, order):
+    def request_for(self, order):
         self.write("news.html", page_file(
             "ニュース", [inner for inner, _, _ in NEWS_HEADERS[:2]]))
         self.write("local.html", page_file("手元の頁", [
@@ -175,7 +176,7 @@ class SeveralPages(FeedCase):
                 "self": "https://feeds.example.org/news.atom"}
 
     def test_each_entry_names_its_page_in_a_source(self):
-        _, parsed, root = self.feed(self.spec(1))
+        _, parsed, root = self.feed(self.request_for(1))
         self.assertEqual("Headlines of 2 pages", parsed.feed.title)
         self.assertEqual(["https://feeds.example.org/news.atom"],
                          self.links(root, ATOM + "link[@rel='self']"))
@@ -199,8 +200,8 @@ class SeveralPages(FeedCase):
         self.assertEqual("相対", local[1].find(ATOM + "content").text)
 
     def test_the_feed_id_is_the_set_of_pages_in_any_order(self):
-        _, first, _ = self.feed(self.spec(1))
-        _, second, _ = self.feed(self.spec(2))
+        _, first, _ = self.feed(self.request_for(1))
+        _, second, _ = self.feed(self.request_for(2))
         expected = name_uuid(b"feed\0http://news.example.jp/\0"
                              b"pages/local.html")
         self.assertEqual(expected, first.feed.id)
@@ -223,13 +224,13 @@ class HostileText(FeedCase):
              "表" + "\ufffd" * 7),
             (b"same", b"s1", "", "<script>alert(1)</script>"),
         ]
-        spec = {"now": FETCHED, "pages": [{
+        request = {"now": FETCHED, "pages": [{
             "url_hex": url.hex(), "fetched": FETCHED,
             "title_hex": title.hex(),
             "entries": [{"title_hex": t.hex(), "bytes_hex": b.hex(),
                          "link": link, "updated": FETCHED}
                         for t, b, link, _ in entries]}]}
-        raw, parsed, root = self.feed(spec)
+        raw, parsed, root = self.feed(request)
         self.assertEqual("<b>bold</b>&amp;\ufffd\ufffd[2J\ufffd\ufffd]]>",
                          root.find(ATOM + "title").text)
         titles = root.findall(ATOM + "entry/" + ATOM + "title")
@@ -248,8 +249,8 @@ class HostileText(FeedCase):
         self.assertNotIn(b"\x1b", raw)
         self.assertNotIn(b"\x00", raw)
         # Without a title of its own, the page's name stands for it.
-        spec["pages"][0]["title_hex"] = ""
-        _, parsed, root = self.feed(spec)
+        request["pages"][0]["title_hex"] = ""
+        _, parsed, root = self.feed(request)
         self.assertEqual("evil\ufffd[31m\ufffd.html", parsed.feed.title)
         self.assertEqual(["evil\ufffd[31m\ufffd.html"],
                          self.texts(root, ATOM + "author/" + ATOM + "name"))

@@ -1,9 +1,9 @@
 // Test helper: prints the Atom feed that a JSON description asks for, so
 // that a test can hand it to a real feed reader (host/atom_feed_test.py).
 //
-//   atom_feed_print SPEC.json
+//   atom_feed_print REQUEST.json
 //
-// SPEC: {"title": "...", "self": "...", "now": "...", "pages": [PAGE...]}.
+// REQUEST: {"title": "...", "self": "...", "now": "...", "pages": [PAGE...]}.
 // A PAGE names "url", "address" (optional) and "fetched", and either
 //   - "file" (a page file) and "count": the title and headers that the
 //     host's page scan reads there, each headline made text (pageText) and
@@ -48,12 +48,12 @@ std::string text(const Json& object, const char* name) {
 }
 
 // The title and entries of a page file, as the host reads them.
-void readPageFile(const Json& spec, AtomPage* page) {
+void readPageFile(const Json& request, AtomPage* page) {
   vantoki::ScanExtras extras;
   extras.title = true;
-  extras.headers = spec["count"].get<int>();
+  extras.headers = request["count"].get<int>();
   const vantoki::PageScan scan =
-      vantoki::scanPage(spec["file"].get<std::string>(), extras);
+      vantoki::scanPage(request["file"].get<std::string>(), extras);
   std::string error;
   vantoki::pageText(scan.title, &page->title, &error);
   // The address to resolve links against; a page that is not on the web
@@ -73,18 +73,18 @@ void readPageFile(const Json& spec, AtomPage* page) {
   }
 }
 
-AtomPage pageFrom(const Json& spec) {
+AtomPage pageFrom(const Json& request) {
   AtomPage page;
-  page.url = spec.contains("url_hex") ? fromHex(text(spec, "url_hex"))
-                                      : text(spec, "url");
-  page.address = text(spec, "address");
-  page.fetched = text(spec, "fetched");
-  if (spec.contains("file")) {
-    readPageFile(spec, &page);
+  page.url = request.contains("url_hex") ? fromHex(text(request, "url_hex"))
+                                         : text(request, "url");
+  page.address = text(request, "address");
+  page.fetched = text(request, "fetched");
+  if (request.contains("file")) {
+    readPageFile(request, &page);
     return page;
   }
-  page.title = fromHex(text(spec, "title_hex"));
-  for (const Json& item : spec["entries"]) {
+  page.title = fromHex(text(request, "title_hex"));
+  for (const Json& item : request["entries"]) {
     page.entries.push_back({fromHex(text(item, "title_hex")),
                             fromHex(text(item, "bytes_hex")),
                             text(item, "link"), text(item, "updated")});
@@ -96,23 +96,23 @@ AtomPage pageFrom(const Json& spec) {
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: atom_feed_print SPEC.json\n");
+    std::fprintf(stderr, "usage: atom_feed_print REQUEST.json\n");
     return 1;
   }
   std::ifstream in(argv[1], std::ios::binary);
-  const Json spec =
+  const Json request =
       Json::parse(std::istreambuf_iterator<char>(in),
                   std::istreambuf_iterator<char>(), nullptr, false);
-  if (spec.is_discarded()) {
+  if (request.is_discarded()) {
     std::fprintf(stderr, "atom_feed_print: %s is not JSON\n", argv[1]);
     return 1;
   }
   std::vector<AtomPage> pages;
-  for (const Json& page : spec["pages"]) pages.push_back(pageFrom(page));
+  for (const Json& page : request["pages"]) pages.push_back(pageFrom(page));
   vantoki::AtomFeedSettings settings;
-  settings.title = text(spec, "title");
-  settings.selfUrl = text(spec, "self");
-  settings.now = text(spec, "now");
+  settings.title = text(request, "title");
+  settings.selfUrl = text(request, "self");
+  settings.now = text(request, "now");
   std::string feed;
   std::string error;
   if (!vantoki::atomFeed(pages, settings, &feed, &error)) {
