@@ -116,22 +116,21 @@ class Window {
     return true;
   }
 
-  // Moves just past the "-->" that ends a comment whose "<!--" was read
-  // (HTML also ends it at once with ">" or "->").
+  // Moves just past the end of a comment whose "<!--" was just read: its
+  // "-->", or a ">" or "->" at once (as HTML ends one).
   void skipComment() {
-    int32_t dashes = 0;  // the "-" just before the ">"
+    const int32_t opened = used();
+    int32_t dashes = 0;  // the "-" just before the byte read
     uint8_t c = 0;
     while (next(&c)) {
-      if (c == '>' && (dashes >= 2 || used() == opened_ + 1 ||
-                       (dashes == 1 && used() == opened_ + 2))) {
+      const int32_t read = used() - opened;
+      if (c == '>' &&
+          (dashes >= 2 || read == 1 || (read == 2 && dashes == 1))) {
         return;
       }
       dashes = c == '-' ? dashes + 1 : 0;
     }
   }
-
-  // Marks where a comment's "<!--" ended, for skipComment.
-  void commentOpened() { opened_ = used(); }
 
   // Takes text (its letters in lower case) when it comes next, in any
   // case; with a whole name, only when a blank, "/" or ">" follows it
@@ -167,7 +166,6 @@ class Window {
   BufferedFilter* page_;
   int32_t limit_;
   int32_t left_;
-  int32_t opened_ = 0;
 };
 
 // s without a lead byte at its end whose trail byte was cut off.
@@ -275,7 +273,6 @@ std::string readLink(Window* window) {
   while (window->skipPast('<')) {
     // Nothing in a comment is a link.
     if (window->take("!--", false)) {
-      window->commentOpened();
       window->skipComment();
       continue;
     }

@@ -93,6 +93,8 @@ TEST(ScanPageHeaders, TakeEachHeadersFirstLinkAsAUrlReference) {
       {"<a href=6.html>x</a> <a href=7.html>y</a>", "6.html"},
       {"<abbr href=no>x</abbr> <a href=8.html>y</a>", "8.html"},
       {"<!-- <a href=no.html> --> <a href=9.html>y</a>", "9.html"},
+      {"<!-- -> > <a href=no.html> --> <a href=9b.html>y</a>", "9b.html"},
+      {"<!--><a href=9c.html>y</a>", "9c.html"},
       {"<a title='a > b' href='10.html'>x</a>", "10.html"},
       {"<a href='/\x95\x5C.html'>x</a>", "/%E8%A1%A8.html"},
       {"<a href=\"&#x2F;11 &lt;.html\">x</a>", "/11%20%3C.html"},
