@@ -48,6 +48,10 @@ cmake -S "$root" -B "$build" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DVANTOKI_RELEASE=ON -DVANTOKI_TESTS=OFF \
   "${contact[@]}" >/dev/null
+# The linker writes the commit's time into each binary: a build folder from
+# an earlier commit whose sources this one did not change would otherwise
+# keep the earlier time, so the binaries are always linked anew.
+rm -f "$build/vantoki.dll" "$build/vantoki-host.exe"
 cmake --build "$build" --parallel "$(nproc 2>/dev/null || echo 2)" \
   --target vantoki vantoki-host >&2
 
