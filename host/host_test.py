@@ -221,10 +221,12 @@ class PluginLoading(HostCase):
         if ARGS.emulator:
             other = "C:\\windows\\system32\\kernel32.dll"
         else:
+            # The C library's libm.so.6 that the host itself links (through
+            # the C++ runtime): of the host's own architecture, where the
+            # system may also hold 32-bit and x32 ones.
             other = subprocess.run(
-                "/sbin/ldconfig -p | awk '$1 == \"libm.so.6\" { print $NF; "
-                "exit }'", shell=True, capture_output=True,
-                text=True).stdout.strip()
+                ["ldd", ARGS.host], capture_output=True, check=True,
+                text=True).stdout.split("libm.so.6 => ")[1].split()[0]
         run = self.host("--plugin", other, self.sample)
         self.assertEqual(3, run.status)
         self.assertIn("lacks the export", run.err)
