@@ -529,8 +529,8 @@ HttpResponse HttpClient::get(const HttpRequest& request, HttpSink* sink) {
       !verifyExtraRoot(handles.request, session_->extraRoots, target.host)) {
     response.error = HttpError::kTls;
     response.errorText =
-        "the server's certificate is trusted neither by the system nor by "
-        "the --cacert file";
+        "the server's certificate chains neither to a root the system "
+        "trusts nor to one of the extra certificates";
     return response;
   }
   if (!receive(handles.request, &response)) return response;
