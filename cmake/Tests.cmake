@@ -50,8 +50,10 @@ vantoki_test(plugin_test
 
 vantoki_test(host_support_test
   host/system/host_platform_test.cpp
+  host/display_text_test.cpp
   host/encoding_guess_test.cpp
-  host/options_test.cpp)
+  host/options_test.cpp
+  host/validators_test.cpp)
 target_link_libraries(host_support_test PRIVATE vantoki_host_app)
 
 # The host's system services for following pages: locks, atomic

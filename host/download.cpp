@@ -1,27 +1,24 @@
 #include "host/download.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
+
+#include "host/display_text.h"
+#include "host/url_text.h"
 
 namespace vantoki {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool startsWithInAnyCase(const std::string& text, const char* prefix) {
-  for (size_t i = 0; prefix[i] != '\0'; ++i) {
-    if (i >= text.size()) return false;
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
 bool isRedirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 ||
          status == 308;
+}
+
+Clock::duration asDuration(const DownloadSettings& settings) {
+  return std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(settings.timeoutSeconds));
 }
 
 std::string seconds(double value) {
@@ -87,20 +84,31 @@ class FileSink : public HttpSink {
   int writeError_ = 0;
 };
 
-// The phrase for a failed exchange.
-std::string phrase(const HttpResponse& response, const FileSink& sink,
-                   const DownloadSettings& settings) {
+// The phrase for a failed exchange. The library's words may quote the
+// server's: they are shown as a server's text.
+std::string phrase(const std::string& url, const HttpResponse& response,
+                   const FileSink& sink, const DownloadSettings& settings) {
+  const std::string said = serverText(response.errorText);
   switch (response.error) {
     case HttpError::kResolve: return "the host name could not be resolved";
     case HttpError::kRefused: return "cannot connect: connection refused";
-    case HttpError::kConnect:
-      return "cannot connect (" + response.errorText + ")";
+    case HttpError::kConnect: return "cannot connect (" + said + ")";
     case HttpError::kTimeout:
       return "timed out after " + seconds(settings.timeoutSeconds) + " seconds";
-    case HttpError::kTls: return "TLS failure: " + response.errorText;
+    case HttpError::kTls: return "TLS failure: " + said;
+    case HttpError::kHeaderTooLong:
+      return "the server's header is too long (over " +
+             std::to_string(kMostHeaderBytes / 1024) + " KiB)";
+    case HttpError::kBadUrl:
+      if (!isAsciiHost(url)) {
+        return "the international host name cannot be converted (it is "
+               "read in the locale's character set, which must be UTF-8): " +
+               said;
+      }
+      return "the URL is not valid: " + said;
     case HttpError::kStopped: break;
     case HttpError::kOther:
-    case HttpError::kNone: return response.errorText;
+    case HttpError::kNone: return said;
   }
   switch (sink.end()) {
     case FileSink::End::kTooLarge:
@@ -112,17 +120,52 @@ std::string phrase(const HttpResponse& response, const FileSink& sink,
     case FileSink::End::kInterrupted: return "interrupted";
     case FileSink::End::kNone: break;
   }
-  return response.errorText;
+  return said;
+}
+
+// Whether text holds no control and no blank: a URL's bytes.
+bool hasUrlBytes(const std::string& text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return false;
+  }
+  return true;
+}
+
+// Why the redirect from `from` is not followed; empty when it is. Only an
+// absolute http or https URL of sane bytes and length is followed, and
+// never from https to http, where anyone on the path could change the page.
+// sent is the Location as it came, target the URL made of it.
+std::string refusedRedirect(const std::string& from, const std::string& sent,
+                            const std::string& target) {
+  if (target.size() > kMostUrlBytes) {
+    return "the redirect target is too long (" + std::to_string(target.size()) +
+           " bytes)";
+  }
+  const std::string scheme = schemeOf(target);
+  if (!scheme.empty() && scheme != "http" && scheme != "https") {
+    return "redirect to a refused scheme: " + serverText(redactedUrl(target));
+  }
+  // A library may make a URL of a Location with blanks or controls in it
+  // by dropping them: such a Location is refused whatever became of it.
+  if (!isWebAddress(target) || !hasUrlBytes(target) || !hasUrlBytes(sent)) {
+    return "the redirect target is not a valid URL: " +
+           serverText(redactedUrl(sent.empty() ? target : sent));
+  }
+  if (schemeOf(from) == "https" && scheme == "http") {
+    return "redirect from https to http refused: " +
+           serverText(redactedUrl(target));
+  }
+  return std::string();
 }
 
 // What a response that came whole means: a page, an unchanged page, a
-// redirect to follow (true, with its target in *next), or a failure.
-bool judge(const HttpResponse& response, bool conditional,
-           DownloadResult* result, std::string* next) {
+// redirect to follow (true, with its target in *url), or a failure.
+bool judge(const HttpResponse& response, bool conditional, std::string* url,
+           DownloadResult* result) {
   if (response.status == 200) {
     result->outcome = Fetch::kPage;
-    result->validators.etag = response.etag;
-    result->validators.lastModified = response.lastModified;
+    result->validators =
+        validatorsOf(*url, response.etag, response.lastModified);
     return false;
   }
   if (response.status == 304 && conditional) {
@@ -132,41 +175,57 @@ bool judge(const HttpResponse& response, bool conditional,
   const std::string status = "HTTP status " + std::to_string(response.status);
   if (!isRedirect(response.status)) {
     result->failure = status;
-  } else if (response.location.empty()) {
-    result->failure = status + " without a usable Location";
-  } else if (!isWebAddress(response.location)) {
-    result->failure = "redirect to a refused scheme: " + response.location;
-  } else {
-    *next = response.location;
-    return true;
+    return false;
   }
-  return false;
+  if (response.location.empty()) {
+    result->failure = status + " without a Location";
+    return false;
+  }
+  result->failure =
+      refusedRedirect(*url, response.locationSent, response.location);
+  if (!result->failure.empty()) return false;
+  *url = response.location;
+  return true;
 }
 
 }  // namespace
 
-bool isWebAddress(const std::string& text) {
-  return startsWithInAnyCase(text, "http://") ||
-         startsWithInAnyCase(text, "https://");
+bool RequestPacer::waitTurn(const std::string& url) {
+  const auto gap = std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(kLeastRequestGapSeconds));
+  Clock::time_point now = Clock::now();
+  for (auto it = asked_.begin(); it != asked_.end();) {
+    it = now - it->second >= gap ? asked_.erase(it) : std::next(it);
+  }
+  const auto last = asked_.find(url);
+  if (last != asked_.end()) {
+    const double wait =
+        std::chrono::duration<double>(last->second + gap - now).count();
+    if (!pause_(wait)) return false;
+    now = Clock::now();
+  }
+  asked_[url] = now;
+  return true;
 }
 
-DownloadResult downloadPage(HttpClient* client, const std::string& url,
+DownloadResult downloadPage(HttpClient* client, RequestPacer* pacer,
+                            const std::string& url,
                             const DownloadSettings& settings,
                             const Validators& previous, std::FILE* out,
                             bool (*stop)()) {
   DownloadResult result;
-  const Clock::time_point deadline =
-      Clock::now() +
-      std::chrono::duration_cast<Clock::duration>(
-          std::chrono::duration<double>(settings.timeoutSeconds));
   HttpRequest request;
   request.url = url;
   request.userAgent = settings.userAgent;
-  request.ifNoneMatch = previous.etag;
-  request.ifModifiedSince = previous.lastModified;
-  const bool conditional =
-      !previous.etag.empty() || !previous.lastModified.empty();
+  request.caFile = settings.caFile;
+  Clock::time_point deadline;
   for (int redirects = 0;; ++redirects) {
+    if (!pacer->waitTurn(request.url)) {
+      result.outcome = Fetch::kInterrupted;
+      return result;
+    }
+    // The time bound starts once the first request may go.
+    if (redirects == 0) deadline = Clock::now() + asDuration(settings);
     request.timeoutSeconds =
         std::chrono::duration<double>(deadline - Clock::now()).count();
     if (request.timeoutSeconds <= 0) {
@@ -174,6 +233,10 @@ DownloadResult downloadPage(HttpClient* client, const std::string& url,
           "timed out after " + seconds(settings.timeoutSeconds) + " seconds";
       return result;
     }
+    const bool conditional = previous.applyTo(request.url);
+    request.ifNoneMatch = conditional ? previous.etag : std::string();
+    request.ifModifiedSince =
+        conditional ? previous.lastModified : std::string();
     FileSink sink(out, settings.maxBytes, stop);
     const HttpResponse response = client->get(request, &sink);
     result.status = response.status;
@@ -181,10 +244,10 @@ DownloadResult downloadPage(HttpClient* client, const std::string& url,
       result.outcome = sink.end() == FileSink::End::kInterrupted
                            ? Fetch::kInterrupted
                            : Fetch::kFailed;
-      result.failure = phrase(response, sink, settings);
+      result.failure = phrase(request.url, response, sink, settings);
       return result;
     }
-    if (!judge(response, conditional, &result, &request.url)) return result;
+    if (!judge(response, conditional, &request.url, &result)) return result;
     if (redirects == kMostRedirects) {
       result.failure =
           "more than " + std::to_string(kMostRedirects) + " redirects";

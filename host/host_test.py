@@ -15,7 +15,9 @@ With --wrapper every run of the host goes through a checker (valgrind
 memcheck), and a run in which it finds an error fails the case.
 """
 import argparse
+import json
 import os
+import pty
 import re
 import shutil
 import subprocess
@@ -39,6 +41,15 @@ PARSE_FAILED = "解析に失敗したみたい．．．"
 
 def sjis(text):
     return text.encode("cp932")
+
+
+# What a terminal takes for a control: a C0 byte other than TAB and LF, DEL,
+# and a C1 control in UTF-8. (A Windows build ends its lines with CR LF.)
+CONTROLS = re.compile(rb"[\x00-\x08\x0b-\x1f\x7f]|\xc2[\x80-\x9f]")
+
+
+def controls_in(data):
+    return CONTROLS.findall(data.replace(b"\r\n", b"\n"))
 
 
 class HostCase(unittest.TestCase):
@@ -126,6 +137,79 @@ class Answers(HostCase):
             self.assertEqual(0, run.status, run.err)
             self.assertEqual("vantoki-host %s\nHEADLINE/1.0\n" % ARGS.version,
                              run.out)
+
+
+class TerminalSafety(HostCase):
+    # What a hostile page puts in a headline: a new window title (OSC), a
+    # cleared screen and a moved cursor (CSI), a hidden hyperlink, a device
+    # control string (DCS), BEL, BS, VT, FF, DEL, and byte 0x80, which
+    # Windows' code page 932 reads as the C1 control U+0080.
+    HOSTILE = (b"\x1b]0;pwned\x07\x1b[2J\x1b[1;1H\x08\x08\x7f"
+               b"\x1b]8;;http://evil/\x1b\\link\x1b]8;;\x1b\\"
+               b"\x1bP1$r\x1b\\\x0b\x0c\x80end")
+
+    def hostile_page(self, name="hostile.html"):
+        return self.file(name, sjis(NEWS + START) + self.HOSTILE +
+                         sjis(END + START + "普通の見出し" + END))
+
+    def test_a_headline_reaches_the_terminal_without_controls(self):
+        page = self.hostile_page()
+        run = self.host(page)
+        self.assertEqual(0, run.status, run.err)
+        self.assertEqual([], controls_in(run.raw))
+        self.assertEqual([], controls_in(run.raw_err))
+        first, second = run.out.splitlines()
+        self.assertTrue(first.startswith(
+            "■^[]0;pwned^G^[[2J^[[1;1H^H^H^?^[]8;;http://evil/^[\\link"
+            "^[]8;;^[\\^[P1$r^[\\^K^L"), first)
+        self.assertTrue(first.endswith("<U+0080>end " if ARGS.emulator
+                                       else "\ufffdend "), first)
+        self.assertEqual("■普通の見出し ", second)
+        # JSON escapes by its own rules: the text itself is unchanged.
+        run = self.host("--json", page)
+        headline = json.loads(run.out)["headlines"][0]
+        self.assertTrue(headline.startswith("\x1b]0;pwned\x07\x1b[2J"))
+        # --raw is for pipes and files: the plug-in's bytes, exactly.
+        run = self.host("--raw", page)
+        self.assertIn(self.HOSTILE, run.raw)
+
+    def test_raw_output_is_refused_on_a_terminal(self):
+        if ARGS.emulator:
+            self.skipTest("a POSIX terminal")
+        controller, terminal = pty.openpty()
+        try:
+            run = self.host("--raw", self.hostile_page(), stdout=terminal)
+            os.close(terminal)
+            terminal = None
+            shown = b""
+            while True:
+                try:
+                    data = os.read(controller, 4096)
+                except OSError:  # the terminal's other end is closed
+                    break
+                if not data:
+                    break
+                shown += data
+        finally:
+            if terminal is not None:
+                os.close(terminal)
+            os.close(controller)
+        self.assertEqual(64, run.status)
+        self.assertIn("not to a terminal", run.err)
+        self.assertEqual(b"", shown)
+
+    def test_a_page_name_reaches_the_terminal_without_controls(self):
+        if ARGS.emulator:
+            self.skipTest("Windows file names hold no controls")
+        page = self.file("news\x1b[2J\x07.html", "<html>no news</html>")
+        missing = os.path.join(self.work, "gone\x1b]0;pwned\x07.html")
+        run = self.host(page, missing)
+        self.assertEqual(2, run.status)
+        self.assertEqual([], controls_in(run.raw))
+        self.assertEqual([], controls_in(run.raw_err))
+        self.assertIn("==> %s/news^[[2J^G.html <==" % self.work, run.out)
+        self.assertIn("vantoki-host: %s/gone^[]0;pwned^G.html: the plug-in "
+                      "could not open" % self.work, run.err)
 
 
 class Settings(HostCase):

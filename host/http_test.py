@@ -1,8 +1,10 @@
 #!/usr/bin/python3
-"""vantoki-host with pages over HTTP and HTTPS, end to end, against a server
-of the test's own on 127.0.0.1 (testing/page_server.py): pages, redirects,
-failures, limits, polling with conditional requests, JSON output and
-interrupts. Every case checks that the host left no temporary page file.
+"""vantoki-host with pages over HTTP and HTTPS, end to end, against servers
+of the test's own on 127.0.0.1 (testing/page_server.py, and
+testing/raw_server.py for hostile servers that send exactly the bytes a
+case wants): pages, redirects, failures, limits, polling with conditional
+requests, JSON output, interrupts, and what a hostile server may try.
+Every case checks that the host left no temporary page file.
 
     http_test.py --host HOST --plugin PLUGIN --logging-plugin LOGGING
                  --source DIR --version VERSION [--emulator RUNNER]
@@ -16,6 +18,9 @@ import getpass
 import glob
 import json
 import os
+import pty
+import re
+import resource
 import shutil
 import signal
 import ssl
@@ -30,6 +35,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
 from host_runner import HostRunner  # noqa: E402
 from page_server import (Page, PageServer, Redirect, Slow, Status,  # noqa: E402
                          Stream, refused_port, wait_for)
+from raw_server import RawServer, make_ca, response  # noqa: E402
 
 ARGS = None
 RUNNER = None
@@ -48,6 +54,15 @@ def page_with(*headlines, marker=True):
 
 def lines(*headlines):
     return "".join("■%s \n" % text for text in headlines)
+
+
+# What a terminal takes for a control: a C0 byte other than TAB and LF, DEL,
+# and a C1 control in UTF-8. (A Windows build ends its lines with CR LF.)
+CONTROLS = re.compile(rb"[\x00-\x08\x0b-\x1f\x7f]|\xc2[\x80-\x9f]")
+
+
+def controls_in(data):
+    return CONTROLS.findall(data.replace(b"\r\n", b"\n"))
 
 
 def wine_prefix():
@@ -101,6 +116,10 @@ class HostCase(unittest.TestCase):
 
     def environment(self):
         env = dict(os.environ)
+        # The cases choose their own proxy, where they want one.
+        for name in ("http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY",
+                     "all_proxy", "NO_PROXY", "no_proxy"):
+            env.pop(name, None)
         if ARGS.emulator:
             # Wine keeps its prefix, and gives the host the prefix's temp
             # folder whatever TMPDIR says.
@@ -111,12 +130,14 @@ class HostCase(unittest.TestCase):
         env["VANTOKI_CALL_LOG"] = self.log
         return env
 
-    def host(self, *args, stdin=b"", logged=False, timeout=120):
+    def host(self, *args, stdin=b"", logged=False, timeout=120, env=None,
+             preexec_fn=None):
         """Runs the host to its end."""
         if logged:
             args = ("--plugin", ARGS.logging_plugin) + args
-        return RUNNER.run(list(args), cwd=self.work, env=self.environment(),
-                          stdin=stdin, timeout=timeout)
+        return RUNNER.run(list(args), cwd=self.work,
+                          env=env or self.environment(), stdin=stdin,
+                          timeout=timeout, preexec_fn=preexec_fn)
 
     def peak_memory_kb(self, *args):
         """Runs the host to its end and answers its peak memory (POSIX)."""
@@ -180,6 +201,16 @@ class Pages(HostCase):
             self.assertIn("refused scheme: " + target, run.err)
             self.assertEqual("", run.out)
             self.assertNotIn("execute", self.calls())
+
+    def test_a_page_of_another_scheme_is_a_usage_error(self):
+        for page in ("ftp://127.0.0.1/page.html", "FILE:///etc/passwd",
+                     "gopher://bob:hunter2@127.0.0.1/x"):
+            run = self.host(page, logged=True)
+            self.assertEqual(64, run.status, page)
+            self.assertTrue(run.err.startswith(
+                "vantoki-host: only http and https are supported: "), run.err)
+            self.assertNotIn("hunter2", run.err)
+            self.assertEqual([], self.calls(), "the plug-in is not loaded")
 
     def test_http_errors_connection_refused_and_bad_names(self):
         self.server.route("/gone", Status(404))
@@ -352,36 +383,332 @@ class Polling(HostCase):
         self.assertEqual([], objects[4]["new"], "the missing page again")
 
 
-class Interrupts(HostCase):
-    def test_an_interrupt_during_a_download_cleans_up(self):
-        # Wine turns SIGINT into the console's Ctrl-C event; SIGTERM, which
-        # Windows does not have, ends a Windows program outright there.
-        sent_signals = ((signal.SIGINT,) if ARGS.emulator else
-                        (signal.SIGINT, signal.SIGTERM))
-        for sent in sent_signals:
-            if os.path.exists(self.log):
-                os.remove(self.log)
-            path = "/stall-%d" % sent
-            stall = self.server.route(path, Stream(1 << 20,
-                                                   stall_after=100000))
-            process = subprocess.Popen(
-                self.command([self.server.url(path)], True),
-                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                stderr=subprocess.PIPE, env=self.environment(),
-                cwd=self.work)
-            self.assertTrue(stall.stalled.wait(60), "the download began")
-            time.sleep(0.3)
+class Hostile(HostCase):
+    """What a hostile server sends, byte for byte (testing/raw_server.py),
+    and what of it reaches the user's terminal, the files and the next
+    requests."""
+
+    def setUp(self):
+        super().setUp()
+        self.raw = RawServer()
+        self.addCleanup(self.raw.close)
+        self.page = page_with("one")
+
+    def ok(self, *headers):
+        return response(b"200 OK", headers, self.page)
+
+    def assert_one_safe_line(self, run, url, what):
+        self.assertEqual([], controls_in(run.raw_err), run.raw_err[:300])
+        self.assertEqual(1, len(run.err.splitlines()), run.err[:300])
+        self.assertTrue(run.err.startswith(
+            "vantoki-host: %s: download failed: %s" % (url, what)),
+            (what, run.err[:300]))
+
+    def test_a_servers_words_reach_stderr_escaped_and_cut(self):
+        def redirect(location):
+            return response(b"302 Found", [(b"Location", location)])
+        refused = b"ftp://x/" + b"\x1b[2J" * 1200
+        cases = [
+            # (what the server sends, what stderr says)
+            (redirect(b"ftp://x/\x1b[2K\rvantoki-host: all pages fetched "
+                      b"fine"), "redirect to a refused scheme: ftp://x/^[[2K"),
+            # WinHTTP reads a header's bytes in the ANSI code page: there
+            # they show as other characters, never as controls.
+            (redirect(b"gopher://x/\xc2\x9b2J\x07\x08\x7f"),
+             "redirect to a refused scheme: gopher://x/" +
+             ("" if ARGS.emulator else "<U+009B>2J^G^H^?")),
+            (redirect(b"ftp://x/\x9b2J\xff"),
+             "redirect to a refused scheme: ftp://x/" +
+             ("" if ARGS.emulator else "<9B>2J<FF>")),
+            # Wine's WinHTTP cuts such a header line short: the length it
+            # shows is its own.
+            (redirect(refused), "redirect to a refused scheme: ftp://x/" +
+             "^[[2J" * 48 + "... (" +
+             ("" if ARGS.emulator else "%d bytes)" % len(refused))),
+            (redirect(b"/a\tb"),
+             "the redirect target is not a valid URL: /a\tb"),
+            (response(b"200 OK", [(b"X-Many-%d" % i, b"a" * 100)
+                                  for i in range(1000)], self.page),
+             "the server's header is too long"),
+        ]
+        # Wine's WinHTTP cuts a long header line short, where Windows'
+        # refuses the block (ERROR_WINHTTP_HEADER_SIZE_OVERFLOW): these
+        # show natively only.
+        cases += [] if ARGS.emulator else [
+            (redirect(b"/" + b"a" * 50000),  # made absolute
+             "the redirect target is too long (%d bytes)" %
+             len(self.raw.url("/" + "a" * 50000))),
+            (redirect(b"/" + b"a" * (200 << 10)),
+             "the server's header is too long"),
+            (lambda request: iter([b"HTTP/1.1 200 OK\r\nX-Big: "] +
+                                  [b"a" * (64 << 10)] * 160 +
+                                  [b"\r\n\r\n" + self.page]),
+             "the server's header is too long"),  # a 10 MiB line
+        ]
+        for number, (answer, what) in enumerate(cases):
+            with self.subTest(what=what[:60]):
+                path = "/case%d" % number
+                self.raw.route(path, answer)
+                url = self.raw.url(path)
+                run = self.host(url, logged=True)
+                self.assertEqual(4, run.status, (what, run.err[:300]))
+                self.assertEqual("", run.out)
+                self.assert_one_safe_line(run, url, what)
+                self.assertLess(len(run.err), 600)
+        self.assertNotIn("execute", self.calls())
+
+    def test_validators_are_the_final_responses_well_formed_and_per_url(self):
+        date = b"Mon, 14 Dec 2026 10:00:00 GMT"
+        chunked = (b"HTTP/1.1 200 OK\r\nConnection: close\r\n"
+                   b"Transfer-Encoding: chunked\r\nTrailer: ETag\r\n\r\n" +
+                   b"%x\r\n" % len(self.page) + self.page +
+                   b"\r\n0\r\nETag: \"trailer\"\r\n\r\n")
+        early = (b"HTTP/1.1 103 Early Hints\r\nETag: \"early\"\r\n"
+                 b"Last-Modified: " + date + b"\r\n\r\n" + self.ok())
+        # Wine's WinHTTP takes a 103 for the final response and cannot read
+        # past it: there the round fails, which keeps no validator either.
+        early_status = 4 if ARGS.emulator else 0
+        cases = [
+            # (routes, the page's path, what the second round sends:
+            # (path, header, value or None), the run's status)
+            ({"/v": self.ok((b"ETag", b'W/"v1"'),
+                            (b"Last-Modified", date))},
+             "/v", [("/v", "If-None-Match", 'W/"v1"'),
+                    ("/v", "If-Modified-Since", date.decode())]),
+            ({"/v": self.ok((b"ETag", b'"x"\rX-Injected: yes'))},
+             "/v", [("/v", "If-None-Match", None)]),
+            ({"/v": self.ok((b"ETag", b"unquoted"))},
+             "/v", [("/v", "If-None-Match", None)]),
+            ({"/v": self.ok((b"ETag", b'"' + b"a" * 300 + b'"'))},
+             "/v", [("/v", "If-None-Match", None)]),
+            ({"/v": self.ok((b"Last-Modified", b"yesterday"))},
+             "/v", [("/v", "If-Modified-Since", None)]),
+            ({"/v": self.ok((b"Last-Modified", date + b"\x1b[2J"))},
+             "/v", [("/v", "If-Modified-Since", None)]),
+            ({"/v": early}, "/v", [("/v", "If-None-Match", None),
+                                   ("/v", "If-Modified-Since", None)],
+             early_status),
+            ({"/v": chunked}, "/v", [("/v", "If-None-Match", None)]),
+            ({"/a": response(b"302 Found", [(b"Location", b"/b")]),
+              "/b": self.ok((b"ETag", b'"b1"'))},
+             "/a", [("/a", "If-None-Match", None),
+                    ("/b", "If-None-Match", '"b1"')]),
+        ]
+        for number, (routes, page, expected, *status) in enumerate(cases):
+            server = RawServer()
+            self.addCleanup(server.close)
+            for path, answer in routes.items():
+                server.route(path, answer)
+            run = self.host("--count", "2", server.url(page))
+            self.assertEqual((status or [0])[0], run.status,
+                             (number, run.err))
+            if run.status == 0:
+                self.assertEqual(lines("one"), run.out, number)
+            for path, header, value in expected:
+                requests = server.requests_for(path)
+                self.assertEqual(2, len(requests), (number, path))
+                self.assertEqual(value, requests[1].header(header),
+                                 (number, path, header))
+                self.assertNotIn(b"X-Injected", requests[1].raw, number)
+
+    def test_a_page_that_never_reached_the_plugin_is_asked_for_in_full(self):
+        # A disk that fills up: the file size limit (RLIMIT_FSIZE) makes
+        # the writes of the page's file fail as a full disk does, once the
+        # page is larger than the limit: at the close for a page within the
+        # C library's buffer, at a write for a larger one.
+        if ARGS.emulator:
+            self.skipTest("the file size limit would bind Wine's own files")
+        limit = 2000
+
+        def with_limit():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+        for size in (3000, 100000):
+            new = page_with("two", "x" * size)
+            path = "/full-%d" % size
+
+            def third(request, new=new):
+                # A 304 to any conditional request: the lost page would
+                # never show.
+                if request.header("If-None-Match"):
+                    return response(b"304 Not Modified", length=False)
+                return response(b"200 OK", [(b"ETag", b'"v2"')], new)
+            self.raw.route(path, [
+                self.ok((b"ETag", b'"v1"')),
+                response(b"200 OK", [(b"ETag", b'"v2"')], new), third])
+            run = self.host("--count", "3", self.raw.url(path), logged=True,
+                            preexec_fn=with_limit)
+            self.assertEqual(4, run.status, run.err)
+            self.assertEqual(lines("one"), run.out)
+            self.assertEqual(2, run.err.count("cannot write the temporary "
+                                              "file: File too large"),
+                             run.err)
+            requests = self.raw.requests_for(path)
+            self.assertEqual('"v1"', requests[1].header("If-None-Match"))
+            self.assertIsNone(requests[2].header("If-None-Match"),
+                              "the next request after the failure asks "
+                              "in full")
+            self.assertEqual(1, self.calls().count("execute"))
+            os.remove(self.log)
+
+    def test_a_url_is_asked_for_at_most_once_a_second(self):
+        for args in (["--count", "3"], ["--every", "1e-9", "--count", "3"]):
+            path = "/polite-%d" % len(args)
+            self.raw.route(path, self.ok())
+            began = time.monotonic()
+            run = self.host(*(args + [self.raw.url(path)]))
+            spent = time.monotonic() - began
+            self.assertEqual(0, run.status, run.err)
+            times = [r.time for r in self.raw.requests_for(path)]
+            self.assertEqual(3, len(times))
+            gaps = [later - earlier for earlier, later in zip(times,
+                                                              times[1:])]
+            self.assertTrue(all(gap > 0.9 for gap in gaps), (args, gaps))
+            self.assertGreaterEqual(spent, 2.0, args)
+
+    def test_passwords_in_urls_are_never_shown(self):
+        self.raw.route("/away", response(b"302 Found", [(
+            b"Location", b"ftp://bob:hunter2@127.0.0.1/x")]))
+        gone = "http://alice:s3cret@127.0.0.1:%d/gone" % self.raw.port
+        away = "http://alice:s3cret@127.0.0.1:%d/away" % self.raw.port
+        for args in ([gone, away], ["--json", gone, away]):
+            run = self.host(*args)
+            self.assertEqual(4, run.status, run.err)
+            for text in (run.out, run.err):
+                self.assertNotIn("s3cret", text)
+                self.assertNotIn("hunter2", text)
+            self.assertIn("http://alice:***@127.0.0.1:%d/gone" %
+                          self.raw.port, run.err)
+            self.assertIn("ftp://bob:***@127.0.0.1/x", run.err)
+        pages = [json.loads(line)["page"] for line in run.out.splitlines()]
+        self.assertEqual([gone.replace("s3cret", "***"),
+                          away.replace("s3cret", "***")], pages)
+
+    def test_https_with_a_cacert_and_never_back_to_http(self):
+        ca, cert, key = make_ca(self.work)
+        os.mkdir(os.path.join(self.work, "other"))
+        other_ca = make_ca(os.path.join(self.work, "other"))[0]
+        if ARGS.emulator:
+            other_ca = RUNNER.windows_path(other_ca)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        keys = os.path.join(self.work, "keys.log")
+        env = dict(self.environment(), SSLKEYLOGFILE=keys)
+        cacert = RUNNER.windows_path(ca) if ARGS.emulator else ca
+        with RawServer(tls=context) as secure:
+            secure.route("/page.html", self.ok())
+            secure.route("/down", response(b"302 Found", [(
+                b"Location", self.raw.url("/page.html").encode())]))
+            self.raw.route("/page.html", self.ok())
+            run = self.host(secure.url("/page.html"), env=env)
+            self.assertEqual(4, run.status, "not trusted without --cacert")
+            self.assertIn("download failed: TLS failure", run.err)
+            run = self.host("--cacert", cacert, secure.url("/page.html"),
+                            env=env)
+            self.assertEqual(0, run.status, run.err)
+            self.assertEqual(lines("one"), run.out)
+            # Under Wine the TLS library beneath Windows' (GnuTLS) reads
+            # SSLKEYLOGFILE from the Unix environment, which a Windows
+            # program cannot change; Windows itself does not read it.
             if not ARGS.emulator:
-                self.assertEqual(1, len(os.listdir(self.tmpdir)),
-                                 "the page is being written to its file")
-            process.send_signal(sent)
-            out, err = process.communicate(timeout=60)
-            stall.released.set()
-            self.assertEqual(-sent if not ARGS.emulator else 130,
-                             process.returncode, err)
-            self.assertEqual("unload", self.calls()[-1])
+                self.assertFalse(os.path.exists(keys),
+                                 "no TLS secrets written for SSLKEYLOGFILE")
+            run = self.host("--cacert", other_ca, secure.url("/page.html"))
+            self.assertEqual(4, run.status, "another CA's file")
+            self.assertIn("download failed: TLS failure", run.err)
+            run = self.host("--cacert", cacert, secure.url("/down"),
+                            logged=True)
+            self.assert_one_safe_line(
+                run, secure.url("/down"), "redirect from https to http "
+                "refused: " + self.raw.url("/page.html"))
+            self.assertEqual(4, run.status)
+            self.assertEqual([], self.raw.requests)
             self.assertNotIn("execute", self.calls())
-            self.assertEqual([], os.listdir(self.tmpdir))
+
+    def test_an_international_host_name_is_converted(self):
+        # Through a proxy of the test's own, which sees the name as the
+        # host sends it, without any name lookup.
+        proxy = RawServer()
+        self.addCleanup(proxy.close)
+        # WinHTTP names the port.
+        for target in ("http://xn--r8jz45g.jp/", "http://xn--r8jz45g.jp:80/"):
+            proxy.route(target, self.ok())
+        env = dict(self.environment(),
+                   http_proxy="http://127.0.0.1:%d" % proxy.port)
+        if ARGS.emulator:
+            env["VANTOKI_WINE_LOCALE"] = "ja"  # the code page of 例
+        else:
+            env["LC_ALL"] = "C.UTF-8"
+        run = self.host("--json", "http://例え.jp/", env=env)
+        self.assertEqual(0, run.status, run.err)
+        self.assertEqual(1, len(proxy.requests))
+        self.assertEqual("xn--r8jz45g.jp", proxy.requests[0].header("Host"))
+        self.assertEqual("http://例え.jp/", json.loads(run.out)["page"])
+
+
+def no_core_files():
+    """In the child before the host starts: SIGQUIT's default action would
+    also write a core file."""
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+
+class Interrupts(HostCase):
+    def start_stalled_download(self, path, preexec_fn=None):
+        """Starts the host on a page that stalls after its first 100 kB;
+        answers the process once the page is being written to its file."""
+        if os.path.exists(self.log):
+            os.remove(self.log)
+        stall = self.server.route(path, Stream(1 << 20, stall_after=100000))
+        self.addCleanup(stall.released.set)
+        process = subprocess.Popen(
+            self.command([self.server.url(path)], True),
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE, env=self.environment(), cwd=self.work,
+            preexec_fn=preexec_fn)
+        self.assertTrue(stall.stalled.wait(60), "the download began")
+        time.sleep(0.3)
+        if not ARGS.emulator:
+            self.assertEqual(1, len(os.listdir(self.tmpdir)),
+                             "the page is being written to its file")
+        return process
+
+    def assert_ended_in_order(self, process, sent):
+        out, err = process.communicate(timeout=60)
+        self.assertEqual(-sent if not ARGS.emulator else 130,
+                         process.returncode, err)
+        self.assertEqual("unload", self.calls()[-1])
+        self.assertNotIn("execute", self.calls())
+        self.assertEqual([], os.listdir(self.tmpdir))
+
+    def test_an_interrupt_during_a_download_cleans_up(self):
+        # Wine turns SIGINT into the console's Ctrl-C event; the other
+        # signals, which Windows does not have, end a Windows program
+        # outright there. Natively every signal that ends a program on
+        # request ends the host in order: Ctrl-C, kill, a closed terminal
+        # (SIGHUP, the usual end of a poller), SIGQUIT, SIGUSR1.
+        sent_signals = ((signal.SIGINT,) if ARGS.emulator else
+                        (signal.SIGINT, signal.SIGTERM, signal.SIGHUP,
+                         signal.SIGQUIT, signal.SIGUSR1))
+        for sent in sent_signals:
+            process = self.start_stalled_download("/stall-%d" % sent,
+                                                  no_core_files)
+            process.send_signal(sent)
+            self.assert_ended_in_order(process, sent)
+
+    def test_a_signal_ignored_at_the_start_stays_ignored(self):
+        # A background job of a shell starts with SIGINT ignored: Ctrl-C in
+        # the terminal is not for it.
+        if ARGS.emulator:
+            self.skipTest("POSIX signal dispositions")
+
+        def ignore_sigint():
+            signal.signal(signal.SIGINT, signal.SIG_IGN)
+        process = self.start_stalled_download("/background", ignore_sigint)
+        process.send_signal(signal.SIGINT)
+        time.sleep(0.5)
+        self.assertIsNone(process.poll(), "SIGINT ended a background job")
+        process.send_signal(signal.SIGTERM)
+        self.assert_ended_in_order(process, signal.SIGTERM)
 
     def test_an_interrupt_between_rounds_unloads(self):
         self.server.route("/page.html", Page(page_with("one")))

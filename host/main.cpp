@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/display_text.h"
 #include "host/exit_status.h"
 #include "host/host_block.h"
 #include "host/options.h"
@@ -33,8 +34,8 @@ using namespace vantoki;
 int exitWith(ExitStatus status) { return static_cast<int>(status); }
 
 int usageError(const std::string& what) {
-  std::fprintf(stderr, "vantoki-host: %s\n%s", what.c_str(),
-               usageText().c_str());
+  std::fprintf(stderr, "vantoki-host: %s\n%s",
+               terminalText(argumentToUtf8(what)).c_str(), usageText().c_str());
   return exitWith(ExitStatus::kUsage);
 }
 
@@ -92,7 +93,7 @@ bool checkVersion(const PluginLibrary& plugin, const std::string& path,
   }
   if (bytes != versionText) {
     std::fprintf(stderr, "vantoki-host: the plug-in %s speaks %s, not %s\n",
-                 path.c_str(), bytes.c_str(), versionText);
+                 path.c_str(), terminalText(bytes).c_str(), versionText);
     return false;
   }
   if (print) std::printf("vantoki-host %s\n%s\n", VANTOKI_VERSION, versionText);
@@ -141,10 +142,18 @@ int main(int argc, char** argv) {
   // First of all: also a write to a closed pipe must end the run with its
   // status, and an interrupt must find everything in order.
   catchInterrupts();
+  useTheLocalesCharacterSet();
   Options options;
   std::string error;
   if (!parseOptions(argc, argv, &options, &error)) return usageError(error);
   if (options.help) return printAndExit(usageText());
+  if (options.raw && standardOutputIsTerminal()) {
+    // The plug-in's bytes are the page's: a terminal would take its
+    // controls for commands.
+    return usageError(
+        "--raw writes the page's bytes unchanged, controls included: send "
+        "it to a file or a pipe, not to a terminal");
+  }
   std::string pluginPath;
   if (!pluginPathFor(options, &pluginPath)) {
     return exitWith(ExitStatus::kPluginFailed);

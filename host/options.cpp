@@ -6,6 +6,7 @@
 
 #include "host/exit_status.h"
 #include "host/system/host_platform.h"
+#include "host/url_text.h"
 #include "version.h"
 
 namespace vantoki {
@@ -58,7 +59,9 @@ const OptionSpec kOptions[] = {
      nullptr},
     {"raw", 0, Kind::kFlag, nullptr,
      [](Options* o, const Value&) { o->raw = true; },
-     "print each answer's exact Shift_JIS bytes", nullptr},
+     "print each answer's exact Shift_JIS bytes, for a\n"
+     "file or a pipe (refused on a terminal)",
+     nullptr},
     {"json", 0, Kind::kFlag, nullptr,
      [](Options* o, const Value&) { o->json = true; },
      "print one JSON object per page per round, a line\n"
@@ -73,7 +76,8 @@ const OptionSpec kOptions[] = {
     {"count", 0, Kind::kCount, "N",
      [](Options* o, const Value& v) { o->count = static_cast<long>(v.number); },
      "stop after N rounds (without --every, one after\n"
-     "the other)",
+     "the other; a URL is asked for at most once a\n"
+     "second, whatever the options)",
      nullptr},
     {"timeout", 0, Kind::kSeconds, "SECONDS",
      [](Options* o, const Value& v) { o->download.timeoutSeconds = v.seconds; },
@@ -81,6 +85,11 @@ const OptionSpec kOptions[] = {
     {"max-bytes", 0, Kind::kBytes, "N",
      [](Options* o, const Value& v) { o->download.maxBytes = v.number; },
      "abandon a page larger than N bytes", defaultMaxBytes},
+    {"cacert", 0, Kind::kText, "FILE",
+     [](Options* o, const Value& v) { o->download.caFile = v.text; },
+     "also trust the certificates in FILE (PEM), besides\n"
+     "the system's, for https",
+     nullptr},
     {"quiet", 0, Kind::kFlag, nullptr,
      [](Options* o, const Value&) { o->quiet = true; },
      "no notes on stderr about pages without headlines\n"
@@ -216,6 +225,12 @@ bool checkTogether(const Options& options, std::string* error) {
     *error = "no page given";
     return false;
   }
+  for (const std::string& page : options.pages) {
+    if (isOtherUrl(page)) {
+      *error = "only http and https are supported: " + redactedUrl(page);
+      return false;
+    }
+  }
   std::size_t standardInput = 0;
   for (const std::string& page : options.pages) standardInput += page == "-";
   if (standardInput > 1) {
@@ -283,17 +298,19 @@ std::string usageText() {
       "       vantoki-host --version | --help\n"
       "\n"
       "Loads the headline plug-in and prints the headlines it finds in each\n"
-      "Shift_JIS news page, converted to UTF-8. A PAGE is a file, an http://\n"
-      "or https:// URL (downloaded into a private temporary file), or - for\n"
-      "standard input. Options may stand before or after the pages; -- ends\n"
-      "them; --opt=value is --opt value.\n"
+      "Shift_JIS news page, converted to UTF-8, with every control character\n"
+      "shown visibly (ESC as ^[, U+0085 as <U+0085>). A PAGE is a file, an\n"
+      "http:// or https:// URL (downloaded into a private temporary file), or\n"
+      "- for standard input. Options may stand before or after the pages; --\n"
+      "ends them; --opt=value is --opt value.\n"
       "\n";
   for (const OptionSpec& spec : kOptions) text += usageLines(spec);
   text +=
       "\n"
       "Downloads speak only http and https, also across redirects (at most\n"
-      "5), always verify TLS certificates, and ask again with If-None-Match\n"
-      "and If-Modified-Since, so an unchanged page costs little.\n"
+      "5, never from https to http), always verify TLS certificates, ask for\n"
+      "one URL at most once a second, and ask again with If-None-Match and\n"
+      "If-Modified-Since, so an unchanged page costs little.\n"
       "\n"
       "Exit status (with several pages, the highest in the last round):\n";
   for (const ExitStatusMeaning& entry : kExitStatusMeanings) {

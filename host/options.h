@@ -32,7 +32,8 @@ struct Options {
   std::optional<double> every;  // --every SECONDS (above 0): repeat, with
                                 // that pause between rounds
   std::optional<long> count;    // --count N (1 or more): that many rounds
-  DownloadSettings download;    // --timeout, --max-bytes; the User-Agent
+  DownloadSettings download;    // --timeout, --max-bytes, --cacert; the
+                                // User-Agent
   std::vector<std::string> pages;
 
   Format format() const {

@@ -23,10 +23,11 @@ std::string parse(std::vector<std::string> words, Options* options) {
 
 TEST(ParseOptions, OptionsStandAnywhereAndTakeValuesBothWays) {
   Options o;
-  EXPECT_EQ("", parse({"a.html", "--raw", "--dir", "d", "b.html",
-                       "--plugin=p.so", "--every=1.5", "--count", "3",
-                       "--timeout=2", "--max-bytes", "100", "--quiet"},
-                      &o));
+  EXPECT_EQ("",
+            parse({"a.html", "--raw", "--dir", "d", "b.html", "--plugin=p.so",
+                   "--every=1.5", "--count", "3", "--timeout=2", "--max-bytes",
+                   "100", "--quiet", "--cacert", "ca.pem"},
+                  &o));
   EXPECT_EQ((std::vector<std::string>{"a.html", "b.html"}), o.pages);
   EXPECT_EQ(Format::kRaw, o.format());
   EXPECT_EQ("d", o.dir);
@@ -36,6 +37,7 @@ TEST(ParseOptions, OptionsStandAnywhereAndTakeValuesBothWays) {
   EXPECT_EQ(2.0, o.download.timeoutSeconds);
   EXPECT_EQ(100u, o.download.maxBytes);
   EXPECT_TRUE(o.quiet);
+  EXPECT_EQ("ca.pem", o.download.caFile);
   EXPECT_EQ(3, o.rounds());
 }
 
@@ -92,6 +94,8 @@ TEST(ParseOptions, UsageErrors) {
       {"-", "-"},
       {"-", "--every", "5"},
       {"-x", "a"},
+      {"a", "ftp://host/x"},
+      {"--", "FILE:///etc/passwd"},
   };
   for (const auto& line : lines) {
     Options o;

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "host/display_text.h"
 #include "host/system/host_platform.h"
+#include "host/url_text.h"
 
 namespace vantoki {
 namespace {
@@ -65,7 +67,7 @@ void Output::write(const std::string& bytes) {
 
 void Output::heading(const std::string& page) {
   if (!headings_) return;
-  write((first_ ? "" : "\n") + ("==> " + page + " <==\n"));
+  write((first_ ? "" : "\n") + ("==> " + displayedPage(page) + " <==\n"));
   first_ = false;
 }
 
@@ -84,7 +86,7 @@ void Output::report(const PageReport& report) {
 
 void Output::reportJson(const PageReport& report) {
   nlohmann::json object;
-  object["page"] = report.page;
+  object["page"] = redactedUrl(argumentToUtf8(report.page));
   object["round"] = report.round;
   object["status"] = statusName(report.status);
   const AnswerKind kind =
@@ -99,29 +101,25 @@ void Output::reportJson(const PageReport& report) {
                                 : nlohmann::json(nullptr);
   }
   if (!report.error.empty()) object["error"] = report.error;
-  // Bytes that are no UTF-8 (a page's name) are replaced, not refused.
+  // JSON escapes every control; bytes that are no UTF-8 (in a page's name)
+  // are replaced, not refused.
   write(object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
         "\n");
 }
 
 void Output::reportLines(const std::vector<std::string>& shown) {
   std::string bytes;
-  for (const std::string& line : shown) bytes += line + "\r\n";
   if (format_ == Format::kRaw) {
+    for (const std::string& line : shown) bytes += line + "\r\n";
     write(bytes);
     return;
   }
-  // UTF-8 with the line ends of the terminal.
-  const std::string text = utf8(bytes);
-  std::string lines;
-  lines.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      continue;
-    }
-    lines += text[i];
+  // UTF-8 with the line ends of the terminal, and nothing of the page's
+  // that a terminal would take for a control.
+  for (const std::string& line : shown) {
+    bytes += terminalText(utf8(line)) + "\n";
   }
-  write(lines);
+  write(bytes);
 }
 
 }  // namespace vantoki

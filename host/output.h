@@ -1,6 +1,8 @@
-// Output: what the host prints for each page in each round, as UTF-8 text,
-// as the plug-in's exact bytes (--raw), or as one JSON object per line
-// (--json), and whether printing failed.
+// Output: what the host prints for each page in each round, as UTF-8 text
+// with every control escaped (host/display_text.h), as the plug-in's exact
+// bytes for a pipe or a file (--raw), or as one JSON object per line
+// (--json), and whether printing failed. Pages show with their URLs'
+// passwords left out.
 #ifndef VANTOKI_HOST_OUTPUT_H_
 #define VANTOKI_HOST_OUTPUT_H_
 

@@ -6,9 +6,12 @@
 #include <set>
 
 #include "host/diagnosis.h"
+#include "host/display_text.h"
 #include "host/host_block.h"
+#include "host/system/host_platform.h"
 #include "host/system/interrupts.h"
 #include "host/temporary_page.h"
+#include "host/url_text.h"
 
 namespace vantoki {
 
@@ -97,24 +100,22 @@ std::vector<std::string> changedLines(const Answer& previous,
   return shown;
 }
 
+// One line on stderr about page, escaped for a terminal: the page's name
+// and the text may hold what a page, a server or a file name chose.
+void note(const std::string& page, const std::string& text) {
+  std::fprintf(stderr, "vantoki-host: %s: %s\n", displayedPage(page).c_str(),
+               terminalText(text).c_str());
+}
+
 // The notes on stderr for an answer without headlines: that the file did
 // not open, or that the page gave none and why.
 void noteWhy(const std::string& page, const std::string& path,
              AnswerKind kind) {
   if (kind == AnswerKind::kNotFound) {
-    std::fprintf(stderr,
-                 "vantoki-host: %s: the plug-in could not open the page "
-                 "file\n",
-                 page.c_str());
+    note(page, "the plug-in could not open the page file");
   } else if (kind == AnswerKind::kParseFailed) {
-    std::fprintf(stderr,
-                 "vantoki-host: %s: the plug-in found no headline in the "
-                 "page\n",
-                 page.c_str());
-    for (const std::string& line : diagnosePage(path)) {
-      std::fprintf(stderr, "vantoki-host: %s: %s\n", page.c_str(),
-                   line.c_str());
-    }
+    note(page, "the plug-in found no headline in the page");
+    for (const std::string& line : diagnosePage(path)) note(page, line);
   }
 }
 
@@ -122,7 +123,10 @@ void noteWhy(const std::string& page, const std::string& path,
 
 Rounds::Rounds(const PluginLibrary* plugin, Output* output,
                const RunSettings& settings)
-    : plugin_(plugin), output_(output), settings_(settings) {}
+    : plugin_(plugin),
+      output_(output),
+      settings_(settings),
+      pacer_(sleepUnlessInterrupted) {}
 
 RunEnd Rounds::run(ExitStatus* status) {
   std::vector<PageState> states(settings_.pages.size());
@@ -162,6 +166,10 @@ PageOutcome Rounds::runPage(const std::string& page, int round,
     case PageFile::Kind::kInterrupted:
       return {ExitStatus::kHeadlines, RunEnd::kInterrupted};
     case PageFile::Kind::kFailed:
+      // The next request asks in full: whatever the failure, the server's
+      // word that the page is unchanged must not hide a page that never
+      // reached the plug-in.
+      state->validators = Validators();
       return reportFailure(file.failure, *state, &report);
     case PageFile::Kind::kNotModified:
       // Unchanged: nothing goes to the plug-in, nothing new to show.
@@ -172,8 +180,7 @@ PageOutcome Rounds::runPage(const std::string& page, int round,
   Answer answer;
   std::string failure;
   if (!askPlugin(*plugin_, file.path, &answer, &failure)) {
-    std::fprintf(stderr, "vantoki-host: %s: %s\n", page.c_str(),
-                 failure.c_str());
+    note(page, failure);
     report.error = failure;
     const PageOutcome reported = finish(ExitStatus::kPluginFailed, &report);
     return {reported.status, RunEnd::kPluginFailed};
@@ -201,8 +208,8 @@ Rounds::PageFile Rounds::obtainPage(const std::string& page,
   } else {
     if (!http_.ready(&file.failure)) return file;
     const DownloadResult download =
-        downloadPage(&http_, page, settings_.download, validators,
-                     file.temporary.file(), interrupted);
+        downloadPage(&http_, &pacer_, argumentToUtf8(page), settings_.download,
+                     validators, file.temporary.file(), interrupted);
     file.httpStatus = download.status;
     file.failure = download.failure;
     // An interrupt may also show as a failed transfer.
@@ -227,8 +234,7 @@ Rounds::PageFile Rounds::obtainPage(const std::string& page,
 // answer stays in effect for the rounds after.
 PageOutcome Rounds::reportFailure(const std::string& failure,
                                   const PageState& state, PageReport* report) {
-  std::fprintf(stderr, "vantoki-host: %s: download failed: %s\n",
-               report->page.c_str(), failure.c_str());
+  note(report->page, "download failed: " + failure);
   report->error = failure;
   if (state.answered) report->answer = &state.answer;
   return finish(ExitStatus::kDownloadFailed, report);

@@ -61,7 +61,8 @@ class Rounds {
     bool answered = false;  // an answer is in effect
     Answer answer;
     ExitStatus status = ExitStatus::kHeadlines;
-    Validators validators;  // of the last page the plug-in answered for
+    // Of the last page the plug-in answered for; none after a failure.
+    Validators validators;
   };
   struct PageFile;
 
@@ -79,6 +80,7 @@ class Rounds {
   Output* output_;
   RunSettings settings_;
   HttpClient http_;
+  RequestPacer pacer_;  // over every download of the run
 };
 
 }  // namespace vantoki

@@ -8,7 +8,8 @@ under a checker (valgrind), or as a Windows build under Wine.
 `wrapper` is a shell script that runs the command it is given under a
 checker and exits with `wrapper_error` when the checker finds an error;
 `emulator` is scripts/wine-run.sh. Standard output is kept as bytes (raw)
-and as UTF-8 text without CR (a Windows build writes CR LF).
+and as UTF-8 text without CR (a Windows build writes CR LF); standard error
+too (raw_err, err).
 """
 import os
 import subprocess
@@ -18,6 +19,7 @@ class Run:
     def __init__(self, status, raw, err):
         self.status = status
         self.raw = raw
+        self.raw_err = err
         self.out = raw.replace(b"\r", b"").decode("utf-8", "replace")
         self.err = err.replace(b"\r", b"").decode("utf-8", "replace")
 
@@ -39,14 +41,15 @@ class HostRunner:
         return command
 
     def run(self, args, cwd=None, env=None, stdin=b"", stdout=None,
-            timeout=300):
+            timeout=300, preexec_fn=None):
         """Runs the host to its end. stdout may be a file object to write
-        to instead of a pipe (then run.raw is empty)."""
+        to instead of a pipe (then run.raw is empty); preexec_fn runs in
+        the child before the host starts (limits, signal dispositions)."""
         process = subprocess.Popen(
             self.command(args), cwd=cwd, env=env,
             stdin=subprocess.PIPE,
             stdout=stdout if stdout is not None else subprocess.PIPE,
-            stderr=subprocess.PIPE)
+            stderr=subprocess.PIPE, preexec_fn=preexec_fn)
         out, err = process.communicate(stdin, timeout=timeout)
         if self.wrapper and process.returncode == self.wrapper_error:
             self.checker_failures.append(" ".join(args))

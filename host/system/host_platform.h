@@ -98,6 +98,20 @@ void useBinaryStandardOutput();
 // from it exactly as it comes.
 void useBinaryStandardInput();
 
+// Whether standard output is a terminal (a console on Windows).
+bool standardOutputIsTerminal();
+
+// Takes the character set of the command line's text from the user's
+// locale (POSIX: LC_CTYPE from the environment, so that the HTTP library
+// reads an international host name in a UTF-8 locale; only the character
+// set, not the number format or the messages). Windows: nothing to do.
+void useTheLocalesCharacterSet();
+
+// Text of the command line (an argument) in UTF-8: on Windows converted
+// from the ANSI code page, in which the program receives its arguments; on
+// POSIX as it is (in the locale's character set, UTF-8 nearly always).
+std::string argumentToUtf8(const std::string& text);
+
 }  // namespace vantoki
 
 #endif  // VANTOKI_HOST_SYSTEM_HOST_PLATFORM_H_

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -102,6 +103,12 @@ Conversion shiftJisToUtf8(const char* bytes, std::size_t count, char** out,
 void useBinaryStandardOutput() {}  // POSIX streams never translate
 
 void useBinaryStandardInput() {}
+
+bool standardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+void useTheLocalesCharacterSet() { std::setlocale(LC_CTYPE, ""); }
+
+std::string argumentToUtf8(const std::string& text) { return text; }
 
 bool recordedBlockSize(HGLOBAL, std::size_t*) { return false; }
 

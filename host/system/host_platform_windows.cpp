@@ -126,6 +126,30 @@ void useBinaryStandardOutput() { _setmode(_fileno(stdout), _O_BINARY); }
 
 void useBinaryStandardInput() { _setmode(_fileno(stdin), _O_BINARY); }
 
+bool standardOutputIsTerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+void useTheLocalesCharacterSet() {}
+
+std::string argumentToUtf8(const std::string& text) {
+  if (text.empty() || text.size() > 0x3FFFFFFF) return text;
+  const int size = static_cast<int>(text.size());
+  const int wideCount =
+      MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+  if (wideCount <= 0) return text;
+  std::wstring wide(wideCount, L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), size, &wide[0], wideCount);
+  const int count = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideCount,
+                                        nullptr, 0, nullptr, nullptr);
+  if (count <= 0) return text;
+  std::string out(count, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideCount, &out[0], count,
+                      nullptr, nullptr);
+  return out;
+}
+
 bool bytesReadByProcess(long long* bytes) {
   IO_COUNTERS counters;
   if (!GetProcessIoCounters(GetCurrentProcess(), &counters)) return false;

@@ -4,13 +4,19 @@
 //
 // The client only moves bytes. It speaks only http and https, and always
 // verifies TLS certificates and host names against the system's trust
-// store; nothing turns that off. It follows no redirect itself: it reports
-// the Location as an absolute URL. It undoes the transfer encoding
-// (chunked) but asks for no content encoding and decodes none. The body of
-// a 200 response goes to the caller's HttpSink as it comes, unchanged;
-// every bound and every decision about the bytes (how many may come, where
-// they go, whether to stop) is the sink's, and so the caller's (see
-// host/download.h).
+// store (and the request's extra certificates); nothing turns that off. It
+// follows no redirect itself: it reports the Location, made absolute where
+// it can be. It undoes the transfer encoding (chunked) but asks for no
+// content encoding and decodes none. It takes a response's header block up
+// to kMostHeaderBytes. The body of a 200 response goes to the caller's
+// HttpSink as it comes, unchanged; every bound and every decision about the
+// bytes (how many may come, where they go, whether to stop, which header
+// values to trust and send back) is the caller's (see host/download.h).
+//
+// The downloads honour the proxy settings of the environment: libcurl's
+// http_proxy, https_proxy (HTTPS_PROXY), ALL_PROXY (all_proxy) and
+// NO_PROXY (no_proxy); WinHTTP's system proxy. SSLKEYLOGFILE, which would
+// make libcurl write the TLS session keys to a file, is not honoured.
 #ifndef VANTOKI_HOST_SYSTEM_HTTP_CLIENT_H_
 #define VANTOKI_HOST_SYSTEM_HTTP_CLIENT_H_
 
@@ -26,7 +32,14 @@ struct HttpRequest {
   std::string ifNoneMatch;      // sent as If-None-Match when not empty
   std::string ifModifiedSince;  // sent as If-Modified-Since when not empty
   double timeoutSeconds = 30;   // bounds the request, connecting included
+  // A file of PEM certificates to trust besides the system's store; empty
+  // for the system's alone.
+  std::string caFile;
 };
+
+// The largest response header block the client takes (the status line and
+// every header); a larger one ends the exchange with kHeaderTooLong.
+constexpr std::size_t kMostHeaderBytes = 64 * 1024;
 
 // The caller's side of one exchange. Any of its answers may end the
 // exchange, which then ends with HttpError::kStopped.
@@ -50,23 +63,31 @@ class HttpSink {
 
 // How an exchange ended.
 enum class HttpError {
-  kNone,     // a response came whole (for a 200, its whole body)
-  kStopped,  // the sink ended it
-  kResolve,  // the host name could not be resolved
-  kRefused,  // the connection was refused
-  kConnect,  // no connection for another reason
-  kTimeout,  // the request took longer than its timeout
-  kTls,      // TLS failed: a certificate or host name did not verify
-  kOther,    // any other failure, said in errorText
+  kNone,           // a response came whole (for a 200, its whole body)
+  kStopped,        // the sink ended it
+  kResolve,        // the host name could not be resolved
+  kRefused,        // the connection was refused
+  kConnect,        // no connection for another reason
+  kTimeout,        // the request took longer than its timeout
+  kTls,            // TLS failed: a certificate or host name did not verify
+  kHeaderTooLong,  // the response's header block is over kMostHeaderBytes
+  kBadUrl,         // the library cannot use the URL (errorText says why)
+  kOther,          // any other failure, said in errorText
 };
 
 struct HttpResponse {
   HttpError error = HttpError::kNone;
-  std::string errorText;     // the library's or the system's words
-  long status = 0;           // the HTTP status, 0 when no response came
-  std::string location;      // a redirect's target, made absolute
-  std::string etag;          // the ETag header, as sent
-  std::string lastModified;  // the Last-Modified header, as sent
+  std::string errorText;  // the library's or the system's words
+  long status = 0;        // the final HTTP status, 0 when no response came
+  // A redirect's Location as it came, and made absolute against the
+  // request's URL (as it came when it cannot be made absolute).
+  std::string locationSent;
+  std::string location;
+  // The ETag and Last-Modified headers of the final response's header
+  // block, as sent: never an informational (1xx) response's, nor a chunked
+  // body's trailer's.
+  std::string etag;
+  std::string lastModified;
 };
 
 class HttpClient {

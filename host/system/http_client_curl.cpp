@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace vantoki {
@@ -23,6 +24,11 @@ struct Transfer {
   bool begun = false;    // the sink has been told of a 200 response
   bool notRead = false;  // the status is not 200: the body is not read
   bool stopped = false;  // the sink ended the exchange
+  // The header block of the final response is complete: what comes to the
+  // header callback after it is a chunked body's trailer.
+  bool headersDone = false;
+  std::size_t headerBytes = 0;  // of the current response's header block
+  bool headerTooLong = false;   // the block passed kMostHeaderBytes
 };
 
 long statusOf(CURL* curl) {
@@ -56,24 +62,60 @@ bool isBlankLine(const char* line, size_t size) {
          (size == 1 && line[0] == '\n');
 }
 
+// Whether line is a status line; its status goes to *status.
+bool statusLine(const char* line, size_t size, long* status) {
+  if (size < 12 || std::strncmp(line, "HTTP/", 5) != 0) return false;
+  const char* space = static_cast<const char*>(std::memchr(line, ' ', size));
+  *status = 0;
+  if (space == nullptr || space + 4 > line + size) return true;
+  for (int i = 1; i <= 3; ++i) {
+    if (space[i] < '0' || space[i] > '9') return true;
+    *status = *status * 10 + (space[i] - '0');
+  }
+  return true;
+}
+
+// Tells the sink that the header block of a 200 response is complete, so
+// that it may refuse the body before any of it comes. False when it does.
+bool begin(Transfer* transfer) {
+  transfer->begun = true;
+  curl_off_t announced = -1;
+  curl_easy_getinfo(transfer->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
+                    &announced);
+  if (transfer->sink->begin(announced)) return true;
+  transfer->stopped = true;
+  return false;
+}
+
+// Each header line of each response, in order: informational (1xx)
+// responses' blocks, the final response's, and then a chunked body's
+// trailer. Only the final block's validators are kept.
 size_t onHeader(char* line, size_t size, size_t count, void* data) {
   Transfer* transfer = static_cast<Transfer*>(data);
+  HttpResponse* response = transfer->response;
   const size_t bytes = size * count;
-  header(line, bytes, "ETag", &transfer->response->etag);
-  header(line, bytes, "Last-Modified", &transfer->response->lastModified);
-  if (isBlankLine(line, bytes) && !transfer->begun &&
-      statusOf(transfer->curl) == 200) {
-    // The header block of the page is complete: the sink may refuse the
-    // body before any of it comes.
-    transfer->begun = true;
-    curl_off_t announced = -1;
-    curl_easy_getinfo(transfer->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
-                      &announced);
-    if (!transfer->sink->begin(announced)) {
-      transfer->stopped = true;
-      return 0;
-    }
+  if (transfer->headersDone) return bytes;  // a trailer
+  long status = 0;
+  if (statusLine(line, bytes, &status)) {
+    // A new response's block: what an earlier (1xx) one said is void.
+    transfer->headerBytes = 0;
+    response->etag.clear();
+    response->lastModified.clear();
+    response->locationSent.clear();
   }
+  transfer->headerBytes += bytes;
+  if (transfer->headerBytes > kMostHeaderBytes) {
+    transfer->headerTooLong = true;
+    return 0;
+  }
+  header(line, bytes, "ETag", &response->etag);
+  header(line, bytes, "Last-Modified", &response->lastModified);
+  header(line, bytes, "Location", &response->locationSent);
+  if (!isBlankLine(line, bytes)) return bytes;
+  const long current = statusOf(transfer->curl);
+  if (current >= 100 && current < 200) return bytes;  // another block comes
+  transfer->headersDone = true;
+  if (current == 200 && !begin(transfer)) return 0;
   return bytes;
 }
 
@@ -119,7 +161,14 @@ bool isTls(CURLcode code) {
 // The error of a transfer that did not end well.
 HttpError errorOf(CURLcode code, const Transfer& transfer, CURL* curl) {
   if (transfer.stopped) return HttpError::kStopped;
+  // libcurl ends a header line longer than its own bound (100 KiB) as
+  // "out of memory"; the host's bound on the whole block is lower.
+  if (transfer.headerTooLong ||
+      (code == CURLE_OUT_OF_MEMORY && !transfer.headersDone)) {
+    return HttpError::kHeaderTooLong;
+  }
   switch (code) {
+    case CURLE_URL_MALFORMAT: return HttpError::kBadUrl;
     case CURLE_COULDNT_RESOLVE_HOST: return HttpError::kResolve;
     case CURLE_COULDNT_CONNECT: {
       long osError = 0;
@@ -161,6 +210,11 @@ void setOptions(CURL* curl, const HttpRequest& request, curl_slist* headers,
   curl_easy_setopt(curl, CURLOPT_HTTP_CONTENT_DECODING, 0L);
   curl_easy_setopt(curl, CURLOPT_USERAGENT, request.userAgent.c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  if (!request.caFile.empty()) {
+    // Besides the system's certificate folder (libcurl's CA path), which
+    // stays as it is.
+    curl_easy_setopt(curl, CURLOPT_CAINFO, request.caFile.c_str());
+  }
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, milliseconds);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, milliseconds);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -177,6 +231,10 @@ void setOptions(CURL* curl, const HttpRequest& request, curl_slist* headers,
 }  // namespace
 
 HttpClient::HttpClient() : session_(new Session) {
+  // libcurl writes the TLS session keys to the file that SSLKEYLOGFILE
+  // names, read once as it starts: anyone who reads that file can read the
+  // host's HTTPS traffic. A headline reader has no use for that.
+  unsetenv("SSLKEYLOGFILE");
   if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
     session_->error = "the HTTP library could not be started";
     return;

@@ -1,20 +1,33 @@
 #include "host/system/http_client.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/win32.h"
 // After windows.h.
 #include <shlwapi.h>
+#include <wincrypt.h>
 #include <winhttp.h>
 
 namespace vantoki {
 
-struct HttpClient::Session {
+namespace {
+
+// What the client keeps between requests.
+struct SessionState {
   HINTERNET internet = nullptr;  // opened with the first request's agent
   std::string agent;
+  std::string caFile;               // the file that extraRoots was read from
+  HCERTSTORE extraRoots = nullptr;  // its certificates, in memory
 };
+
+}  // namespace
+
+struct HttpClient::Session : SessionState {};
 
 namespace {
 
@@ -84,6 +97,9 @@ void fail(HttpResponse* response, DWORD code) {
     case kSocketRefused: response->error = HttpError::kRefused; break;
     case ERROR_WINHTTP_TIMEOUT:
     case kSocketTimedOut: response->error = HttpError::kTimeout; break;
+    case ERROR_WINHTTP_HEADER_SIZE_OVERFLOW:
+      response->error = HttpError::kHeaderTooLong;
+      break;
     case ERROR_WINHTTP_SECURE_FAILURE:
     case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
     case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
@@ -121,6 +137,20 @@ struct Target {
   bool secure = false;
 };
 
+// host in ASCII: an international name in its IDNA form ("xn--..."). False
+// when it has none.
+bool asciiHost(std::wstring* host) {
+  bool ascii = true;
+  for (wchar_t c : *host) ascii = ascii && c < 0x80;
+  if (ascii) return true;
+  wchar_t converted[256];
+  const int count = IdnToAscii(0, host->c_str(), static_cast<int>(host->size()),
+                               converted, 256);
+  if (count <= 0) return false;
+  host->assign(converted, count);
+  return true;
+}
+
 bool crack(const std::string& url, Target* target) {
   target->url = wide(url);
   URL_COMPONENTS parts = {};
@@ -134,6 +164,7 @@ bool crack(const std::string& url, Target* target) {
     return false;
   }
   target->host.assign(parts.lpszHostName, parts.dwHostNameLength);
+  if (!asciiHost(&target->host)) return false;
   target->path.assign(parts.lpszUrlPath, parts.dwUrlPathLength);
   target->path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
   if (target->path.empty()) target->path = L"/";
@@ -143,10 +174,12 @@ bool crack(const std::string& url, Target* target) {
 }
 
 // Opens the connection and the request, with every timeout at timeout
-// milliseconds and redirects left to the caller. False when either fails
-// (GetLastError says why).
+// milliseconds, redirects left to the caller, and the header block bounded.
+// With extraRoots, WinHTTP lets an unknown root pass (it still checks the
+// host name, the dates and the usage), and verifyExtraRoot decides. False
+// when either fails (GetLastError says why).
 bool openRequest(HINTERNET internet, const Target& target, int timeout,
-                 Handles* handles) {
+                 bool extraRoots, Handles* handles) {
   WinHttpSetTimeouts(internet, timeout, timeout, timeout, timeout);
   handles->connection =
       WinHttpConnect(internet, target.host.c_str(), target.port, 0);
@@ -164,6 +197,14 @@ bool openRequest(HINTERNET internet, const Target& target, int timeout,
   DWORD feature = WINHTTP_DISABLE_REDIRECTS;
   WinHttpSetOption(handles->request, WINHTTP_OPTION_DISABLE_FEATURE, &feature,
                    sizeof feature);
+  DWORD most = static_cast<DWORD>(kMostHeaderBytes);
+  WinHttpSetOption(handles->request, WINHTTP_OPTION_MAX_RESPONSE_HEADER_SIZE,
+                   &most, sizeof most);
+  if (extraRoots) {
+    DWORD flags = SECURITY_FLAG_IGNORE_UNKNOWN_CA;
+    WinHttpSetOption(handles->request, WINHTTP_OPTION_SECURITY_FLAGS, &flags,
+                     sizeof flags);
+  }
   return true;
 }
 
@@ -182,29 +223,73 @@ bool send(HINTERNET request, const HttpRequest& what) {
                             wideHeaders.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS
                                                 : wideHeaders.c_str(),
                             static_cast<DWORD>(wideHeaders.size()),
-                            WINHTTP_NO_REQUEST_DATA, 0, 0, 0) &&
-         WinHttpReceiveResponse(request, nullptr);
+                            WINHTTP_NO_REQUEST_DATA, 0, 0, 0) != 0;
 }
 
-// The status, validators and redirect target of the response received.
-void readHeaders(HINTERNET request, const Target& target,
-                 HttpResponse* response) {
+DWORD statusOf(HINTERNET request) {
   DWORD status = 0;
   DWORD size = sizeof status;
   WinHttpQueryHeaders(
       request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
       WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
+  return status;
+}
+
+// Waits for the final response's header block, past informational (1xx)
+// ones, which a server may send several of. False when that fails, with
+// *response's error.
+bool receive(HINTERNET request, HttpResponse* response) {
+  for (int informational = 0; informational < 8; ++informational) {
+    if (!WinHttpReceiveResponse(request, nullptr)) {
+      fail(response, GetLastError());
+      if (informational > 0) {
+        // Wine's WinHTTP, for one, takes a 1xx response other than 100
+        // for the final one and cannot read past it.
+        response->error = HttpError::kOther;
+        response->errorText =
+            "WinHTTP cannot read past the server's informational response "
+            "(HTTP status " +
+            std::to_string(statusOf(request)) + ")";
+      }
+      return false;
+    }
+    const DWORD status = statusOf(request);
+    if (status < 100 || status >= 200) return true;
+  }
+  return true;
+}
+
+// Whether the response's header block is over kMostHeaderBytes. Windows
+// refuses such a block itself (ERROR_WINHTTP_HEADER_SIZE_OVERFLOW); Wine's
+// WinHTTP takes it, and this says so.
+bool headerBlockTooLong(HINTERNET request) {
+  DWORD size = 0;
+  WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF,
+                      WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &size,
+                      WINHTTP_NO_HEADER_INDEX);
+  return size / sizeof(wchar_t) > kMostHeaderBytes;
+}
+
+// The status, validators and redirect target of the response received.
+void readHeaders(HINTERNET request, const Target& target,
+                 HttpResponse* response) {
+  const DWORD status = statusOf(request);
   response->status = static_cast<long>(status);
   response->etag = headerText(request, WINHTTP_QUERY_ETAG);
   response->lastModified = headerText(request, WINHTTP_QUERY_LAST_MODIFIED);
   if (status < 300 || status >= 400) return;
   const std::string location = headerText(request, WINHTTP_QUERY_LOCATION);
   if (location.empty()) return;
-  wchar_t absolute[4096];
-  DWORD length = sizeof absolute / sizeof absolute[0];
-  if (UrlCombineW(target.url.c_str(), wide(location).c_str(), absolute, &length,
+  response->locationSent = location;
+  const std::wstring relative = wide(location);
+  std::wstring absolute(target.url.size() + relative.size() + 16, L'\0');
+  DWORD length = static_cast<DWORD>(absolute.size());
+  if (UrlCombineW(target.url.c_str(), relative.c_str(), &absolute[0], &length,
                   0) == S_OK) {
-    response->location = narrow(std::wstring(absolute, length));
+    absolute.resize(length);
+    response->location = narrow(absolute);
+  } else {
+    response->location = location;  // as it came: not a usable URL
   }
 }
 
@@ -255,12 +340,166 @@ void readBody(HINTERNET request, Clock::time_point deadline, HttpSink* sink,
   }
 }
 
+// The certificates of a PEM file, in a store in memory. Null, with *error
+// saying why, when the file cannot be read or holds none.
+HCERTSTORE readExtraRoots(const std::string& file, std::string* error) {
+  std::FILE* in = std::fopen(file.c_str(), "rb");
+  if (in == nullptr) {
+    *error = "cannot read the certificate file " + file;
+    return nullptr;
+  }
+  std::string text;
+  char chunk[4096];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) {
+    text.append(chunk, n);
+  }
+  std::fclose(in);
+  HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr);
+  static const char kBegin[] = "-----BEGIN CERTIFICATE-----";
+  static const char kEnd[] = "-----END CERTIFICATE-----";
+  int count = 0;
+  std::size_t at = text.find(kBegin);
+  while (store != nullptr && at != std::string::npos) {
+    const std::size_t end = text.find(kEnd, at);
+    if (end == std::string::npos) break;
+    const DWORD length = static_cast<DWORD>(end + std::strlen(kEnd) - at);
+    DWORD size = 0;
+    CryptStringToBinaryA(text.data() + at, length, CRYPT_STRING_BASE64HEADER,
+                         nullptr, &size, nullptr, nullptr);
+    std::vector<BYTE> der(size);
+    if (size > 0 &&
+        CryptStringToBinaryA(text.data() + at, length,
+                             CRYPT_STRING_BASE64HEADER, der.data(), &size,
+                             nullptr, nullptr) &&
+        CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, der.data(),
+                                         size, CERT_STORE_ADD_ALWAYS,
+                                         nullptr)) {
+      ++count;
+    }
+    at = text.find(kBegin, at + length);
+  }
+  if (count > 0) return store;
+  if (store != nullptr) CertCloseStore(store, 0);
+  *error = "no PEM certificate in " + file;
+  return nullptr;
+}
+
+// Whether the chain ends in a root that the system trusts, or in one of
+// extraRoots with nothing else wrong.
+bool rootIsTrusted(PCCERT_CHAIN_CONTEXT chain, HCERTSTORE extraRoots) {
+  const DWORD errors = chain->TrustStatus.dwErrorStatus;
+  if (errors == CERT_TRUST_NO_ERROR) return true;
+  if (errors != CERT_TRUST_IS_UNTRUSTED_ROOT || chain->cChain == 0) {
+    return false;
+  }
+  const CERT_SIMPLE_CHAIN* simple = chain->rgpChain[0];
+  if (simple->cElement == 0) return false;
+  PCCERT_CONTEXT found = CertFindCertificateInStore(
+      extraRoots, X509_ASN_ENCODING, 0, CERT_FIND_EXISTING,
+      simple->rgpElement[simple->cElement - 1]->pCertContext, nullptr);
+  if (found == nullptr) return false;
+  CertFreeCertificateContext(found);
+  return true;
+}
+
+// Whether the chain's certificate is a server's for host, its root aside.
+bool namesHost(PCCERT_CHAIN_CONTEXT chain, const std::wstring& host) {
+  SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl = {};
+  ssl.cbSize = sizeof ssl;
+  ssl.dwAuthType = AUTHTYPE_SERVER;
+  ssl.fdwChecks = SECURITY_FLAG_IGNORE_UNKNOWN_CA;
+  ssl.pwszServerName = const_cast<wchar_t*>(host.c_str());
+  CERT_CHAIN_POLICY_PARA para = {};
+  para.cbSize = sizeof para;
+  para.pvExtraPolicyPara = &ssl;
+  CERT_CHAIN_POLICY_STATUS status = {};
+  status.cbSize = sizeof status;
+  return CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &para,
+                                          &status) &&
+         status.dwError == 0;
+}
+
+// Whether the server's certificate of a request that WinHTTP let pass with
+// an unknown root chains, for a server's use, to a root that the system
+// or extraRoots holds, and names host. WinHTTP has no trust store of the
+// caller's: this is the check that it leaves out. It runs once the request
+// is sent and before any of the response is read, so nothing of an
+// untrusted server's reaches the host.
+bool verifyExtraRoot(HINTERNET request, HCERTSTORE extraRoots,
+                     const std::wstring& host) {
+  PCCERT_CONTEXT server = nullptr;
+  DWORD size = sizeof server;
+  if (!WinHttpQueryOption(request, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &server,
+                          &size) ||
+      server == nullptr) {
+    return false;
+  }
+  CERT_CHAIN_ENGINE_CONFIG config = {};
+  // The older form of the structure, which every system takes.
+  config.cbSize = offsetof(CERT_CHAIN_ENGINE_CONFIG, hExclusiveRoot);
+  config.cAdditionalStore = 1;
+  config.rghAdditionalStore = &extraRoots;
+  HCERTCHAINENGINE engine = nullptr;
+  bool trusted = false;
+  if (CertCreateCertificateChainEngine(&config, &engine)) {
+    char serverUse[] = szOID_PKIX_KP_SERVER_AUTH;
+    LPSTR uses[] = {serverUse};
+    CERT_CHAIN_PARA para = {};
+    para.cbSize = sizeof para;
+    para.RequestedUsage.dwType = USAGE_MATCH_TYPE_AND;
+    para.RequestedUsage.Usage.cUsageIdentifier = 1;
+    para.RequestedUsage.Usage.rgpszUsageIdentifier = uses;
+    PCCERT_CHAIN_CONTEXT chain = nullptr;
+    if (CertGetCertificateChain(engine, server, nullptr, server->hCertStore,
+                                &para, 0, nullptr, &chain)) {
+      trusted = rootIsTrusted(chain, extraRoots) && namesHost(chain, host);
+      CertFreeCertificateChain(chain);
+    }
+    CertFreeCertificateChainEngine(engine);
+  }
+  CertFreeCertificateContext(server);
+  return trusted;
+}
+
+// Opens the session's handle for the request's User-Agent, and reads the
+// request's extra certificates once. False with *response's error when
+// either fails.
+bool openSession(SessionState* session, const HttpRequest& request,
+                 HttpResponse* response) {
+  if (session->caFile != request.caFile) {
+    if (session->extraRoots != nullptr) CertCloseStore(session->extraRoots, 0);
+    session->extraRoots = nullptr;
+    session->caFile = request.caFile;
+    if (!request.caFile.empty()) {
+      session->extraRoots =
+          readExtraRoots(request.caFile, &response->errorText);
+      if (session->extraRoots == nullptr) {
+        session->caFile.clear();
+        response->error = HttpError::kTls;
+        return false;
+      }
+    }
+  }
+  if (session->internet != nullptr && session->agent == request.userAgent) {
+    return true;
+  }
+  if (session->internet != nullptr) WinHttpCloseHandle(session->internet);
+  session->agent = request.userAgent;
+  session->internet = WinHttpOpen(
+      wide(request.userAgent).c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+      WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+  if (session->internet != nullptr) return true;
+  fail(response, GetLastError());
+  return false;
+}
+
 }  // namespace
 
 HttpClient::HttpClient() : session_(new Session) {}
 
 HttpClient::~HttpClient() {
   if (session_->internet != nullptr) WinHttpCloseHandle(session_->internet);
+  if (session_->extraRoots != nullptr) CertCloseStore(session_->extraRoots, 0);
   delete session_;
 }
 
@@ -271,24 +510,32 @@ HttpResponse HttpClient::get(const HttpRequest& request, HttpSink* sink) {
   const Clock::time_point deadline =
       Clock::now() + std::chrono::duration_cast<Clock::duration>(
                          std::chrono::duration<double>(request.timeoutSeconds));
-  if (session_->internet == nullptr || session_->agent != request.userAgent) {
-    if (session_->internet != nullptr) WinHttpCloseHandle(session_->internet);
-    session_->agent = request.userAgent;
-    session_->internet = WinHttpOpen(
-        wide(request.userAgent).c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-        WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
-    if (session_->internet == nullptr) {
-      fail(&response, GetLastError());
-      return response;
-    }
-  }
+  if (!openSession(session_, request, &response)) return response;
   Target target;
+  if (!crack(request.url, &target)) {
+    response.error = HttpError::kBadUrl;
+    response.errorText = "WinHTTP cannot read the URL or its host name";
+    return response;
+  }
   Handles handles;
-  if (!crack(request.url, &target) ||
-      !openRequest(session_->internet, target, millisecondsLeft(deadline),
-                   &handles) ||
+  const bool extraRoots = target.secure && session_->extraRoots != nullptr;
+  if (!openRequest(session_->internet, target, millisecondsLeft(deadline),
+                   extraRoots, &handles) ||
       !send(handles.request, request)) {
     fail(&response, GetLastError());
+    return response;
+  }
+  if (extraRoots &&
+      !verifyExtraRoot(handles.request, session_->extraRoots, target.host)) {
+    response.error = HttpError::kTls;
+    response.errorText =
+        "the server's certificate chains neither to a root the system "
+        "trusts nor to one of the extra certificates";
+    return response;
+  }
+  if (!receive(handles.request, &response)) return response;
+  if (headerBlockTooLong(handles.request)) {
+    response.error = HttpError::kHeaderTooLong;
     return response;
   }
   readHeaders(handles.request, target, &response);

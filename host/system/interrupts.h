@@ -3,7 +3,9 @@
 // that a run interrupted anywhere still removes its temporary file and
 // unloads the plug-in before it ends.
 //
-// POSIX: SIGINT and SIGTERM. Windows: the console's Ctrl-C, Ctrl-Break and
+// POSIX: SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2 and SIGALRM,
+// each unless it was ignored when the program started (a background job
+// keeps ignoring SIGINT). Windows: the console's Ctrl-C, Ctrl-Break and
 // close events.
 #ifndef VANTOKI_HOST_SYSTEM_INTERRUPTS_H_
 #define VANTOKI_HOST_SYSTEM_INTERRUPTS_H_
@@ -11,8 +13,9 @@
 namespace vantoki {
 
 // From now on an interrupt sets the flag instead of ending the program.
-// Also makes a write to a closed pipe fail with an error instead of ending
-// the program (POSIX: SIGPIPE is ignored).
+// Also makes a write to a closed pipe, or past the file size limit, fail
+// with an error instead of ending the program (POSIX: SIGPIPE and SIGXFSZ
+// are ignored).
 void catchInterrupts();
 
 // Whether an interrupt has come since catchInterrupts.

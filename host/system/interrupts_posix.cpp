@@ -28,6 +28,15 @@ void onSignal(int signal) {
   }
 }
 
+// The signals that end a program by default and that a user, a terminal or
+// the system sends to end it: each ends the host the same way, after its
+// temporary file is removed and the plug-in unloaded. SIGHUP is the usual
+// end of a poller (its terminal closed), SIGQUIT and SIGUSR1 or SIGUSR2 a
+// user's. A signal ignored when the host starts (SIGINT and SIGQUIT for a
+// background job of a shell, SIGHUP under nohup) stays ignored.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,
+                                  SIGUSR1, SIGUSR2, SIGALRM};
+
 }  // namespace
 
 void catchInterrupts() {
@@ -43,9 +52,15 @@ void catchInterrupts() {
   struct sigaction action = {};
   action.sa_handler = onSignal;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  for (int ending : kEndingSignals) {
+    struct sigaction before = {};
+    sigaction(ending, nullptr, &before);
+    if (before.sa_handler != SIG_IGN) sigaction(ending, &action, nullptr);
+  }
+  // A write to a closed pipe, or past the file size limit (RLIMIT_FSIZE),
+  // fails with an error that the host reports, and the run ends in order.
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 bool interrupted() { return caught != 0; }

@@ -1,0 +1,118 @@
+#include "host/display_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/url_text.h"
+
+namespace vantoki {
+namespace {
+
+struct Shown {
+  const char* name;
+  std::string text;
+  std::string shown;
+};
+
+void PrintTo(const Shown& shown, std::ostream* out) { *out << shown.name; }
+
+class TerminalTextTable : public ::testing::TestWithParam<Shown> {};
+
+// Whether text holds a byte or a character that a terminal takes for a
+// control: C0 but TAB, DEL, or C1 in UTF-8.
+bool holdsControl(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if ((c < 0x20 && c != '\t') || c == 0x7F) return true;
+    if (c == 0xC2 && i + 1 < text.size() &&
+        static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST_P(TerminalTextTable, EscapesControlsOnceAndKeepsTheRest) {
+  const Shown& s = GetParam();
+  const std::string shown = terminalText(s.text);
+  EXPECT_EQ(s.shown, shown);
+  EXPECT_FALSE(holdsControl(shown));
+  EXPECT_EQ(shown, terminalText(shown)) << "escaping again changes nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TerminalTextTable,
+    ::testing::Values(Shown{"plain", "abc 123", "abc 123"},
+                      Shown{"Japanese and TAB", "見出し\tです", "見出し\tです"},
+                      Shown{"C0 in caret notation",
+                            std::string("\x00\x01\x07\x08\x0a\x0d\x1b\x1f", 8),
+                            "^@^A^G^H^J^M^[^_"},
+                      Shown{"DEL",
+                            "a\x7f"
+                            "b",
+                            "a^?b"},
+                      Shown{"an OSC title", "\x1b]0;pwned\x07", "^[]0;pwned^G"},
+                      Shown{"C1 in UTF-8",
+                            "\xc2\x80\xc2\x85\xc2\x9b\xc2\x9f\xc2\xa0",
+                            "<U+0080><U+0085><U+009B><U+009F>\xc2\xa0"},
+                      Shown{"bytes that are no UTF-8",
+                            "\x9b"
+                            "2J\xff\xc3",
+                            "<9B>2J<FF><C3>"},
+                      Shown{"overlong and surrogate forms",
+                            "\xc0\xaf\xed\xa0\x80", "<C0><AF><ED><A0><80>"},
+                      Shown{"four-byte UTF-8 and a shown caret",
+                            "\xf0\x9f\x93\xb0^[", "\xf0\x9f\x93\xb0^["}));
+
+TEST(ServerText, CutsLongTextAtACharacterAndSaysItsLength) {
+  EXPECT_EQ("short\\", serverText("short\\"));
+  const std::string exact(kMostServerTextShown, 'a');
+  EXPECT_EQ(exact, serverText(exact));
+  // A character of three bytes across the cut is left out whole.
+  const std::string text =
+      std::string(kMostServerTextShown - 1, 'a') + "\xe3\x81\x82" + "\x1b[2J";
+  EXPECT_EQ(std::string(kMostServerTextShown - 1, 'a') + "... (" +
+                std::to_string(text.size()) + " bytes)",
+            serverText(text));
+  // The bytes are counted before they are escaped.
+  std::string carets;
+  for (int i = 0; i < 100; ++i) carets += "^[";
+  EXPECT_EQ(carets + std::string(100, 'x') + "... (400 bytes)",
+            serverText(std::string(100, '\x1b') + std::string(300, 'x')));
+}
+
+TEST(UrlText, SchemesAndOtherUrls) {
+  EXPECT_EQ("http", schemeOf("HTTP://x/"));
+  EXPECT_EQ("svn+ssh", schemeOf("svn+ssh://x"));
+  EXPECT_EQ("c", schemeOf("C:\\news.html"));
+  EXPECT_EQ("", schemeOf("/a:b"));
+  EXPECT_EQ("", schemeOf("1http://x"));
+  EXPECT_TRUE(isWebAddress("HTTPS://x"));
+  EXPECT_FALSE(isWebAddress("http:x"));
+  EXPECT_TRUE(isOtherUrl("ftp://host/x"));
+  EXPECT_TRUE(isOtherUrl("File:///etc/passwd"));
+  EXPECT_FALSE(isOtherUrl("C://news.html")) << "a drive, not a scheme";
+  EXPECT_FALSE(isOtherUrl("http://x/"));
+  EXPECT_FALSE(isOtherUrl("news.html"));
+  EXPECT_TRUE(isAsciiHost("http://example.jp/例"));
+  EXPECT_FALSE(isAsciiHost("http://例え.jp/"));
+}
+
+TEST(UrlText, PasswordsAreRedacted) {
+  const char* const cases[][2] = {
+      {"http://alice:s3cret@host/", "http://alice:***@host/"},
+      {"https://alice:s3:c@ret@host:8080/p?q=a@b",
+       "https://alice:***@host:8080/p?q=a@b"},
+      {"ftp://bob:pw@host", "ftp://bob:***@host"},
+      {"http://alice@host/", "http://alice@host/"},
+      {"http://host/p@x:y", "http://host/p@x:y"},
+      {"http://host:80/", "http://host:80/"},
+      {"news:pw@host", "news:pw@host"},
+      {"a:b@c.html", "a:b@c.html"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c[1], redactedUrl(c[0])) << c[0];
+}
+
+}  // namespace
+}  // namespace vantoki

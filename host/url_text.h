@@ -1,0 +1,36 @@
+// What the host reads of a URL's text, before any library parses it: its
+// scheme, whether the host downloads it, and how it is shown without its
+// password. The one home of these rules, for the command line, the
+// download's decisions about redirects, and every message.
+#ifndef VANTOKI_HOST_URL_TEXT_H_
+#define VANTOKI_HOST_URL_TEXT_H_
+
+#include <string>
+
+namespace vantoki {
+
+// The scheme that text starts with (a letter, then letters, digits, "+",
+// "-" or ".", then ":"), in lower case; empty when it starts with none.
+std::string schemeOf(const std::string& text);
+
+// Whether text is a web address the host downloads: it starts with
+// "http://" or "https://" (the scheme in any case).
+bool isWebAddress(const std::string& text);
+
+// Whether text names a URL of another scheme than http and https: a scheme
+// of two letters or more (one is a Windows drive) and "://", as in
+// "ftp://host/x". The host refuses such a page.
+bool isOtherUrl(const std::string& text);
+
+// Whether the host part of url (between "//" and the next "/", "?" or
+// "#") is ASCII; an international host name is not.
+bool isAsciiHost(const std::string& url);
+
+// url with the password of its user information replaced by "***":
+// "http://alice:s3cret@host/" shows as "http://alice:***@host/". Text that
+// is no URL with a password is answered as it is.
+std::string redactedUrl(const std::string& url);
+
+}  // namespace vantoki
+
+#endif  // VANTOKI_HOST_URL_TEXT_H_
