@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <set>
 
-#include "host/download.h"
+#include "host/url_text.h"
 #include "host/html_text.h"
 #include "host/system/sha1.h"
 #include "version.h"

@@ -137,7 +137,7 @@ bool hasUrlBytes(const std::string& text) {
 // sent is the Location as it came, target the URL made of it.
 std::string refusedRedirect(const std::string& from, const std::string& sent,
                             const std::string& target) {
-  if (target.size() > kMostUrlBytes) {
+  if (target.size() > kMostRedirectUrlBytes) {
     return "the redirect target is too long (" + std::to_string(target.size()) +
            " bytes)";
   }

@@ -27,7 +27,7 @@ constexpr uint64_t kDefaultMaxBytes = 64ull << 20;  // 64 MiB
 // options say: a politeness floor.
 constexpr double kLeastRequestGapSeconds = 1;
 // The longest redirect target that is followed.
-constexpr std::size_t kMostUrlBytes = 8192;
+constexpr std::size_t kMostRedirectUrlBytes = 8192;
 
 struct DownloadSettings {
   double timeoutSeconds = kDefaultTimeoutSeconds;  // the whole download

@@ -166,10 +166,17 @@ std::string pageFrom(const Json& entry, std::string* key, PageMemory* memory) {
   if (!entry.is_object()) return "a page is not an object";
   std::string wrong = keyFrom(entry, key);
   if (!wrong.empty()) return wrong;
-  if (!optionalText(entry, "etag", &memory->validators.etag) ||
-      !optionalText(entry, "last_modified", &memory->validators.lastModified)) {
+  // The validators are checked again as a response's are: a file edited
+  // by hand must not put other bytes into a request.
+  std::string url = *key;
+  std::string etag;
+  std::string lastModified;
+  if (!optionalText(entry, "validators_url", &url) ||
+      !optionalText(entry, "etag", &etag) ||
+      !optionalText(entry, "last_modified", &lastModified)) {
     return "a page's validators are not text";
   }
+  memory->validators = validatorsOf(url, etag, lastModified);
   wrong = fetchFrom(entry, memory);
   if (!wrong.empty()) return wrong;
   const auto headlines = entry.find("headlines");
@@ -242,6 +249,10 @@ Json pageJson(const std::string& key, const PageMemory& memory) {
     page["page_hex"] = hexOf(key);
   }
   const Validators& v = memory.validators;
+  if ((!v.etag.empty() || !v.lastModified.empty()) && v.url != key &&
+      isValidUtf8(v.url)) {
+    page["validators_url"] = v.url;
+  }
   if (!v.etag.empty() && isValidUtf8(v.etag)) page["etag"] = v.etag;
   if (!v.lastModified.empty() && isValidUtf8(v.lastModified)) {
     page["last_modified"] = v.lastModified;

@@ -18,6 +18,7 @@
 //   {"format": "vantoki-host state", "version": 1, "pages": [
 //     {"page": "https://example.jp/news.html",
 //      "etag": "\"5f3a\"", "last_modified": "Tue, 15 Dec 2026 03:44:40 GMT",
+//      "validators_url": "https://example.jp/moved/news.html",
 //      "last_fetch": {"time": "2026-12-15T03:44:40Z", "status": 0,
 //                     "http": 200},
 //      "headlines": [{"sjis": "8b4c8e96...", "first_seen":
@@ -28,8 +29,11 @@
 // of them. A page key that is not UTF-8 (a path's bytes) is kept as
 // "page_hex" instead of "page"; an ETag or Last-Modified that is not
 // UTF-8 is not kept (the next request for the page is then unconditional).
-// "etag", "last_modified" and "last_fetch" are left out when there is
-// nothing to say. Keys that the file does not know are ignored.
+// "validators_url" is the URL whose response gave the validators, when it
+// is not the page's (a redirect): they are sent to that URL alone. The
+// validators are checked again when the file is read, as a response's are
+// (host/validators.h). "etag", "last_modified", "validators_url" and
+// "last_fetch" are left out when there is nothing to say. Keys that the file does not know are ignored.
 //
 // One run holds the file from open to the end: a lock on FILE.lock beside
 // it (host/system/file_lock.h; created once and left in place), so that
@@ -66,7 +70,7 @@
 #include <string>
 #include <vector>
 
-#include "host/download.h"
+#include "host/validators.h"
 #include "host/exit_status.h"
 #include "host/system/file_lock.h"
 

@@ -19,6 +19,7 @@ namespace {
 
 using testing::readFile;
 using testing::TempDirectory;
+using testing::writeFile;
 
 constexpr char kPage[] = "https://news.example.jp/index.html";
 constexpr char kMonday[] = "2026-12-14T06:00:00Z";
@@ -48,7 +49,8 @@ TEST(StateFile, FirstRunAllThenNothingThenOnlyTheNewHeadline) {
     ASSERT_EQ(StateError::kNone, openIn(&state, path, &message)) << message;
     EXPECT_EQ(nullptr, state.find(kPage)) << "no file yet: an empty state";
     EXPECT_EQ("nn", news(state.see(kPage, first, kMonday)));
-    state.setValidators(kPage, {"\"v1\"", "Mon, 14 Dec 2026 05:00:00 GMT"});
+    state.setValidators(kPage,
+                        {kPage, "\"v1\"", "Mon, 14 Dec 2026 05:00:00 GMT"});
     state.recordFetch(kPage, {kMonday, ExitStatus::kHeadlines, 200});
     ASSERT_EQ(StateError::kNone, state.save(&message)) << message;
   }
@@ -87,10 +89,11 @@ TEST(StateFile, KeepsEveryFieldAndAnyBytesAcrossASave) {
     StateFile state;
     ASSERT_EQ(StateError::kNone, openIn(&state, path, &message));
     state.see(oddPage, {oddHeadline, "plain"}, kMonday);
-    state.setValidators(oddPage, {"W/\"x\\y\"", ""});
+    state.setValidators(oddPage, {oddPage, "W/\"x\\y\"", ""});
     state.recordFetch(oddPage, {kMonday, ExitStatus::kParseFailed, 0});
     // An ETag that is not UTF-8 is not kept.
-    state.setValidators(kPage, {"\xFF", "Mon, 14 Dec 2026 05:00:00 GMT"});
+    state.setValidators(kPage,
+                        {kPage, "\xFF", "Mon, 14 Dec 2026 05:00:00 GMT"});
     ASSERT_EQ(StateError::kNone, state.save(&message)) << message;
     written = readFile(path);
   }
@@ -111,6 +114,38 @@ TEST(StateFile, KeepsEveryFieldAndAnyBytesAcrossASave) {
   EXPECT_EQ("Mon, 14 Dec 2026 05:00:00 GMT",
             state.validators(kPage).lastModified);
   EXPECT_EQ(written, state.serialized()) << "read back, it writes the same";
+}
+
+TEST(StateFile, ValidatorsKeepTheirUrlAndAreCheckedWhenRead) {
+  TempDirectory dir;
+  const std::string path = dir.path() + "/state.json";
+  const std::string moved = "https://news.example.jp/moved.html";
+  std::string message;
+  {
+    StateFile state;
+    ASSERT_EQ(StateError::kNone, openIn(&state, path, &message));
+    // The page redirected: its validators are the target's.
+    state.setValidators(kPage, {moved, "\"v2\"", ""});
+    ASSERT_EQ(StateError::kNone, state.save(&message)) << message;
+  }
+  {
+    StateFile state;
+    ASSERT_EQ(StateError::kNone, openIn(&state, path, &message));
+    const Validators v = state.validators(kPage);
+    EXPECT_EQ(moved, v.url);
+    EXPECT_EQ("\"v2\"", v.etag);
+    EXPECT_FALSE(v.applyTo(kPage)) << "sent to the URL they came from only";
+  }
+  // A file edited by hand: bytes that no server may make the host send.
+  std::string text = readFile(path);
+  const std::string etag = "\"\\\"v2\\\"\"";
+  const std::size_t at = text.find(etag);
+  ASSERT_NE(std::string::npos, at) << text;
+  text.replace(at, etag.size(), "\"\\\"x\\\"\\r\\nX-Injected: yes\"");
+  ASSERT_TRUE(writeFile(path, text));
+  StateFile state;
+  ASSERT_EQ(StateError::kNone, openIn(&state, path, &message)) << message;
+  EXPECT_EQ("", state.validators(kPage).etag);
 }
 
 TEST(StateFile, KeepsTheNewest500HeadlinesByTheirLastSighting) {

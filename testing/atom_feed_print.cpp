@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "host/atom_feed.h"
-#include "host/download.h"
+#include "host/url_text.h"
 #include "host/html_text.h"
 #include "host/page_scan.h"
 #include "host/system/host_platform.h"
