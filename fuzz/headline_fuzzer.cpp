@@ -18,7 +18,7 @@
 #include "headline/find_marker.h"
 #include "stream/buffered_filter.h"
 #include "testing/page_text.h"
-#include "testing/search_paths.h"
+#include "testing/search_ways.h"
 #include "testing/stream_reading.h"
 #include "text/text_string.h"
 
@@ -26,9 +26,9 @@ namespace {
 
 using vantoki::testing::kEnd;
 using vantoki::testing::kNews;
-using vantoki::testing::kSearchPaths;
+using vantoki::testing::kSearchWays;
 using vantoki::testing::kStart;
-using vantoki::testing::SearchPath;
+using vantoki::testing::SearchWay;
 
 void check(bool condition, const char* what) {
   vantoki::fuzz::check(condition, "headline fuzzer", what);
@@ -277,7 +277,7 @@ void fuzzMarker(FuzzedDataProvider& in, const std::string& path) {
 
   if (!vantoki::fuzz::writeFile(path, data.data(), data.size())) return;
   const Found expected = modelFind(data, start, pattern, limit, stayAfter);
-  for (SearchPath way : kSearchPaths) {
+  for (SearchWay way : kSearchWays) {
     vantoki::BufferedFilter filter;
     check(openAt(&filter, path, start), "cannot open the page");
     const int32_t answer = vantoki::testing::findMarkerBy(
@@ -294,7 +294,7 @@ void fuzzHeadlines(FuzzedDataProvider& in, const std::string& path) {
   if (!vantoki::fuzz::writeFile(path, page.data(), page.size())) return;
   const size_t first =
       in.ConsumeIntegralInRange<size_t>(0, page.size() < 64 ? page.size() : 64);
-  for (SearchPath way : kSearchPaths) {
+  for (SearchWay way : kSearchWays) {
     // Each call from a fresh reader at the model's position, so that where
     // each call leaves the reader is checked, not only the last.
     size_t position = first;

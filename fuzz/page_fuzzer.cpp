@@ -22,7 +22,7 @@
 #include "stream/buffered_filter.h"
 #include "testing/host_calls.h"
 #include "testing/page_text.h"
-#include "testing/search_paths.h"
+#include "testing/search_ways.h"
 #include "text/text_string.h"
 
 namespace {
@@ -57,9 +57,9 @@ void checkLines(const std::string& answer, int32_t headlineCount) {
 }
 
 // The answer by the request's steps, with the marker searches and the
-// cleaner made the way `way` makes them (see testing/search_paths.h).
+// cleaner made the way `way` makes them (see testing/search_ways.h).
 std::string referenceAnswer(const std::string& path, int32_t headlineCount,
-                            vantoki::testing::SearchPath way) {
+                            vantoki::testing::SearchWay way) {
   vantoki::BufferedFilter page;
   if (page.open(path.c_str(), vantoki::kOpenRead) == 0) {
     return vantoki::notFoundMessage;
@@ -88,10 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vantoki::headlineCount = 1 + data[0] % 16;
   int32_t count = static_cast<int32_t>(path.size());
   HGLOBAL answer = ::execute(vantoki::testing::hostBlock(path), &count);
-  std::string references[std::size(vantoki::testing::kSearchPaths)];
+  std::string references[std::size(vantoki::testing::kSearchWays)];
   for (size_t i = 0; i < std::size(references); ++i) {
     references[i] = referenceAnswer(path, vantoki::headlineCount,
-                                    vantoki::testing::kSearchPaths[i]);
+                                    vantoki::testing::kSearchWays[i]);
   }
   std::remove(path.c_str());
 
@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (references[i] != text) {
       std::fprintf(
           stderr, "searched %s:\n",
-          vantoki::testing::searchPathName(vantoki::testing::kSearchPaths[i]));
+          vantoki::testing::searchWayName(vantoki::testing::kSearchWays[i]));
       check(false, "the answer differs from the request's steps");
     }
   }

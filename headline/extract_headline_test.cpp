@@ -8,7 +8,7 @@
 #include "stream/buffered_filter.h"
 #include "testing/memory_stream.h"
 #include "testing/page_text.h"
-#include "testing/search_paths.h"
+#include "testing/search_ways.h"
 #include "testing/stream_reading.h"
 #include "testing/temp_file.h"
 

@@ -7,7 +7,7 @@
 #include "stream/buffered_filter.h"
 #include "testing/memory_stream.h"
 #include "testing/page_text.h"
-#include "testing/search_paths.h"
+#include "testing/search_ways.h"
 #include "testing/stream_reading.h"
 #include "testing/temp_file.h"
 
@@ -22,9 +22,9 @@ using testing::nextByte;
 using testing::readRest;
 
 using testing::findMarkerBy;
-using testing::kSearchPaths;
-using testing::SearchPath;
-using testing::searchPathName;
+using testing::kSearchWays;
+using testing::SearchWay;
+using testing::searchWayName;
 
 struct Search {
   const char* name;
@@ -40,19 +40,19 @@ void PrintTo(const Search& search, std::ostream* out) { *out << search.name; }
 
 class FindMarkerTable : public ::testing::TestWithParam<Search> {};
 
-// Every path: the search over any StreamFilter, byte by byte, and the one
+// Every way: the search over any StreamFilter, byte by byte, and the one
 // over a BufferedFilter's buffered bytes with each block scan.
 TEST_P(FindMarkerTable, AnswersAndLeavesTheStreamWhereExpected) {
   const Search& s = GetParam();
-  for (SearchPath path : kSearchPaths) {
+  for (SearchWay way : kSearchWays) {
     BufferedFilter filter;
     ASSERT_EQ(1, filter.attach(new MemoryStream(s.stream), "", kOpenRead));
     for (int i = 0; i < s.skip; ++i) ASSERT_EQ(s.stream[i], filter.readByte());
     const int32_t answer =
-        findMarkerBy(path, &filter, s.pattern, s.limit, s.stayAfter);
-    EXPECT_EQ(s.answer, answer) << searchPathName(path);
+        findMarkerBy(way, &filter, s.pattern, s.limit, s.stayAfter);
+    EXPECT_EQ(s.answer, answer) << searchWayName(way);
     EXPECT_EQ(s.stream.substr(s.position), readRest(filter))
-        << searchPathName(path);
+        << searchWayName(way);
   }
 }
 

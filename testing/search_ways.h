@@ -2,8 +2,8 @@
 // put each case through all of them and compare the answers: byte by byte
 // over any StreamFilter, and in place over a BufferedFilter's buffered
 // bytes with each block scan.
-#ifndef VANTOKI_TESTING_SEARCH_PATHS_H_
-#define VANTOKI_TESTING_SEARCH_PATHS_H_
+#ifndef VANTOKI_TESTING_SEARCH_WAYS_H_
+#define VANTOKI_TESTING_SEARCH_WAYS_H_
 
 #include <cstdint>
 
@@ -17,51 +17,51 @@
 namespace vantoki {
 namespace testing {
 
-enum class SearchPath {
+enum class SearchWay {
   kByteByByte,
   kHorspool,
   kVector
 };
 
-constexpr SearchPath kSearchPaths[] = {
-    SearchPath::kByteByByte, SearchPath::kHorspool, SearchPath::kVector};
+constexpr SearchWay kSearchWays[] = {SearchWay::kByteByByte,
+                                     SearchWay::kHorspool, SearchWay::kVector};
 
-inline const char* searchPathName(SearchPath path) {
-  switch (path) {
-    case SearchPath::kByteByByte: return "byte by byte";
-    case SearchPath::kHorspool: return "in place, Horspool";
-    case SearchPath::kVector: return "in place, vector";
+inline const char* searchWayName(SearchWay way) {
+  switch (way) {
+    case SearchWay::kByteByByte: return "byte by byte";
+    case SearchWay::kHorspool: return "in place, Horspool";
+    case SearchWay::kVector: return "in place, vector";
   }
   return "";
 }
 
-// findMarker on filter, the way path makes the search.
-inline int32_t findMarkerBy(SearchPath path, BufferedFilter* filter,
+// findMarker on filter, the way `way` makes the search.
+inline int32_t findMarkerBy(SearchWay way, BufferedFilter* filter,
                             const char* pattern, int32_t limit,
                             int32_t stayAfter) {
-  switch (path) {
-    case SearchPath::kByteByByte:
+  switch (way) {
+    case SearchWay::kByteByByte:
       return findMarker(static_cast<StreamFilter*>(filter), pattern, limit,
                         stayAfter);
-    case SearchPath::kHorspool:
+    case SearchWay::kHorspool:
       return findMarker(filter, pattern, limit, stayAfter,
                         BlockScan::kHorspool);
-    case SearchPath::kVector:
+    case SearchWay::kVector:
       return findMarker(filter, pattern, limit, stayAfter, BlockScan::kVector);
   }
   return -2;
 }
 
-// extractHeadline on filter, its marker searches made the way path makes
+// extractHeadline on filter, its marker searches made the way `way` makes
 // them.
-inline int32_t extractHeadlineBy(SearchPath path, TextString* target,
+inline int32_t extractHeadlineBy(SearchWay way, TextString* target,
                                  BufferedFilter* filter) {
-  switch (path) {
-    case SearchPath::kByteByByte:
+  switch (way) {
+    case SearchWay::kByteByByte:
       return extractHeadline(target, static_cast<StreamFilter*>(filter));
-    case SearchPath::kHorspool:
+    case SearchWay::kHorspool:
       return extractHeadline(target, filter, BlockScan::kHorspool);
-    case SearchPath::kVector:
+    case SearchWay::kVector:
       return extractHeadline(target, filter, BlockScan::kVector);
   }
   return -2;
@@ -70,4 +70,4 @@ inline int32_t extractHeadlineBy(SearchPath path, TextString* target,
 }  // namespace testing
 }  // namespace vantoki
 
-#endif  // VANTOKI_TESTING_SEARCH_PATHS_H_
+#endif  // VANTOKI_TESTING_SEARCH_WAYS_H_
