@@ -123,7 +123,8 @@ TEST(OutOfMemory, FileStreamReadsWithoutItsOwnStdioBuffer) {
   for (bool andLater : {false, true}) {
     long n = 0;
     for (; n < kEnough; ++n) {
-      std::string got(bytes.size() + 1, '\0');  // taken before the failures
+      // Room for a last read of 1000 bytes; taken before the failures.
+      std::string got(bytes.size() + 1000, '\0');
       testing::watchHeap();
       failAllocation(n, andLater);
       FileStream stream;
