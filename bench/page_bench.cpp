@@ -4,8 +4,15 @@
 // file), the bytes read from the page file, and the heap that execute takes.
 //
 // The plug-in is the shared library as it ships, loaded and called the way
-// a host does; the heap is counted by malloc hooks that reach into it.
-//   page_bench PLUGIN [REPEAT_SECONDS]   the figures for every page
+// a host does; the heap is counted by malloc hooks that reach into it (not
+// on Windows, which has none: the heap columns show "-" there). Several
+// plug-ins, such as the builds of two revisions, are measured side by side:
+// in turns, one run of each and of the single pass per round.
+//   page_bench [-s SECONDS] [LABEL=]PLUGIN...
+//                                        the figures for every page, a row
+//                                        per plug-in, each figure the
+//                                        median of about SECONDS (default
+//                                        1) of runs
 //   page_bench --write                   writes the pages into the working
 //                                        folder, a line "FILE<TAB>NAME"
 //                                        each, and keeps them
@@ -13,15 +20,15 @@
 //                                        on FILE, for an instruction
 //                                        counter (scripts/bench.sh)
 // Checks nothing: it prints figures.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,7 +38,9 @@
 #include "platform/portability.h"
 #include "platform/win32.h"
 #include "testing/host_calls.h"
+#if VANTOKI_HEAP_HOOKS
 #include "testing/malloc_hooks.h"
+#endif
 
 namespace {
 
@@ -127,12 +136,31 @@ Page makePage(const char* name, const char* file, size_t size, size_t newsAt,
   return {name, file, page.size(), neededEnd};
 }
 
-// Bytes that this process has read through system calls so far.
+// Bytes that this process has read through system calls so far, or -1
+// where the system does not count them.
 long long bytesRead() {
   long long bytes = -1;
-  vantoki::bytesReadByProcess(&bytes);
+  if (!vantoki::bytesReadByProcess(&bytes)) return -1;
   return bytes;
 }
+
+#if defined(_WIN32)
+// The C library has no memmem: the C++ library's Horspool searcher stands
+// in for it.
+constexpr char kPassName[] = "fread+search";
+const char* findIn(const char* from, const char* end, const char* pattern) {
+  const char* patternEnd = pattern + std::strlen(pattern);
+  const char* at = std::search(
+      from, end, std::boyer_moore_horspool_searcher(pattern, patternEnd));
+  return at == end ? nullptr : at;
+}
+#else
+constexpr char kPassName[] = "fread+memmem";
+const char* findIn(const char* from, const char* end, const char* pattern) {
+  return static_cast<const char*>(memmem(from, static_cast<size_t>(end - from),
+                                         pattern, std::strlen(pattern)));
+}
+#endif
 
 // The single-pass limit: the whole file in one fread, then memmem for the
 // news start and for kHeadlines header pairs. Answers the headers found.
@@ -145,8 +173,7 @@ extern "C" VANTOKI_NOINLINE int vantoki_bench_single_pass(
   std::fclose(in);
   const char* end = buffer->data() + n;
   auto find = [&](const char* from, const char* pattern) {
-    return static_cast<const char*>(memmem(
-        from, static_cast<size_t>(end - from), pattern, std::strlen(pattern)));
+    return findIn(from, end, pattern);
   };
   const char* at = find(buffer->data(), vantoki::newsStartMarker);
   int found = 0;
@@ -158,21 +185,31 @@ extern "C" VANTOKI_NOINLINE int vantoki_bench_single_pass(
   return found;
 }
 
-// The median time in seconds of runs of f, repeated for about `seconds`.
-template <typename F>
-double medianSeconds(F f, double seconds) {
-  std::vector<double> times;
+// The median time in seconds of runs of each function, run in turns (one
+// run of each per round) for about `seconds` per function, at least 5
+// rounds: functions measured side by side see the same machine.
+std::vector<double> medianSecondsInTurns(
+    const std::vector<std::function<void()>>& functions, double seconds) {
+  std::vector<std::vector<double>> times(functions.size());
   const auto start = Clock::now();
+  const double total = seconds * static_cast<double>(functions.size());
   do {
-    const auto t0 = Clock::now();
-    f();
-    times.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+    for (size_t i = 0; i < functions.size(); ++i) {
+      const auto t0 = Clock::now();
+      functions[i]();
+      times[i].push_back(
+          std::chrono::duration<double>(Clock::now() - t0).count());
+    }
   } while (
-      times.size() < 5 ||
-      (std::chrono::duration<double>(Clock::now() - start).count() < seconds &&
-       times.size() < 100000));
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+      times[0].size() < 5 ||
+      (std::chrono::duration<double>(Clock::now() - start).count() < total &&
+       times[0].size() < 100000));
+  std::vector<double> medians;
+  for (std::vector<double>& runs : times) {
+    std::sort(runs.begin(), runs.end());
+    medians.push_back(runs[runs.size() / 2]);
+  }
+  return medians;
 }
 
 std::string formatTime(double seconds) {
@@ -204,19 +241,27 @@ std::vector<Page> makePages() {
 // count stays 8); the directory is removed again by the destructor.
 class LoadedPlugin {
  public:
-  bool open(const char* path) {
+  LoadedPlugin(std::string label, std::string path)
+      : label_(std::move(label)), path_(std::move(path)) {
+    static int count = 0;
+    directory_ = "vantoki-bench-" + std::to_string(vantoki::processId()) + "-" +
+                 std::to_string(++count);
+  }
+  bool open() {
     std::string error;
-    if (!plugin.open(path, &error)) {
+    if (!plugin.open(path_.c_str(), &error)) {
       std::fprintf(stderr, "page_bench: %s\n", error.c_str());
       return false;
     }
-    mkdir(directory_.c_str(), 0700);
+    std::error_code ignored;
+    std::filesystem::create_directory(directory_, ignored);
     plugin.load(hostBlock(directory_), static_cast<int32_t>(directory_.size()));
     return true;
   }
   ~LoadedPlugin() {
     if (plugin.unload != nullptr) plugin.unload();
-    rmdir(directory_.c_str());
+    std::error_code ignored;
+    std::filesystem::remove(directory_, ignored);
   }
 
   // One request on the page at path; answer receives the answer's bytes.
@@ -229,54 +274,92 @@ class LoadedPlugin {
     }
   }
 
+  const std::string& label() const { return label_; }
+
   vantoki::PluginLibrary plugin;
 
  private:
-  const std::string directory_ =
-      "vantoki-bench-" + std::to_string(vantoki::processId());
+  std::string label_;
+  std::string path_;
+  std::string directory_;
 };
 
-int figures(const char* pluginPath, double seconds) {
-  LoadedPlugin plugin;
-  if (!plugin.open(pluginPath)) return 3;
-  const std::vector<Page> pages = makePages();
+// What one request takes: the bytes it reads, its peak heap and its
+// allocations (the host's block for the path and the answer block
+// included); -1 where they cannot be counted.
+struct Footprint {
+  long long read = -1;
+  long long peak = -1;
+  long allocations = -1;
+  int lines = 0;  // of the answer
+};
 
-  std::printf("%-54s %10s %8s %10s %8s %6s %10s %10s %9s %6s\n", "page",
-              "execute", "MB/s", "fread+mem", "MB/s", "ratio", "bytes read",
-              "needed+8K", "peak heap", "allocs");
+Footprint footprint(const LoadedPlugin& plugin, const std::string& path) {
+  std::string answer;
+  answer.reserve(4096);
+  Footprint figures;
+  const long long before = bytesRead();
+#if VANTOKI_HEAP_HOOKS
+  vantoki::testing::watchHeap();
+#endif
+  plugin.request(path, &answer);
+#if VANTOKI_HEAP_HOOKS
+  figures.peak = static_cast<long long>(vantoki::testing::heapPeakSinceWatch());
+  figures.allocations = vantoki::testing::allocationsSinceWatch();
+#endif
+  const long long after = bytesRead();
+  if (before >= 0 && after > before) figures.read = after - before;
+  for (size_t at = 0; (at = answer.find("\r\n", at)) != std::string::npos;
+       at += 2) {
+    ++figures.lines;
+  }
+  return figures;
+}
+
+std::string figure(long long value) {
+  return value < 0 ? "-" : std::to_string(value);
+}
+
+int figures(const std::vector<std::unique_ptr<LoadedPlugin>>& plugins,
+            double seconds) {
+  const std::vector<Page> pages = makePages();
+  std::printf("%-54s %-10s %10s %7s %12s %7s %6s %10s %10s %9s %6s\n", "page",
+              "plug-in", "execute", "MB/s", kPassName, "MB/s", "ratio",
+              "bytes read", "needed end", "peak heap", "allocs");
   for (const Page& page : pages) {
     std::vector<char> buffer(page.size);
     std::string answer;
     answer.reserve(4096);
-    auto request = [&] { plugin.request(page.path, &answer); };
-    // One request measured for its reads, heap and allocations (the host's
-    // block for the path and the answer block included).
-    const long long before = bytesRead();
-    vantoki::testing::watchHeap();
-    request();
-    const size_t peak = vantoki::testing::heapPeakSinceWatch();
-    const long allocations = vantoki::testing::allocationsSinceWatch();
-    const long long read = bytesRead() - before;
-    int lines = 0;
-    for (size_t at = 0; (at = answer.find("\r\n", at)) != std::string::npos;
-         at += 2) {
-      ++lines;
+    std::vector<Footprint> footprints;
+    std::vector<std::function<void()>> runs;
+    for (const auto& plugin : plugins) {
+      footprints.push_back(footprint(*plugin, page.path));
+      runs.push_back([&] { plugin->request(page.path, &answer); });
     }
-
-    const double executeTime = medianSeconds(request, seconds);
     int found = 0;
-    const double passTime = medianSeconds(
-        [&] { found = vantoki_bench_single_pass(page.path, &buffer); },
-        seconds);
-    std::printf("%-54s %10s %8.0f %10s %8.0f %6.2f %10lld %10zu %9zu %6ld\n",
-                page.name, formatTime(executeTime).c_str(),
-                static_cast<double>(read) / executeTime / 1e6,
-                formatTime(passTime).c_str(), page.size / passTime / 1e6,
-                executeTime / passTime, read, page.neededEnd + 8192, peak,
-                allocations);
-    if (lines != kHeadlines || found != kHeadlines) {
-      std::printf("  (the answer held %d lines, the single pass found %d)\n",
-                  lines, found);
+    runs.push_back(
+        [&] { found = vantoki_bench_single_pass(page.path, &buffer); });
+    const std::vector<double> times = medianSecondsInTurns(runs, seconds);
+    const double passTime = times.back();
+    for (size_t i = 0; i < plugins.size(); ++i) {
+      const Footprint& f = footprints[i];
+      // execute's throughput counts the bytes it read, where they are
+      // counted.
+      char throughput[32] = "-";
+      if (f.read >= 0) {
+        std::snprintf(throughput, sizeof throughput, "%.0f",
+                      static_cast<double>(f.read) / times[i] / 1e6);
+      }
+      std::printf("%-54s %-10s %10s %7s %12s %7.0f %6.2f %10s %10zu %9s %6s\n",
+                  i == 0 ? page.name : "", plugins[i]->label().c_str(),
+                  formatTime(times[i]).c_str(), throughput,
+                  formatTime(passTime).c_str(), page.size / passTime / 1e6,
+                  times[i] / passTime, figure(f.read).c_str(), page.neededEnd,
+                  figure(f.peak).c_str(), figure(f.allocations).c_str());
+      if (f.lines != kHeadlines || found != kHeadlines) {
+        std::printf("  (the answer held %d lines, the single pass found %d)\n",
+                    f.lines, found);
+      }
     }
     std::remove(page.path.c_str());
   }
@@ -284,8 +367,8 @@ int figures(const char* pluginPath, double seconds) {
 }
 
 int once(const char* pluginPath, const std::string& path) {
-  LoadedPlugin plugin;
-  if (!plugin.open(pluginPath)) return 3;
+  LoadedPlugin plugin(pluginPath, pluginPath);
+  if (!plugin.open()) return 3;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr || std::fseek(file, 0, SEEK_END) != 0) {
     std::fprintf(stderr, "page_bench: cannot read %s\n", path.c_str());
@@ -300,6 +383,14 @@ int once(const char* pluginPath, const std::string& path) {
   return 0;
 }
 
+int usage() {
+  std::fprintf(stderr,
+               "usage: page_bench [-s SECONDS] [LABEL=]PLUGIN...\n"
+               "       page_bench --write\n"
+               "       page_bench --once PLUGIN FILE\n");
+  return 64;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -312,12 +403,22 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--once") == 0) {
     return once(argv[2], argv[3]);
   }
-  if (argc < 2 || argv[1][0] == '-') {
-    std::fprintf(stderr,
-                 "usage: page_bench PLUGIN [REPEAT_SECONDS]\n"
-                 "       page_bench --write\n"
-                 "       page_bench --once PLUGIN FILE\n");
-    return 64;
+  double seconds = 1.0;
+  int first = 1;
+  if (argc >= 3 && std::strcmp(argv[1], "-s") == 0) {
+    seconds = std::atof(argv[2]);
+    first = 3;
   }
-  return figures(argv[1], argc > 2 ? std::atof(argv[2]) : 1.0);
+  if (first >= argc) return usage();
+  std::vector<std::unique_ptr<LoadedPlugin>> plugins;
+  for (int i = first; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument.empty() || argument[0] == '-') return usage();
+    const size_t equals = argument.find('=');
+    plugins.push_back(std::make_unique<LoadedPlugin>(
+        equals == std::string::npos ? argument : argument.substr(0, equals),
+        equals == std::string::npos ? argument : argument.substr(equals + 1)));
+    if (!plugins.back()->open()) return 3;
+  }
+  return figures(plugins, seconds);
 }

@@ -40,6 +40,7 @@ vantoki_test(stream_test
   stream/stream_filter_test.cpp
   stream/buffered_filter_test.cpp)
 vantoki_test(headline_test
+  headline/block_search_test.cpp
   headline/find_marker_test.cpp
   headline/extract_headline_test.cpp)
 vantoki_test(plugin_test

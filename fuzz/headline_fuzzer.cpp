@@ -1,8 +1,13 @@
 // Fuzzes findMarker and extractHeadline over a BufferedFilter on a real
-// file, both the search over the buffered bytes in place and the one byte
-// by byte, against a model of each written here over plain strings (the
-// leftmost-match search with its limit, and the cleaner's rules). Answers,
-// texts and where the reader stands afterwards must all agree.
+// file, every way the search runs (byte by byte, and over the buffered
+// bytes in place with each block scan), against a model of each written
+// here over plain strings (the leftmost-match search with its limit, and
+// the cleaner's rules). Answers, texts and where the reader stands
+// afterwards must all agree. The marker search is fuzzed with short
+// patterns of few letters, which give many partial matches, and with the
+// markers among near misses (a marker with one byte changed, whose rare
+// bytes often agree; a marker's first bytes) at every offset from the
+// vector scan's 16-byte lanes and from the filter's 1024-byte blocks.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -13,13 +18,17 @@
 #include "headline/find_marker.h"
 #include "stream/buffered_filter.h"
 #include "testing/page_text.h"
+#include "testing/search_ways.h"
 #include "testing/stream_reading.h"
 #include "text/text_string.h"
 
 namespace {
 
 using vantoki::testing::kEnd;
+using vantoki::testing::kNews;
+using vantoki::testing::kSearchWays;
 using vantoki::testing::kStart;
+using vantoki::testing::SearchWay;
 
 void check(bool condition, const char* what) {
   vantoki::fuzz::check(condition, "headline fuzzer", what);
@@ -134,6 +143,21 @@ Headline modelExtract(const std::string& data, size_t start) {
   }
 }
 
+// A near miss of marker: its first bytes, or the whole marker with one
+// byte changed (most of them keep the rare bytes that the vector scan
+// tests).
+std::string nearMiss(FuzzedDataProvider& in, const std::string& marker) {
+  if (in.ConsumeBool()) {
+    return marker.substr(
+        0, in.ConsumeIntegralInRange<size_t>(1, marker.size() - 1));
+  }
+  std::string changed = marker;
+  const size_t at = in.ConsumeIntegralInRange<size_t>(0, marker.size() - 1);
+  changed[at] = static_cast<char>(changed[at] ^
+                                  in.ConsumeIntegralInRange<uint8_t>(1, 255));
+  return changed;
+}
+
 // A page of tokens that the cleaner cares about, of at most about 6 KB:
 // enough for several headers and for the reader's 1024-byte blocks to end
 // anywhere in them, small enough to keep every execution fast. Near misses
@@ -162,12 +186,9 @@ std::string makePage(FuzzedDataProvider& in) {
       case 9:
         page += std::string(in.ConsumeIntegralInRange(1, 1000), 'x');
         break;
-      case 10: {  // a near miss: the first bytes of a marker
-        const std::string& marker = in.ConsumeBool() ? kStart : kEnd;
-        page += marker.substr(
-            0, in.ConsumeIntegralInRange<size_t>(1, marker.size() - 1));
+      case 10:  // a near miss: a marker's first bytes, or a byte changed
+        page += nearMiss(in, in.ConsumeBool() ? kStart : kEnd);
         break;
-      }
       case 11: {  // padding up to a few bytes before the next block's end
         const size_t room = 1024 - page.size() % 1024;
         const size_t before = in.ConsumeIntegralInRange<size_t>(0, 30);
@@ -189,24 +210,62 @@ bool openAt(vantoki::BufferedFilter* filter, const std::string& path,
                           static_cast<int32_t>(skip);
 }
 
-// Both searches: over a BufferedFilter's buffered bytes in place, and byte
-// by byte over the same filter seen as a StreamFilter.
-constexpr bool kInPlace[] = {true, false};
-
-void fuzzMarker(FuzzedDataProvider& in, const std::string& path) {
-  // Few letters give many partial matches; repeating a unit gives long
-  // pages that cross block edges.
-  std::string pattern;
+// Short patterns of few letters, which give many partial matches, in data
+// made of a repeated unit, which crosses block edges.
+void letters(FuzzedDataProvider& in, std::string* pattern, std::string* data) {
   const int length = in.ConsumeIntegralInRange(1, 6);
   for (int i = 0; i < length; ++i)
-    pattern += static_cast<char>(in.ConsumeIntegralInRange('a', 'c'));
+    *pattern += static_cast<char>(in.ConsumeIntegralInRange('a', 'c'));
   std::string unit;
   const int unitLength = in.ConsumeIntegralInRange(1, 40);
   for (int i = 0; i < unitLength; ++i)
     unit += static_cast<char>(in.ConsumeIntegralInRange('a', 'd'));
-  std::string data;
   const int repeats = in.ConsumeIntegralInRange(0, 120);
-  for (int i = 0; i < repeats; ++i) data += unit;
+  for (int i = 0; i < repeats; ++i) *data += unit;
+}
+
+// A marker (or a piece of one of at least two bytes) among its near
+// misses, with padding that puts the next piece at any offset from a
+// 16-byte lane or a few bytes before a 1024-byte block's end.
+void markers(FuzzedDataProvider& in, std::string* pattern, std::string* data) {
+  const std::string& marker = *in.PickValueInArray({&kNews, &kStart, &kEnd});
+  *pattern = marker;
+  if (in.ConsumeBool()) {
+    const size_t from = in.ConsumeIntegralInRange<size_t>(0, marker.size() - 2);
+    *pattern = marker.substr(
+        from, in.ConsumeIntegralInRange<size_t>(2, marker.size() - from));
+  }
+  while (data->size() < 5000 && in.remaining_bytes() > 0) {
+    switch (in.ConsumeIntegralInRange(0, 5)) {
+      case 0: *data += marker; break;
+      case 1: *data += nearMiss(in, marker); break;
+      case 2:  // to an offset from the next 16-byte lane
+        *data += std::string(
+            (16 - data->size() % 16 + in.ConsumeIntegralInRange(0, 15)) % 16,
+            'l');
+        break;
+      case 3: {  // to a few bytes before the next block's end
+        const size_t room = 1024 - data->size() % 1024;
+        const size_t before = in.ConsumeIntegralInRange<size_t>(0, 40);
+        if (room > before) *data += std::string(room - before, 'p');
+        break;
+      }
+      case 4: *data += static_cast<char>(in.ConsumeIntegral<uint8_t>()); break;
+      default:
+        *data += std::string(in.ConsumeIntegralInRange(1, 200), '<');
+        break;
+    }
+  }
+}
+
+void fuzzMarker(FuzzedDataProvider& in, const std::string& path) {
+  std::string pattern;
+  std::string data;
+  if (in.ConsumeBool()) {
+    letters(in, &pattern, &data);
+  } else {
+    markers(in, &pattern, &data);
+  }
   data += in.ConsumeBytesAsString(in.ConsumeIntegralInRange(0, 64));
   const size_t start = in.ConsumeIntegralInRange<size_t>(0, data.size());
   const int32_t limit = in.ConsumeBool()
@@ -218,14 +277,11 @@ void fuzzMarker(FuzzedDataProvider& in, const std::string& path) {
 
   if (!vantoki::fuzz::writeFile(path, data.data(), data.size())) return;
   const Found expected = modelFind(data, start, pattern, limit, stayAfter);
-  for (bool inPlace : kInPlace) {
+  for (SearchWay way : kSearchWays) {
     vantoki::BufferedFilter filter;
     check(openAt(&filter, path, start), "cannot open the page");
-    const int32_t answer =
-        inPlace
-            ? vantoki::findMarker(&filter, pattern.c_str(), limit, stayAfter)
-            : vantoki::findMarker(static_cast<vantoki::StreamFilter*>(&filter),
-                                  pattern.c_str(), limit, stayAfter);
+    const int32_t answer = vantoki::testing::findMarkerBy(
+        way, &filter, pattern.c_str(), limit, stayAfter);
     check(answer == expected.answer, "findMarker answers differ");
     check(vantoki::testing::readRestAtOnce(filter, data.size()) ==
               data.substr(expected.position),
@@ -238,7 +294,7 @@ void fuzzHeadlines(FuzzedDataProvider& in, const std::string& path) {
   if (!vantoki::fuzz::writeFile(path, page.data(), page.size())) return;
   const size_t first =
       in.ConsumeIntegralInRange<size_t>(0, page.size() < 64 ? page.size() : 64);
-  for (bool inPlace : kInPlace) {
+  for (SearchWay way : kSearchWays) {
     // Each call from a fresh reader at the model's position, so that where
     // each call leaves the reader is checked, not only the last.
     size_t position = first;
@@ -247,9 +303,7 @@ void fuzzHeadlines(FuzzedDataProvider& in, const std::string& path) {
       check(openAt(&reader, path, position), "cannot open the page");
       vantoki::TextString target("<untouched>");
       const int32_t answer =
-          inPlace ? vantoki::extractHeadline(&target, &reader)
-                  : vantoki::extractHeadline(
-                        &target, static_cast<vantoki::StreamFilter*>(&reader));
+          vantoki::testing::extractHeadlineBy(way, &target, &reader);
       const Headline expected = modelExtract(page, position);
       check(answer == expected.answer, "extractHeadline answers differ");
       check(target.text() ==

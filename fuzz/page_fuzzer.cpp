@@ -1,5 +1,6 @@
-// Fuzzes the headline request with arbitrary pages, against the answer that
-// the byte-at-a-time search and cleaner give. The first input byte
+// Fuzzes the headline request with arbitrary pages, against the answers
+// that the request's steps give with the marker searches made every way
+// (byte by byte, and in place with each block scan). The first input byte
 // chooses headlineCount (1 to 16); the rest is the page file. Whatever the
 // page holds, execute must answer a block exactly as large as the count it
 // reports, with no NUL at its end: one of the two messages, or at most
@@ -7,6 +8,8 @@
 #include <sanitizer/allocator_interface.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "fuzz/fuzz_support.h"
@@ -19,6 +22,7 @@
 #include "stream/buffered_filter.h"
 #include "testing/host_calls.h"
 #include "testing/page_text.h"
+#include "testing/search_ways.h"
 #include "text/text_string.h"
 
 namespace {
@@ -52,23 +56,23 @@ void checkLines(const std::string& answer, int32_t headlineCount) {
   check(lines <= headlineCount, "more lines than headlineCount");
 }
 
-// The answer by the byte-at-a-time rules: the request's steps with the
-// marker search and the cleaner reading one byte per call through the page
-// reader seen as a StreamFilter.
-std::string referenceAnswer(const std::string& path, int32_t headlineCount) {
+// The answer by the request's steps, with the marker searches and the
+// cleaner made the way `way` makes them (see testing/search_ways.h).
+std::string referenceAnswer(const std::string& path, int32_t headlineCount,
+                            vantoki::testing::SearchWay way) {
   vantoki::BufferedFilter page;
   if (page.open(path.c_str(), vantoki::kOpenRead) == 0) {
     return vantoki::notFoundMessage;
   }
-  vantoki::StreamFilter* reader = &page;
-  if (vantoki::findMarker(reader, vantoki::newsStartMarker, vantoki::kNoLimit,
-                          vantoki::kAfterMatch) == -1) {
+  if (vantoki::testing::findMarkerBy(way, &page, vantoki::newsStartMarker,
+                                     vantoki::kNoLimit,
+                                     vantoki::kAfterMatch) == -1) {
     return vantoki::parseFailedMessage;
   }
   std::string answer;
   vantoki::TextString headline;
   for (int32_t i = 0; i < headlineCount; ++i) {
-    if (vantoki::extractHeadline(&headline, reader) != 1) break;
+    if (vantoki::testing::extractHeadlineBy(way, &headline, &page) != 1) break;
     answer += vantoki::testing::line(headline.text());
   }
   return answer.empty() ? std::string(vantoki::parseFailedMessage) : answer;
@@ -84,7 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vantoki::headlineCount = 1 + data[0] % 16;
   int32_t count = static_cast<int32_t>(path.size());
   HGLOBAL answer = ::execute(vantoki::testing::hostBlock(path), &count);
-  const std::string reference = referenceAnswer(path, vantoki::headlineCount);
+  std::string references[std::size(vantoki::testing::kSearchWays)];
+  for (size_t i = 0; i < std::size(references); ++i) {
+    references[i] = referenceAnswer(path, vantoki::headlineCount,
+                                    vantoki::testing::kSearchWays[i]);
+  }
   std::remove(path.c_str());
 
   check(answer != nullptr, "no answer block");
@@ -101,6 +109,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (text != vantoki::parseFailedMessage) {
     checkLines(text, vantoki::headlineCount);
   }
-  check(text == reference, "the answer differs from the byte-at-a-time one");
+  for (size_t i = 0; i < std::size(references); ++i) {
+    if (references[i] != text) {
+      std::fprintf(
+          stderr, "searched %s:\n",
+          vantoki::testing::searchWayName(vantoki::testing::kSearchWays[i]));
+      check(false, "the answer differs from the request's steps");
+    }
+  }
   return 0;
 }

@@ -19,13 +19,15 @@ bool isBlank(uint8_t byte) {
 }
 
 // The cleaner over either kind of filter: the marker searches take the
-// overload for Filter, the header's bytes are read one at a time.
-template <typename Filter>
-int32_t extract(TextString* target, Filter* filter) {
-  if (findMarker(filter, headerStartMarker, kNoLimit, kAfterMatch) == -1)
+// overload for Filter (and the block scan, for a BufferedFilter), the
+// header's bytes are read one at a time.
+template <typename Filter, typename... Scan>
+int32_t extract(TextString* target, Filter* filter, Scan... scan) {
+  if (findMarker(filter, headerStartMarker, kNoLimit, kAfterMatch, scan...) ==
+      -1)
     return -1;
   const int32_t regionLength =
-      findMarker(filter, headerEndMarker, kNoLimit, kBackToStart);
+      findMarker(filter, headerEndMarker, kNoLimit, kBackToStart, scan...);
   if (regionLength == -1) return -1;
 
   char* text = static_cast<char*>(std::malloc(kScratchSize));
@@ -106,7 +108,12 @@ int32_t extractHeadline(TextString* target, StreamFilter* filter) {
 }
 
 int32_t extractHeadline(TextString* target, BufferedFilter* filter) {
-  return extract(target, filter);
+  return extract(target, filter, fastestBlockScan());
+}
+
+int32_t extractHeadline(TextString* target, BufferedFilter* filter,
+                        BlockScan scan) {
+  return extract(target, filter, scan);
 }
 
 }  // namespace vantoki

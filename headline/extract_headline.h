@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "headline/block_search.h"
 #include "stream/buffered_filter.h"
 #include "stream/stream_filter.h"
 #include "text/text_string.h"
@@ -44,8 +45,11 @@ int32_t extractHeadline(TextString* target, StreamFilter* filter);
 
 // The same over a BufferedFilter: the two marker searches look at its
 // buffered bytes in place (see findMarker), with the same answers, texts
-// and end positions.
+// and end positions. They scan its blocks with fastestBlockScan(), or with
+// scan.
 int32_t extractHeadline(TextString* target, BufferedFilter* filter);
+int32_t extractHeadline(TextString* target, BufferedFilter* filter,
+                        BlockScan scan);
 
 }  // namespace vantoki
 

@@ -8,6 +8,7 @@
 #include "stream/buffered_filter.h"
 #include "testing/memory_stream.h"
 #include "testing/page_text.h"
+#include "testing/search_ways.h"
 #include "testing/stream_reading.h"
 #include "testing/temp_file.h"
 
@@ -52,18 +53,23 @@ void PrintTo(const Header& header, std::ostream* out) { *out << header.name; }
 
 class ExtractHeadlineTable : public ::testing::TestWithParam<Header> {};
 
+// With the marker searches' blocks scanned each way.
 TEST_P(ExtractHeadlineTable, CleansTheHeaderAndStopsWhereExpected) {
   const Header& h = GetParam();
   const std::string before = "<html>junk before\r\n";
   const std::string page = before + kStart + h.content + kEnd + "<p>after";
-  Page reader(page);
-  TextString target("previous");
-  EXPECT_EQ(h.answer, extractHeadline(&target, &reader.filter));
-  EXPECT_EQ(h.headline, target.text());
-  size_t position =
-      before.size() + kStart.size() +
-      (h.consumed == kAfterEnd ? h.content.size() + kEnd.size() : h.consumed);
-  EXPECT_EQ(page.substr(position), readRest(reader.filter));
+  for (BlockScan scan : {BlockScan::kHorspool, BlockScan::kVector}) {
+    const char* scanName = scan == BlockScan::kVector ? "vector" : "Horspool";
+    Page reader(page);
+    TextString target("previous");
+    EXPECT_EQ(h.answer, extractHeadline(&target, &reader.filter, scan))
+        << scanName;
+    EXPECT_EQ(h.headline, target.text()) << scanName;
+    size_t position =
+        before.size() + kStart.size() +
+        (h.consumed == kAfterEnd ? h.content.size() + kEnd.size() : h.consumed);
+    EXPECT_EQ(page.substr(position), readRest(reader.filter)) << scanName;
+  }
 }
 
 std::string after79(char byte) { return letters(79) + byte + "tail"; }

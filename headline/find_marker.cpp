@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "headline/block_search.h"
+
 namespace vantoki {
 namespace {
 
@@ -64,69 +66,6 @@ int32_t attempt(Search* s, Next next, Back back) {
   return kNextAttempt;
 }
 
-// Horspool's search for a whole pattern in a block of bytes: after a window
-// that does not match, it moves on by how far the window's last byte stands
-// from the pattern's end (the pattern's last byte left out), so most bytes
-// are never looked at.
-class BlockSearch {
- public:
-  BlockSearch(const uint8_t* pattern, uint32_t length)
-      : pattern_(pattern), length_(length) {
-    const uint8_t most = length < 255 ? static_cast<uint8_t>(length) : 255;
-    std::memset(shift_, most, sizeof shift_);
-    for (uint32_t i = 0; i + 1 < length; ++i) {
-      const uint32_t distance = length - 1 - i;
-      shift_[pattern[i]] =
-          distance < 255 ? static_cast<uint8_t>(distance) : 255;
-    }
-  }
-
-  // The offset of the first whole match in bytes[0, size), or size.
-  uint32_t find(const uint8_t* bytes, uint32_t size) const {
-    const uint8_t last = pattern_[length_ - 1];
-    for (uint32_t at = 0; at + length_ <= size;) {
-      const uint8_t end = bytes[at + length_ - 1];
-      if (end == last && std::memcmp(bytes + at, pattern_, length_ - 1) == 0) {
-        return at;
-      }
-      at += shift_[end];
-    }
-    return size;
-  }
-
-  // The offset in bytes[0, window) of the first attempt that the bytes do
-  // not rule out, or window: an attempt that begins with the pattern's
-  // first byte and agrees with the pattern in each byte before `seen`
-  // (bytes from seen on are not judged: they lie beyond what is shown, or
-  // the limit ends the attempt where they begin).
-  uint32_t firstPossible(const uint8_t* bytes, uint32_t window,
-                         uint32_t seen) const {
-    // Attempts that lie wholly before seen: a whole match or nothing.
-    uint32_t from = 0;
-    if (seen >= length_) {
-      const uint32_t match = find(bytes, seen);
-      if (match < seen && match < window) return match;
-      from = seen - length_ + 1;
-    }
-    // Attempts that reach seen: their bytes before it must agree.
-    while (from < window) {
-      const void* first = std::memchr(bytes + from, pattern_[0], window - from);
-      if (first == nullptr) return window;
-      const uint32_t at =
-          static_cast<uint32_t>(static_cast<const uint8_t*>(first) - bytes);
-      const uint32_t judged = seen > at ? seen - at : 1;
-      if (std::memcmp(bytes + at, pattern_, judged) == 0) return at;
-      from = at + 1;
-    }
-    return window;
-  }
-
- private:
-  const uint8_t* pattern_;
-  uint32_t length_;
-  uint8_t shift_[256];
-};
-
 // The search over a BufferedFilter's buffered bytes. It skips, a block at a
 // time, the bytes whose attempts fail without ending the search, as the
 // byte-at-a-time rules would, and makes the remaining attempts by those
@@ -136,10 +75,10 @@ class BlockSearch {
 // block edge: the file is read once, front to back.
 class InPlaceSearch {
  public:
-  InPlaceSearch(BufferedFilter* filter, const Search& search)
+  InPlaceSearch(BufferedFilter* filter, const Search& search, BlockScan scan)
       : filter_(filter),
         s_(search),
-        blocks_(search.pattern, static_cast<uint32_t>(search.length)) {}
+        blocks_(search.pattern, static_cast<uint32_t>(search.length), scan) {}
 
   int32_t run() {
     for (;;) {
@@ -255,11 +194,16 @@ int32_t findMarker(StreamFilter* filter, const char* pattern, int32_t limit,
 
 int32_t findMarker(BufferedFilter* filter, const char* pattern, int32_t limit,
                    int32_t stayAfter) {
+  return findMarker(filter, pattern, limit, stayAfter, fastestBlockScan());
+}
+
+int32_t findMarker(BufferedFilter* filter, const char* pattern, int32_t limit,
+                   int32_t stayAfter, BlockScan scan) {
   Search search;
   if (filter == nullptr || !begin(pattern, limit, stayAfter, &search)) {
     return -1;
   }
-  return InPlaceSearch(filter, search).run();
+  return InPlaceSearch(filter, search, scan).run();
 }
 
 }  // namespace vantoki

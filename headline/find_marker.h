@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "headline/block_search.h"
 #include "stream/buffered_filter.h"
 #include "stream/stream_filter.h"
 
@@ -49,9 +50,14 @@ int32_t findMarker(StreamFilter* filter, const char* pattern, int32_t limit,
 // front to back in the filter's blocks. It uses no virtual operation of the
 // filter: a class derived from BufferedFilter whose read, seek or onRead
 // must see each byte is searched through the overload above (pass it as a
-// StreamFilter).
+// StreamFilter). The blocks are scanned with fastestBlockScan().
 int32_t findMarker(BufferedFilter* filter, const char* pattern, int32_t limit,
                    int32_t stayAfter);
+
+// The same with the blocks scanned by scan: every scan gives the same
+// answers and outcomes.
+int32_t findMarker(BufferedFilter* filter, const char* pattern, int32_t limit,
+                   int32_t stayAfter, BlockScan scan);
 
 }  // namespace vantoki
 

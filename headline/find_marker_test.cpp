@@ -6,15 +6,25 @@
 
 #include "stream/buffered_filter.h"
 #include "testing/memory_stream.h"
+#include "testing/page_text.h"
+#include "testing/search_ways.h"
 #include "testing/stream_reading.h"
 #include "testing/temp_file.h"
 
 namespace vantoki {
 namespace {
 
+using testing::kEnd;
+using testing::kNews;
+using testing::kStart;
 using testing::MemoryStream;
 using testing::nextByte;
 using testing::readRest;
+
+using testing::findMarkerBy;
+using testing::kSearchWays;
+using testing::SearchWay;
+using testing::searchWayName;
 
 struct Search {
   const char* name;
@@ -30,21 +40,19 @@ void PrintTo(const Search& search, std::ostream* out) { *out << search.name; }
 
 class FindMarkerTable : public ::testing::TestWithParam<Search> {};
 
-// Both searches: the one over any StreamFilter, byte by byte, and the one
-// over a BufferedFilter's buffered bytes.
+// Every way: the search over any StreamFilter, byte by byte, and the one
+// over a BufferedFilter's buffered bytes with each block scan.
 TEST_P(FindMarkerTable, AnswersAndLeavesTheStreamWhereExpected) {
   const Search& s = GetParam();
-  for (bool inPlace : {false, true}) {
+  for (SearchWay way : kSearchWays) {
     BufferedFilter filter;
     ASSERT_EQ(1, filter.attach(new MemoryStream(s.stream), "", kOpenRead));
     for (int i = 0; i < s.skip; ++i) ASSERT_EQ(s.stream[i], filter.readByte());
     const int32_t answer =
-        inPlace ? findMarker(&filter, s.pattern, s.limit, s.stayAfter)
-                : findMarker(static_cast<StreamFilter*>(&filter), s.pattern,
-                             s.limit, s.stayAfter);
-    EXPECT_EQ(s.answer, answer) << (inPlace ? "in place" : "byte by byte");
+        findMarkerBy(way, &filter, s.pattern, s.limit, s.stayAfter);
+    EXPECT_EQ(s.answer, answer) << searchWayName(way);
     EXPECT_EQ(s.stream.substr(s.position), readRest(filter))
-        << (inPlace ? "in place" : "byte by byte");
+        << searchWayName(way);
   }
 }
 
@@ -53,6 +61,14 @@ const std::string kEdge = std::string(1022, 'x') + "abcabd" + "yy";
 // the second, before the real match.
 const std::string kTail = std::string(1021, 'x') + "<!-" + "y<!--z";
 const std::string kLong = std::string(1030, 'a') + "b";
+// The news-start marker with its first byte changed: its rare bytes agree,
+// so the vector scan must compare it and pass over it.
+const std::string kNearNews = "[" + kNews.substr(1);
+std::string nearMisses(int count) {
+  std::string bytes;
+  for (int i = 0; i < count; ++i) bytes += kNearNews + "x";
+  return bytes;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Searches, FindMarkerTable,
@@ -118,7 +134,24 @@ INSTANTIATE_TEST_SUITE_P(
         Search{"InputEndsInsideAnAttemptAtTheBlockEdge",
                std::string(1022, 'x') + "aa", 0, "aab", 0, 0, -1, 1024},
         Search{"PatternLongerThanABlock", std::string(10, 'a') + kLong, 0,
-               kLong.c_str(), 0, 1, 1041, 1041}),
+               kLong.c_str(), 0, 1, 1041, 1041},
+        // The markers behind near misses that stand in every lane of the
+        // vector scan's 16 positions and across its groups of 128.
+        Search{"MarkerBehindNearMisses", nearMisses(40) + kNews + "x", 0,
+               newsStartMarker, 0, 1, 40 * 26 + 25, 40 * 26 + 25},
+        Search{"MarkerBehindNearMissesGoesBack", nearMisses(40) + kNews, 3,
+               newsStartMarker, 0, 0, 40 * 26 + 22, 3},
+        Search{"NearMissesOnly", nearMisses(50), 0, newsStartMarker, 0, 1, -1,
+               50 * 26},
+        Search{"MarkerAcrossTheBlockEdge", std::string(1010, 'x') + kNews + "y",
+               0, newsStartMarker, 0, 0, 1035, 0},
+        Search{"MarkerEndingAtTheBlockEnd", std::string(999, 'x') + kNews, 0,
+               newsStartMarker, 0, 1, 1024, 1024},
+        Search{"StartMarkerIsNotTheEndMarker", "<p>" + kStart + "text" + kEnd,
+               0, headerEndMarker, 0, 0,
+               static_cast<int32_t>(3 + kStart.size() + 4 + kEnd.size()), 0},
+        Search{"LimitInsideTheMarkerAfterNearMisses", nearMisses(10) + kNews, 0,
+               newsStartMarker, 10 * 26 + 24, 0, -1, 0}),
     [](const ::testing::TestParamInfo<Search>& info) {
       return std::string(info.param.name);
     });

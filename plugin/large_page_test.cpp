@@ -1,5 +1,5 @@
 // A 100 MB page through execute: the request reads it in one pass through
-// its small buffer, whether the headlines stand at its end or at its top.
+// its small buffers, whether the headlines stand at its end or at its top.
 // Kept out of the memcheck run, where scanning 100 MB takes minutes.
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 
 #include "host/system/host_platform.h"
 #include "plugin/globals.h"
+#include "stream/file_stream.h"
 #include "testing/host_calls.h"
 #include "testing/page_text.h"
 #include "testing/temp_file.h"
@@ -38,12 +39,16 @@ void writePage(const char* path, const std::string& head,
   std::fclose(file);
 }
 
+// Header i, whose headline is "Item i"; a title makes its region longer
+// without changing the headline.
+std::string header(int i, const std::string& title = "") {
+  return "<div>" + testing::kStart + "<h2 title=\"" + title + "\">Item " +
+         std::to_string(i) + "</h2>" + testing::kEnd + "</div>\r\n";
+}
+
 std::string headers(int count) {
   std::string bytes;
-  for (int i = 1; i <= count; ++i) {
-    bytes += "<div>" + testing::kStart + "<h2>Item " + std::to_string(i) +
-             "</h2>" + testing::kEnd + "</div>\r\n";
-  }
+  for (int i = 1; i <= count; ++i) bytes += header(i);
   return bytes;
 }
 
@@ -70,12 +75,21 @@ TEST(LargePage, NewsStartAtTheEnd) {
 }
 
 TEST(LargePage, HeadlinesAtTheTop) {
+  // The eighth header's region begins 1 KiB before the end of the first
+  // piece that stdio reads and ends 2 KiB after it.
+  constexpr size_t kPiece = FileStream::kReadBufferSize;
+  std::string top = "<html>" + testing::kNews + headers(7);
+  const size_t eighthAt = kPiece - 1024 - testing::kStart.size() - 5;
+  ASSERT_LT(top.size(), eighthAt);
+  top += std::string(eighthAt - top.size(), ' ');
+  top += header(8, std::string(3000, 'x')) + header(9);
   testing::TempFile file;
-  const std::string top = "<html>" + testing::kNews + headers(9);
   writePage(file.path(), top, "</html>");
   // The eighth header's end marker ends the last region that is needed.
   const size_t needed = top.rfind(testing::kEnd, top.rfind(testing::kEnd) - 1) +
                         testing::kEnd.size();
+  ASSERT_LT(top.find(testing::kStart, eighthAt), kPiece);
+  ASSERT_GT(needed, kPiece);
   long long before = 0;
   const bool counted = bytesReadByProcess(&before);
   int32_t count = 0;
@@ -89,9 +103,15 @@ TEST(LargePage, HeadlinesAtTheTop) {
         "reads; the bound on them is not checked here\n");
     return;
   }
-  // The page is read in order and no further than the block that holds
-  // the last needed byte (and the C library's read-ahead).
-  EXPECT_LE(after - before, static_cast<long long>(needed) + 8192);
+  // The page is read in order, in stdio's 16 KiB pieces, and no further
+  // than the piece that holds the last needed byte: at most needed +
+  // 16 KiB. On top of that, the one step back that leaves stdio's piece:
+  // the search for the eighth header's end marker reads into the second
+  // piece and steps back to the header's start, in the first, to read the
+  // header; stdio reads one piece again from there, which holds the rest of
+  // the header. (Reading the count itself costs a few hundred bytes: the
+  // needed end lies 2 KiB into its piece.)
+  EXPECT_LE(after - before, static_cast<long long>(needed + 2 * kPiece));
   EXPECT_GE(after - before, static_cast<long long>(needed));
 }
 

@@ -1,6 +1,7 @@
 #include "stream/file_stream.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 namespace vantoki {
 namespace {
@@ -25,13 +26,32 @@ int32_t FileStream::open(const char* path, int32_t mode) {
   if (path == nullptr || text == nullptr) return 0;
   close();
   file = std::fopen(path, text);
-  return file != nullptr ? 1 : 0;
+  if (file == nullptr) return 0;
+  if (mode == kOpenRead || mode == kOpenReadOnlyRwb) useOwnReadBuffer();
+  return 1;
+}
+
+// stdio asks the system for a file's bytes one buffer at a time, and the
+// buffer that it allocates itself is 4 KiB with the C libraries we meet
+// (glibc ignores the size that setvbuf names when it is to allocate): a
+// page read in 4 KiB pieces spends most of its time in system calls. Only
+// a buffer that the caller supplies changes the piece's size. It must be
+// handed over before the first read, and it must outlive the FILE.
+void FileStream::useOwnReadBuffer() {
+  readBuffer = static_cast<char*>(std::malloc(kReadBufferSize));
+  if (readBuffer == nullptr) return;
+  if (std::setvbuf(file, readBuffer, _IOFBF, kReadBufferSize) != 0) {
+    std::free(readBuffer);  // refused: stdio keeps its own
+    readBuffer = nullptr;
+  }
 }
 
 int32_t FileStream::close() {
   if (file == nullptr) return 0;
   int result = std::fclose(file);
   file = nullptr;
+  std::free(readBuffer);  // stdio has let go of it
+  readBuffer = nullptr;
   return result;
 }
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
+#include "platform/host_platform.h"
 #include "testing/temp_file.h"
 
 namespace vantoki {
@@ -94,6 +96,53 @@ TEST(FileStreamRead, ReadByteAnswersZeroForAStoredZero) {
   EXPECT_EQ(0, stream.readByte());
   char byte;
   EXPECT_EQ(0, stream.read(&byte, 1)) << "the zero byte was consumed";
+}
+
+// The bytes this process read through the system since *mark, and a new
+// mark; false where the system does not count them.
+bool readSince(long long* mark, long long* bytes) {
+  long long now = 0;
+  if (!bytesReadByProcess(&now)) return false;
+  *bytes = now - *mark;
+  *mark = now;
+  return true;
+}
+
+TEST(FileStreamRead, ReadingModesAskTheSystemForSixteenKiBAtATime) {
+  constexpr long long kPiece = FileStream::kReadBufferSize;
+  const std::string bytes = testing::countingBytes(3 * kPiece);
+  TempFile file(bytes);
+  for (int32_t mode : {kOpenRead, kOpenReadOnlyRwb}) {
+    FileStream stream;
+    ASSERT_EQ(1, stream.open(file.path(), mode));
+    long long mark = 0;
+    const bool counted = bytesReadByProcess(&mark);
+    // The first byte brings the first piece, which serves the rest of it;
+    // the byte after it brings the second.
+    long long firstByte = 0, restOfPiece = 0, nextByte = 0;
+    std::string got(kPiece + 1, '\0');
+    ASSERT_EQ(1, stream.read(&got[0], 1));
+    readSince(&mark, &firstByte);
+    ASSERT_EQ(kPiece - 1, stream.read(&got[1], kPiece - 1));
+    readSince(&mark, &restOfPiece);
+    ASSERT_EQ(1, stream.read(&got[kPiece], 1));
+    readSince(&mark, &nextByte);
+    EXPECT_EQ(bytes.substr(0, kPiece + 1), got);
+    if (!counted || firstByte == 0) {
+      // (A note, not GTEST_SKIP: the 32-bit test build under emulated Wine
+      // ends the whole program at a skip.)
+      std::printf(
+          "note: the system does not count the bytes a process reads; the "
+          "piece size is not checked here\n");
+      return;
+    }
+    // Reading the count itself adds a few hundred bytes to each figure.
+    EXPECT_GE(firstByte, kPiece) << "mode " << mode;
+    EXPECT_LT(firstByte, kPiece + 1024) << "mode " << mode;
+    EXPECT_LT(restOfPiece, 1024) << "mode " << mode;
+    EXPECT_GE(nextByte, kPiece) << "mode " << mode;
+    EXPECT_LT(nextByte, kPiece + 1024) << "mode " << mode;
+  }
 }
 
 TEST(FileStreamSeek, MapsOriginsAndRefusesMovesBeforeTheStart) {

@@ -13,6 +13,7 @@
 #include "plugin/globals.h"
 #include "plugin/settings_step.h"
 #include "stream/buffered_filter.h"
+#include "stream/file_stream.h"
 #include "testing/host_calls.h"
 #include "testing/malloc_hooks.h"
 #include "testing/page_text.h"
@@ -109,6 +110,47 @@ TEST(OutOfMemory, FilterWithoutItsPartsAnswersZero) {
     EXPECT_EQ(0, filter.seek(0, kSeekStart));
     EXPECT_EQ(0, filter.close());
   }
+}
+
+// A reading FileStream whose own stdio buffer cannot be had reads through
+// stdio's (or, when that cannot be had either, unbuffered): the same bytes,
+// the same moves, and nothing kept after close.
+TEST(OutOfMemory, FileStreamReadsWithoutItsOwnStdioBuffer) {
+  const std::string bytes =
+      testing::countingBytes(3 * FileStream::kReadBufferSize + 5);
+  testing::TempFile file(bytes);
+  bool sawOpenedDespiteAFailure = false;
+  for (bool andLater : {false, true}) {
+    long n = 0;
+    for (; n < kEnough; ++n) {
+      // Room for a last read of 1000 bytes; taken before the failures.
+      std::string got(bytes.size() + 1000, '\0');
+      testing::watchHeap();
+      failAllocation(n, andLater);
+      FileStream stream;
+      const int32_t opened = stream.open(file.path(), kOpenRead);
+      int32_t total = 0;
+      if (opened == 1) {
+        // Across the first piece's end, back into it, then to the end.
+        total = stream.read(&got[0], 20000);
+        EXPECT_EQ(1, stream.seek(-10000, kSeekCurrent));
+        total -= 10000;
+        for (int32_t more; (more = stream.read(&got[total], 1000)) > 0;) {
+          total += more;
+        }
+      }
+      stream.close();
+      const bool failed = stopFailing();
+      if (opened == 1) {
+        EXPECT_EQ(bytes, got.substr(0, total)) << "allocation " << n;
+        sawOpenedDespiteAFailure = sawOpenedDespiteAFailure || failed;
+      }
+      EXPECT_EQ(0u, testing::heapInUseSinceWatch()) << "allocation " << n;
+      if (!failed) break;
+    }
+    EXPECT_LT(n, kEnough);
+  }
+  EXPECT_TRUE(sawOpenedDespiteAFailure);
 }
 
 class LoadOutOfMemory : public ::testing::TestWithParam<bool> {};
@@ -250,8 +292,9 @@ TEST(RequestMemory, TheLargestCountCostsWhatACountOfAHundredCosts) {
   EXPECT_EQ(hundred.answer, largest.answer);
   EXPECT_NE(std::string::npos, largest.answer.find("News 12 \r\n"));
   EXPECT_EQ(hundred.peak, largest.peak);
-  // The page buffer, a stdio file and the answer: a few kilobytes.
-  EXPECT_LE(largest.peak, std::size_t{16} << 10);
+  // The page's stdio buffer, its FILE, the filter's buffer and the answer:
+  // the stdio buffer and a few kilobytes.
+  EXPECT_LE(largest.peak, FileStream::kReadBufferSize + (std::size_t{6} << 10));
 }
 
 }  // namespace
