@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <set>
 
-#include "host/url_text.h"
 #include "host/html_text.h"
 #include "host/system/sha1.h"
+#include "host/url_text.h"
 #include "version.h"
 
 namespace vantoki {

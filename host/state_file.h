@@ -33,7 +33,8 @@
 // is not the page's (a redirect): they are sent to that URL alone. The
 // validators are checked again when the file is read, as a response's are
 // (host/validators.h). "etag", "last_modified", "validators_url" and
-// "last_fetch" are left out when there is nothing to say. Keys that the file does not know are ignored.
+// "last_fetch" are left out when there is nothing to say. Keys that the
+// file does not know are ignored.
 //
 // One run holds the file from open to the end: a lock on FILE.lock beside
 // it (host/system/file_lock.h; created once and left in place), so that

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/host_platform.h"
+#include "host/system/host_platform.h"
 #include "testing/temp_file.h"
 
 namespace vantoki {
