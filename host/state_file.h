@@ -71,9 +71,9 @@
 #include <string>
 #include <vector>
 
-#include "host/validators.h"
 #include "host/exit_status.h"
 #include "host/system/file_lock.h"
+#include "host/validators.h"
 
 namespace vantoki {
 

@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "host/atom_feed.h"
-#include "host/url_text.h"
 #include "host/html_text.h"
 #include "host/page_scan.h"
 #include "host/system/host_platform.h"
 #include "host/system/url_resolve.h"
+#include "host/url_text.h"
 
 namespace {
 
