@@ -22,6 +22,7 @@ constexpr int kMarkerKinds = 3;
 
 struct PageScan {
   bool opened = false;  // the file could be opened for reading
+  bool empty = false;   // it gave no byte
   // A guess at the encoding, from the page's first kGuessBytes.
   Encoding encoding = Encoding::kUnknown;
 
