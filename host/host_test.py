@@ -160,7 +160,7 @@ class Answers(HostCase):
     def test_the_hosts_version_also_without_a_plugin(self):
         missing = os.path.join(self.work, "no-such-plugin")
         for args in (["-V", "--plugin", missing],
-                     ["--plugin", missing, "--version"]):
+                     ["--plugin", missing, "--version", "--settings"]):
             run = self.host(*args)
             self.assertEqual(3, run.status, args)
             self.assertEqual("vantoki-host %s\n" % ARGS.version, run.out, args)

@@ -166,7 +166,8 @@ int main(int argc, char** argv) {
     return exitWith(ExitStatus::kPluginFailed);
   }
   const SettingsFolder folder = chooseSettingsFolder(options.dir, pluginPath);
-  if (options.settings) {
+  // --version goes with anything, and wins over --settings as --help does.
+  if (options.settings && !options.version) {
     return printAndExit(
         settingsReport(folder.path, describeSettingsFolder(folder)));
   }

@@ -39,9 +39,10 @@ depends=$(dpkg-deb -f "$deb" Depends)
 linked() { [[ $depends == *"libc6 (>= "* && $depends == *"libcurl4 (>= "* ]]; }
 check "it depends on the libraries the programs link: $depends" linked
 # lintian warns about running as root, on stderr; its findings are on
-# stdout, a line each.
-lintian --tag-display-limit 0 "$deb" >"$work/lintian" 2>"$work/lintian.err" ||
-  true
+# stdout, a line each. Its own temporary files, which it may leave, stay
+# in the scratch folder.
+TMPDIR=$work lintian --tag-display-limit 0 "$deb" >"$work/lintian" \
+  2>"$work/lintian.err" || true
 lacks() { ! grep -q "$@"; }  # lacks GREP_ARGUMENTS...
 check "lintian finds no error" lacks '^E:' "$work/lintian"
 sed 's/^/  lintian: /' "$work/lintian"

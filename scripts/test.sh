@@ -114,7 +114,7 @@ packages() {
     cmake make g++ binutils libc-bin libgtest-dev googletest valgrind clang \
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 locales shellcheck \
     clang-format clang-tidy python3 python3-pefile unzip zip git \
-    libcurl4-openssl-dev nlohmann-json3-dev dpkg-dev lintian man-db groff &&
+    libcurl4-openssl-dev nlohmann-json3-dev dpkg-dev lintian man-db &&
     # The sanitizer and fuzzer runtime of the clang that is installed.
     bash "$root/scripts/install-packages.sh" \
       "$(bash "$root/scripts/clang-runtime.sh")"
@@ -167,6 +167,10 @@ fi
 if configure_and_build "Windows x86-64 build" "$root/build-win64" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" \
     -DVANTOKI_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
+  # Wine's first start makes its prefix: once, before the tests start Wine
+  # side by side.
+  check "Wine starts the host" "$logs/wine-prefix.log" \
+    "$root/scripts/wine-run.sh" "$root/build-win64/vantoki-host.exe" --version
   tests "Windows x86-64 tests under Wine" "$logs/win64-tests.log" \
     "$root/build-win64" --parallel 2
 fi
