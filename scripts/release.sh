@@ -81,6 +81,9 @@ fi
 cmake -S "$root" -B "$build" "${toolchain[@]}" \
   -DCMAKE_BUILD_TYPE=Release -DVANTOKI_RELEASE=ON -DVANTOKI_TESTS=OFF \
   "${address_setting[@]}" >/dev/null
+# A Windows binary carries the commit's time stamp: it is linked anew in
+# every run, also when no source of it changed since the last commit.
+rm -f "$build/vantoki.dll" "$build/vantoki-host.exe"
 cmake --build "$build" --parallel "$(nproc 2>/dev/null || echo 2)" >&2
 
 version=$(sed -n 's/^#define VANTOKI_VERSION "\(.*\)"$/\1/p' \
