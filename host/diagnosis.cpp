@@ -1,9 +1,13 @@
 #include "host/diagnosis.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "host/encoding_guess.h"
 #include "host/page_scan.h"
+#include "host/system/host_platform.h"
 
 namespace vantoki {
 namespace {
@@ -54,9 +58,18 @@ std::string whatTheMarkersShow(const PageScan& scan) {
 
 std::vector<std::string> diagnosePage(const std::string& path) {
   std::vector<std::string> lines;
+  // A directory opens for reading on Linux, and reads as nothing.
+  if (isDirectory(path)) {
+    lines.push_back("the page is a directory, not a file");
+    return lines;
+  }
   const PageScan scan = scanPage(path);
   if (!scan.opened) {
     lines.push_back("the page file cannot be read again to tell why");
+    return lines;
+  }
+  if (scan.empty) {
+    lines.push_back("the page is empty");
     return lines;
   }
   lines.push_back(whatTheMarkersShow(scan));
@@ -72,6 +85,19 @@ std::vector<std::string> diagnosePage(const std::string& path) {
                     "the marker must be written exactly so");
   }
   return lines;
+}
+
+std::string whyNotOpened(const std::string& path) {
+  // Windows refuses to open a directory, with a reason that hides it.
+  if (isDirectory(path)) return "it is a directory";
+  errno = 0;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  const int error = errno;
+  if (file != nullptr) {
+    std::fclose(file);
+    return "";
+  }
+  return std::strerror(error != 0 ? error : ENOENT);
 }
 
 }  // namespace vantoki

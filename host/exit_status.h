@@ -6,7 +6,7 @@
 
 namespace vantoki {
 
-// A page's status in a round is one of the first five; the run's status is
+// A page's status in a round is one of the first six; the run's status is
 // the highest of its pages' in the last round that ran, unless the run
 // ended otherwise (a usage error, a failed write, an interrupt).
 enum class ExitStatus : int {
@@ -15,6 +15,7 @@ enum class ExitStatus : int {
   kParseFailed = 2,     // a page gave no headline
   kPluginFailed = 3,    // the plug-in could not be loaded or used
   kDownloadFailed = 4,  // a page could not be downloaded
+  kSaveFailed = 5,      // a page could not be saved for the plug-in
   kUsage = 64,          // the command line is wrong
   kOutputFailed = 74,   // standard output could not be written
 };
@@ -30,6 +31,7 @@ constexpr ExitStatusMeaning kExitStatusMeanings[] = {
     {ExitStatus::kParseFailed, "a page gave no headline"},
     {ExitStatus::kPluginFailed, "the plug-in could not be loaded or used"},
     {ExitStatus::kDownloadFailed, "a page could not be downloaded"},
+    {ExitStatus::kSaveFailed, "a page could not be saved for the plug-in"},
     {ExitStatus::kUsage, "a usage error"},
     {ExitStatus::kOutputFailed, "standard output could not be written"},
 };

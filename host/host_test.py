@@ -87,6 +87,12 @@ class HostCase(unittest.TestCase):
             self.file(os.path.join(name, "vantoki.dat"), settings)
         return RUNNER.windows_path(path)
 
+    def plugin(self):
+        """The plug-in beside the host, as the host takes a path."""
+        return RUNNER.windows_path(os.path.join(
+            os.path.dirname(ARGS.host),
+            "vantoki.dll" if ARGS.emulator else "vantoki.so"))
+
     def headlines(self, run):
         return [line for line in run.out.splitlines() if line.startswith("■")]
 
@@ -108,6 +114,29 @@ class Answers(HostCase):
         self.assertEqual(1, run.status)
         self.assertEqual(NOT_FOUND + "\n", run.out)
         self.assertIn("could not open the page file", run.err)
+        self.assertIn("could not open the page file: No such file or "
+                      "directory", run.err, "the system's reason")
+
+    def test_standard_input_that_cannot_be_saved(self):
+        # Wine gives the host its own temp folder, whatever TMPDIR says;
+        # valgrind needs TMPDIR for itself.
+        if ARGS.emulator or ARGS.wrapper:
+            self.skipTest("TMPDIR does not reach the host alone")
+        env = dict(os.environ, TMPDIR=os.path.join(self.work, "missing"))
+        with open(self.sample, "rb") as f:
+            sample = f.read()
+        for page in ("-", "http://127.0.0.1:9/"):
+            run = self.host(page, env=env, stdin=sample)
+            self.assertEqual(5, run.status, (page, run.err))
+            self.assertEqual("", run.out, page)
+            self.assertEqual(
+                ["vantoki-host: %s: cannot save the page for the plug-in: "
+                 "cannot create a temporary file in %s: No such file or "
+                 "directory" % (page, env["TMPDIR"])],
+                run.err.splitlines(), page)
+            self.assertNotIn("download", run.err, page)
+        run = self.host("--json", "-", env=env, stdin=sample)
+        self.assertEqual("save-failed", json.loads(run.out)["status"])
 
     def test_a_page_without_the_news_start(self):
         page = self.file("plain.html", "<html><body>no news here</body>\r\n")
@@ -137,6 +166,15 @@ class Answers(HostCase):
             self.assertEqual(0, run.status, run.err)
             self.assertEqual("vantoki-host %s\nHEADLINE/1.0\n" % ARGS.version,
                              run.out)
+
+    def test_the_hosts_version_also_without_a_plugin(self):
+        missing = os.path.join(self.work, "no-such-plugin")
+        for args in (["-V", "--plugin", missing],
+                     ["--plugin", missing, "--version", "--settings"]):
+            run = self.host(*args)
+            self.assertEqual(3, run.status, args)
+            self.assertEqual("vantoki-host %s\n" % ARGS.version, run.out, args)
+            self.assertIn("cannot load the plug-in", run.err, args)
 
 
 class TerminalSafety(HostCase):
@@ -261,11 +299,77 @@ class Settings(HostCase):
             separator = "\\" if ARGS.emulator else "/"
             self.assertEqual("settings file: " + folder + separator +
                              "vantoki.dat", lines[0], settings)
-            self.assertEqual("present: " + present, lines[1], settings)
-            self.assertTrue(lines[2].startswith(count), (settings, lines[2]))
+            self.assertEqual("folder: given with --dir", lines[1], settings)
+            self.assertEqual("present: " + present, lines[2], settings)
+            self.assertTrue(lines[3].startswith(count), (settings, lines[3]))
             self.assertEqual(["warning: line %d: " % l for l in warned],
                              [line[:len("warning: line 1: ")]
-                              for line in lines[3:]], settings)
+                              for line in lines[4:]], settings)
+
+    def test_the_folder_handed_to_load(self):
+        # --dir; else $XDG_CONFIG_HOME/vantoki, by default ~/.config/vantoki,
+        # when it holds vantoki.dat; else the plug-in's folder. An empty or
+        # relative XDG_CONFIG_HOME is ignored.
+        if ARGS.emulator:
+            self.skipTest("a Windows host hands load the plug-in's folder")
+        plugin_folder = self.folder("plugin", "headlines=5\r\n")
+        plugin = os.path.join(plugin_folder, "vantoki.so")
+        shutil.copyfile(os.path.join(os.path.dirname(ARGS.host),
+                                     "vantoki.so"), plugin)
+        config = self.folder("config")
+        self.folder(os.path.join("config", "vantoki"), "headlines=3\r\n")
+        home = self.work + "/home"
+        self.folder(os.path.join("home", ".config", "vantoki"),
+                    "headlines=2\r\n")
+        empty = self.folder("empty")
+        four = self.folder("four", "headlines=4\r\n")
+        user = "the user's settings folder, which holds vantoki.dat"
+        cases = [
+            # (XDG_CONFIG_HOME, HOME, --dir, count, the folder line)
+            (config, home, None, 3, user),
+            (config, home, four, 4, "given with --dir"),
+            (empty, home, None, 5, "the plug-in's folder (%s/vantoki holds "
+             "no vantoki.dat)" % empty),
+            ("", home, None, 2, user),
+            ("config", home, None, 2, user),
+            (None, home, None, 2, user),
+            (None, None, None, 5, "the plug-in's folder"),
+        ]
+        for xdg, home_value, folder, count, line in cases:
+            env = dict(os.environ)
+            for name, value in (("XDG_CONFIG_HOME", xdg), ("HOME", home_value)):
+                env.pop(name, None)
+                if value is not None:
+                    env[name] = value
+            args = ["--plugin", plugin]
+            if folder:
+                args += ["--dir", folder]
+            case = (xdg, home_value, folder)
+            run = self.host(*(args + [self.sample]), env=env)
+            self.assertEqual(count, len(self.headlines(run)), case)
+            run = self.host(*(args + ["--settings"]), env=env)
+            self.assertEqual(0, run.status, (case, run.err))
+            self.assertEqual("folder: " + line, run.out.splitlines()[1], case)
+
+    def test_the_plugin_beside_the_host_then_where_installs_put_it(self):
+        if ARGS.emulator:
+            self.skipTest("a Windows host looks beside itself alone")
+        bin_folder = self.folder("bin")
+        shutil.copy(ARGS.host, bin_folder)
+        host = os.path.join(bin_folder, os.path.basename(ARGS.host))
+        plugin = os.path.join(os.path.dirname(ARGS.host), "vantoki.so")
+        installed = self.folder(os.path.join("lib", "vantoki"))
+        for place in (installed, bin_folder):
+            shutil.copy(plugin, place)
+            run = subprocess.run([host, "--settings"], capture_output=True,
+                                 text=True, cwd=self.work)
+            self.assertEqual(0, run.returncode, run.stderr)
+            self.assertEqual("settings file: %s/vantoki.dat" % place,
+                             run.stdout.splitlines()[0], place)
+            run = subprocess.run([host, self.sample], capture_output=True,
+                                 text=True, cwd=self.work)
+            self.assertEqual(0, run.returncode, run.stderr)
+            self.assertEqual(self.expected, run.stdout)
 
     def test_shift_jis_paths(self):
         # "表示ソフト": "表" is 0x95 0x5C and "ソ" 0x83 0x5C, trail bytes that
@@ -367,15 +471,28 @@ class CommandLine(HostCase):
             (["-", "-"], 64, ""),
             (["-", "--count", "2"], 64, ""),
             (["-x", self.sample], 64, ""),
+            (["--plugin=", self.sample], 64, ""),
+            (["--dir=", self.sample], 64, ""),
+            (["--dir", "", self.sample], 64, ""),
+            (["--settings", self.sample], 64, ""),
+            (["--settings", "--json"], 64, ""),
+            (["--settings", "--quiet"], 64, ""),
+            (["--settings", "--dir", three, "--every", "5"], 64, ""),
             ([plain, "--quiet"], 2, PARSE_FAILED),
+            (["--settings", "--dir", three, "--plugin=" + self.plugin()], 0,
+             "headlines: 3"),
         ]
         for args, status, shows in cases:
             run = self.host(*args)
             self.assertEqual(status, run.status, (args, run.err))
             if status == 64:
+                # The error, and where to read more: not the whole usage.
                 self.assertEqual("", run.out, args)
-                self.assertIn(usage, run.err, args)
+                self.assertNotIn(usage, run.err, args)
                 self.assertEqual("vantoki-host: ", run.err[:14], args)
+                self.assertEqual(2, len(run.err.splitlines()), args)
+                self.assertEqual("Try 'vantoki-host --help'.",
+                                 run.err.splitlines()[1], args)
             elif shows == "raw":
                 self.assertIn(sjis("■") if status == 0 else sjis(PARSE_FAILED),
                               run.raw, args)
@@ -385,6 +502,45 @@ class CommandLine(HostCase):
             else:
                 self.assertIn(shows, run.out, args)
 
+    def test_numbers_are_decimal_and_bounded(self):
+        seconds = "wants a number of seconds in decimal digits"
+        whole = "wants a whole number in decimal digits"
+        cases = [
+            (["--every", "99999999999999999999"],
+             "--every 99999999999999999999 is too large (at most 1000000000)"),
+            (["--every", "4294967296"],
+             "--every 4294967296 is too large (at most 1000000000)"),
+            (["--timeout=10000000000"],
+             "--timeout 10000000000 is too large (at most 1000000000)"),
+            (["--count", "2147483648"],
+             "--count 2147483648 is too large (at most 1000000000)"),
+            (["--max-bytes", "9223372036854775808"],
+             "--max-bytes 9223372036854775808 is too large (at most "
+             "9223372036854775807)"),
+            (["--timeout", "1e10"], "--timeout " + seconds),
+            (["--every", "1e3"], "--every " + seconds),
+            (["--every", "0x10"], "--every " + seconds),
+            (["--every", "inf"], "--every " + seconds),
+            (["--every", " 5"], "--every " + seconds),
+            (["--count", "1e3"], "--count " + whole),
+            (["--count", "0x10"], "--count " + whole),
+            (["--count", "+5"], "--count " + whole),
+            (["--max-bytes", "1.5"], "--max-bytes " + whole),
+            (["--every", "0"], "--every wants a number of seconds above 0"),
+            (["--count", "0"], "--count wants a whole number of at least 1"),
+        ]
+        for args, error in cases:
+            run = self.host(*(args + [self.sample]))
+            self.assertEqual(64, run.status, args)
+            self.assertTrue(run.err.startswith("vantoki-host: " + error),
+                            (args, run.err))
+        # The bounds themselves are numbers.
+        run = self.host("--every", "1000000000", "--count", "1",
+                        "--timeout", "1000000000", "--max-bytes",
+                        "9223372036854775807", self.sample)
+        self.assertEqual(0, run.status, run.err)
+        self.assertEqual(self.expected, run.out)
+
     def test_the_exit_statuses_are_one_list(self):
         # --help prints the list; the README and the manual page repeat it
         # with the same meanings, and nothing more.
@@ -393,7 +549,7 @@ class CommandLine(HostCase):
         section = run.out.split("Exit status", 1)[1].splitlines()[1:]
         statuses = [line.split(None, 1) for line in section
                     if line.startswith("  ")]
-        self.assertEqual(["0", "1", "2", "3", "4", "64", "74"],
+        self.assertEqual(["0", "1", "2", "3", "4", "5", "64", "74"],
                          [number for number, _ in statuses])
         with open(os.path.join(ARGS.source, "README.md"),
                   encoding="utf-8") as f:
@@ -427,13 +583,90 @@ class CommandLine(HostCase):
                 self.assertEqual(74, run.status, (name, args, run.err))
                 self.assertEqual(1, len(run.err.splitlines()), run.err)
                 self.assertIn("cannot write to standard output", run.err)
-        # A pipe that nobody reads any more.
-        read, write = os.pipe()
-        os.close(read)
-        with os.fdopen(write, "wb") as out:
-            run = self.host(self.sample, stdout=out)
-        self.assertEqual(74, run.status, run.err)
-        self.assertIn("cannot write to standard output", run.err)
+
+    def test_a_reader_that_has_gone_ends_the_run_quietly(self):
+        # A pipe that nobody reads any more (`vantoki-host ... | head -1`):
+        # the run ends at its next write, with the status it had, and says
+        # nothing.
+        plain = self.file("plain.html", "<html>no news</html>")
+        cases = [([self.sample], 0), ([plain], 2), (["--json", self.sample], 0),
+                 (["--version"], 0), (["--help"], 0), (["--settings"], 0)]
+        for args, status in cases:
+            read, write = os.pipe()
+            os.close(read)
+            with os.fdopen(write, "wb") as out:
+                run = self.host(*args, stdout=out)
+            self.assertEqual(status, run.status, (args, run.err))
+            # Only the notes on the page that gave no headline.
+            self.assertNotIn("cannot write", run.err, args)
+            self.assertEqual(0 if status == 0 else 2,
+                             len(run.err.splitlines()), (args, run.err))
+
+    def test_a_poller_whose_reader_has_gone_ends(self):
+        # Every round of --json writes; the round after the reader left
+        # finds it gone, and the host ends.
+        process = subprocess.Popen(
+            RUNNER.command(["--json", "--every", "1", self.sample]),
+            cwd=self.work, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE)
+        first = json.loads(process.stdout.readline())
+        process.stdout.close()
+        try:
+            status = process.wait(timeout=120)
+        finally:
+            process.kill()
+        err = process.stderr.read()
+        process.stderr.close()
+        self.assertEqual(1, first["round"])
+        self.assertEqual(0, status, err)
+        self.assertEqual(b"", err)
+
+
+class Completion(HostCase):
+    def complete(self, script, *words):
+        """What the completion offers for the command line words, the last
+        of them the word being completed, as bash would call it."""
+        run = subprocess.run(
+            ["bash", "-c", '. "$1" && shift && COMP_WORDS=("$@") && '
+             'COMP_CWORD=$(($# - 1)) && _vantoki_host && '
+             'printf "%s\\n" "${COMPREPLY[@]}"', "complete", script] +
+            list(words), capture_output=True, text=True, cwd=self.work)
+        self.assertEqual(0, run.returncode, run.stderr)
+        return sorted(line for line in run.stdout.splitlines() if line)
+
+    def test_the_bash_completion_comes_from_the_options_table(self):
+        if ARGS.emulator:
+            self.skipTest("bash completion is for the Linux host")
+        run = self.host("--bash-completion")
+        self.assertEqual(0, run.status, run.err)
+        script = self.file("completion.bash", run.raw)
+        if shutil.which("shellcheck"):
+            check = subprocess.run(["shellcheck", "-s", "bash", script],
+                                   capture_output=True, text=True)
+            self.assertEqual(0, check.returncode, check.stdout)
+        usage = self.host("--help").out
+        options = sorted(re.findall(r"^  (?:-\w, )?(--[a-z-]+)", usage, re.M))
+        self.assertIn("--plugin", options)
+        self.assertEqual(options, self.complete(script, "vantoki-host", "--"),
+                         "every option of --help, and none it leaves out")
+        os.mkdir(os.path.join(self.work, "sub"))
+        self.file("page.html", "")
+        self.file("--odd.html", "")
+        cases = [
+            (["--pl"], ["--plugin"]),
+            (["--dir", ""], ["sub"]),
+            (["--dir", "="], ["sub"]),
+            (["--dir", "=", "s"], ["sub"]),
+            (["--plugin", "p"], ["page.html"]),
+            (["--every", ""], []),
+            (["--max-bytes", "=", ""], []),
+            (["p"], ["page.html"]),
+            (["--raw", "--", "--"], ["--odd.html"]),
+        ]
+        for words, offered in cases:
+            self.assertEqual(offered,
+                             self.complete(script, "vantoki-host", *words),
+                             words)
 
 
 class Diagnostics(HostCase):
@@ -454,6 +687,11 @@ class Diagnostics(HostCase):
             ("no header", sjis(NEWS + "<p>本文</p>"), "", [
                 "the news-start marker is there, but no article header %s "
                 "follows it" % START]),
+            # An exact header marker before the news start is not where
+            # the plug-in looks, and no marker "with other spaces".
+            ("header only before the news start",
+             sjis(header + NEWS + "<p>本文</p>"), "", [
+                 "the news-start marker is there, but no article header"]),
             ("header marker without spaces",
              sjis(NEWS + "<!--記事ヘッダここから-->x" + END), "", [
                  "no article header",
@@ -486,6 +724,30 @@ class Diagnostics(HostCase):
             self.assertEqual(2, quiet.status)
             self.assertEqual("", quiet.err, name)
             self.assertEqual(run.out, quiet.out)
+
+    def test_a_directory_and_an_empty_page_are_said_to_be_so(self):
+        empty = self.file("empty.html", b"")
+        for args, stdin, shown in (([empty], b"", empty), (["-"], b"", "-")):
+            run = self.host(*args, stdin=stdin)
+            self.assertEqual(2, run.status, args)
+            self.assertEqual(["vantoki-host: %s: the plug-in found no headline "
+                              "in the page" % shown,
+                              "vantoki-host: %s: the page is empty" % shown],
+                             run.err.splitlines(), args)
+        folder = self.folder("a-folder")
+        run = self.host(folder)
+        if ARGS.emulator:
+            # Windows opens no directory: the not-found message.
+            self.assertEqual(1, run.status)
+            self.assertEqual(["vantoki-host: %s: the plug-in could not open "
+                              "the page file: it is a directory" % folder],
+                             run.err.splitlines())
+        else:
+            self.assertEqual(2, run.status)
+            self.assertEqual(["vantoki-host: %s: the plug-in found no headline "
+                              "in the page" % folder,
+                              "vantoki-host: %s: the page is a directory, not "
+                              "a file" % folder], run.err.splitlines())
 
 
 def main():

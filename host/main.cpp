@@ -16,6 +16,7 @@
 #include "host/display_text.h"
 #include "host/exit_status.h"
 #include "host/host_block.h"
+#include "host/locations.h"
 #include "host/options.h"
 #include "host/output.h"
 #include "host/plugin_library.h"
@@ -34,12 +35,17 @@ using namespace vantoki;
 int exitWith(ExitStatus status) { return static_cast<int>(status); }
 
 int usageError(const std::string& what) {
-  std::fprintf(stderr, "vantoki-host: %s\n%s",
-               terminalText(argumentToUtf8(what)).c_str(), usageText().c_str());
+  std::fprintf(stderr, "vantoki-host: %s\n%s\n",
+               terminalText(argumentToUtf8(what)).c_str(), kTryHelp);
   return exitWith(ExitStatus::kUsage);
 }
 
-int outputError(int error) {
+// Ends the run after a failed write to standard output. A reader that has
+// gone (a closed pipe: `vantoki-host ... | head -1`) has all it wanted:
+// the run ends quietly, with the status it had so far. Any other failure
+// (a full disk, /dev/full) is said, with status 74.
+int outputError(int error, ExitStatus statusSoFar) {
+  if (error == EPIPE) return exitWith(statusSoFar);
   std::fprintf(stderr, "vantoki-host: cannot write to standard output: %s\n",
                std::strerror(error));
   return exitWith(ExitStatus::kOutputFailed);
@@ -50,36 +56,19 @@ int outputError(int error) {
 int flushError() {
   errno = 0;
   if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
-  return errno != 0 ? errno : EIO;
+  return standardOutputError();
 }
 
 // Prints text on standard output and ends the run with its status.
 int printAndExit(const std::string& text) {
   std::fputs(text.c_str(), stdout);
   const int error = flushError();
-  return error == 0 ? exitWith(ExitStatus::kHeadlines) : outputError(error);
+  return error == 0 ? exitWith(ExitStatus::kHeadlines)
+                    : outputError(error, ExitStatus::kHeadlines);
 }
 
-// The plug-in to load: --plugin's, or the one beside the host. False, with
-// the reason said on stderr, when the host cannot tell where it is.
-bool pluginPathFor(const Options& options, std::string* path) {
-  if (!options.plugin.empty()) {
-    *path = pluginPathOf(options.plugin);
-    return true;
-  }
-  std::string folder;
-  if (!executableDirectory(&folder)) {
-    std::fprintf(stderr,
-                 "vantoki-host: cannot tell where the plug-in is; name it "
-                 "with --plugin\n");
-    return false;
-  }
-  *path = folder + kPathSeparator + kPluginFileName;
-  return true;
-}
-
-// Asks for the version and checks the protocol; prints both versions when
-// asked to.
+// Asks for the version and checks the protocol; prints the plug-in's
+// protocol answer when asked to (the host's own version is out already).
 bool checkVersion(const PluginLibrary& plugin, const std::string& path,
                   bool print) {
   int32_t count = 0;
@@ -96,7 +85,7 @@ bool checkVersion(const PluginLibrary& plugin, const std::string& path,
                  path.c_str(), terminalText(bytes).c_str(), versionText);
     return false;
   }
-  if (print) std::printf("vantoki-host %s\n%s\n", VANTOKI_VERSION, versionText);
+  if (print) std::printf("%s\n", versionText);
   return true;
 }
 
@@ -136,6 +125,30 @@ Ending runWithPlugin(const PluginLibrary& plugin, const std::string& path,
   return ending;
 }
 
+// Loads the plug-in at pluginPath, hands load the folder, runs, unloads.
+int runPlugin(const Options& options, const std::string& pluginPath,
+              const std::string& folder) {
+  PluginLibrary plugin;
+  std::string error;
+  if (!plugin.open(pluginPath.c_str(), &error)) {
+    std::fprintf(stderr, "vantoki-host: %s\n", error.c_str());
+    return exitWith(ExitStatus::kPluginFailed);
+  }
+  plugin.load(newHostBlock(folder.data(), folder.size()),
+              static_cast<int32_t>(folder.size()));
+  const Ending ending = runWithPlugin(plugin, pluginPath, options);
+  plugin.unload();
+  plugin.close();
+  switch (ending.end) {
+    case RunEnd::kInterrupted: exitAsInterrupted();
+    case RunEnd::kOutputFailed:
+      return outputError(ending.outputError, ending.status);
+    case RunEnd::kPluginFailed: return exitWith(ExitStatus::kPluginFailed);
+    case RunEnd::kDone: break;
+  }
+  return exitWith(ending.status);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,6 +160,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!parseOptions(argc, argv, &options, &error)) return usageError(error);
   if (options.help) return printAndExit(usageText());
+  if (options.completion) return printAndExit(bashCompletion());
   if (options.raw && standardOutputIsTerminal()) {
     // The plug-in's bytes are the page's: a terminal would take its
     // controls for commands.
@@ -154,29 +168,18 @@ int main(int argc, char** argv) {
         "--raw writes the page's bytes unchanged, controls included: send "
         "it to a file or a pipe, not to a terminal");
   }
+  // The host's version comes first, whatever becomes of the plug-in.
+  if (options.version) std::printf("vantoki-host %s\n", VANTOKI_VERSION);
   std::string pluginPath;
-  if (!pluginPathFor(options, &pluginPath)) {
-    return exitWith(ExitStatus::kPluginFailed);
-  }
-  const std::string dir =
-      !options.dir.empty() ? options.dir : directoryOf(pluginPath);
-  if (options.settings) return printAndExit(settingsReport(dir));
-
-  PluginLibrary plugin;
-  if (!plugin.open(pluginPath.c_str(), &error)) {
+  if (!findPlugin(options.plugin, &pluginPath, &error)) {
     std::fprintf(stderr, "vantoki-host: %s\n", error.c_str());
     return exitWith(ExitStatus::kPluginFailed);
   }
-  plugin.load(newHostBlock(dir.data(), dir.size()),
-              static_cast<int32_t>(dir.size()));
-  const Ending ending = runWithPlugin(plugin, pluginPath, options);
-  plugin.unload();
-  plugin.close();
-  switch (ending.end) {
-    case RunEnd::kInterrupted: exitAsInterrupted();
-    case RunEnd::kOutputFailed: return outputError(ending.outputError);
-    case RunEnd::kPluginFailed: return exitWith(ExitStatus::kPluginFailed);
-    case RunEnd::kDone: break;
+  const SettingsFolder folder = chooseSettingsFolder(options.dir, pluginPath);
+  // --version goes with anything, and wins over --settings as --help does.
+  if (options.settings && !options.version) {
+    return printAndExit(
+        settingsReport(folder.path, describeSettingsFolder(folder)));
   }
-  return exitWith(ending.status);
+  return runPlugin(options, pluginPath, folder.path);
 }

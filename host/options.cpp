@@ -1,6 +1,7 @@
 #include "host/options.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,14 +13,23 @@
 namespace vantoki {
 namespace {
 
-// What an option takes after it.
+// What an option takes after it. Numbers are written in decimal digits
+// alone (a number of seconds may have a fraction: 0.5); "0x10", "1e3",
+// signs and spaces are no numbers here.
 enum class Kind {
   kFlag,     // nothing
-  kText,     // any text
-  kSeconds,  // a decimal number of seconds above 0
-  kCount,    // a whole number from 1 to 1,000,000,000
-  kBytes,    // a whole number from 1 to 2^63 - 1
+  kText,     // a text that is not empty: a file's path
+  kFolder,   // a text that is not empty: a folder's path
+  kSeconds,  // a number of seconds above 0, at most kMostSeconds
+  kCount,    // a whole number from 1 to kMostCount
+  kBytes,    // a whole number from 1 to kMostBytes
 };
+
+// The largest numbers: a pause or a timeout of about 31 years, a billion
+// rounds, and the largest size a signed 64-bit count holds.
+constexpr double kMostSeconds = 1e9;
+constexpr unsigned long long kMostCount = 1000000000ull;
+constexpr unsigned long long kMostBytes = ~0ull >> 1;
 
 // An option's value, read as its kind says.
 struct Value {
@@ -34,15 +44,20 @@ struct OptionSpec {
   Kind kind;
   const char* valueName;  // what the usage text calls the value
   void (*store)(Options* options, const Value& value);  // where it goes
-  const char* help;            // for the usage text; a line break starts a line
+  // For the usage text, where a line break starts a line; null for an
+  // option that the usage text leaves out.
+  const char* help;
   std::string (*byDefault)();  // the default the usage text shows, or null
 };
 
-std::string defaultTimeout() {
+// A number of seconds as the usage text writes it: 30, 0.5, 1000000000.
+std::string decimal(double seconds) {
   char text[32];
-  std::snprintf(text, sizeof text, "%g", kDefaultTimeoutSeconds);
+  std::snprintf(text, sizeof text, "%.15g", seconds);
   return text;
 }
+
+std::string defaultTimeout() { return decimal(kDefaultTimeoutSeconds); }
 
 std::string defaultMaxBytes() { return std::to_string(kDefaultMaxBytes); }
 
@@ -50,12 +65,14 @@ const OptionSpec kOptions[] = {
     {"plugin", 0, Kind::kText, "PATH",
      [](Options* o, const Value& v) { o->plugin = v.text; },
      "the plug-in to load (default: the one beside this\n"
-     "program); a bare name is a file in this folder",
+     "program, or installed with it); a bare name is a\n"
+     "file in this folder",
      nullptr},
-    {"dir", 0, Kind::kText, "DIR",
+    {"dir", 0, Kind::kFolder, "DIR",
      [](Options* o, const Value& v) { o->dir = v.text; },
      "the directory handed to the plug-in's load, where\n"
-     "it reads vantoki.dat (default: the plug-in's own)",
+     "it reads vantoki.dat (default: the user's settings\n"
+     "folder when it holds one, else the plug-in's own)",
      nullptr},
     {"raw", 0, Kind::kFlag, nullptr,
      [](Options* o, const Value&) { o->raw = true; },
@@ -97,9 +114,9 @@ const OptionSpec kOptions[] = {
      nullptr},
     {"settings", 0, Kind::kFlag, nullptr,
      [](Options* o, const Value&) { o->settings = true; },
-     "print the settings file that load reads (in the\n"
-     "--dir folder), whether it is there, the headline\n"
-     "count it gives, and lines that nearly set it",
+     "print the settings file that load reads, why that\n"
+     "folder, whether it is there, the headline count it\n"
+     "gives, and lines that nearly set it",
      nullptr},
     {"version", 'V', Kind::kFlag, nullptr,
      [](Options* o, const Value&) { o->version = true; },
@@ -109,6 +126,9 @@ const OptionSpec kOptions[] = {
     {"help", 'h', Kind::kFlag, nullptr,
      [](Options* o, const Value&) { o->help = true; }, "print this text",
      nullptr},
+    // Made into the bash completion that is installed with the host.
+    {"bash-completion", 0, Kind::kFlag, nullptr,
+     [](Options* o, const Value&) { o->completion = true; }, nullptr, nullptr},
 };
 
 const OptionSpec* findOption(const std::string& name) {
@@ -121,31 +141,94 @@ const OptionSpec* findOption(const std::string& name) {
   return nullptr;
 }
 
-// A decimal number of seconds above 0.
-bool readSeconds(const std::string& text, double* value) {
-  if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') {
-    return false;
-  }
-  char* end = nullptr;
-  errno = 0;
-  const double number = std::strtod(text.c_str(), &end);
-  if (errno != 0 || *end != '\0' || !(number > 0) || number > 1e9) {
-    return false;
-  }
+// How a number given to an option reads.
+enum class Reading {
+  kNumber,
+  kNotANumber,  // not decimal digits (with one point, for seconds)
+  kZero,        // 0, or too small to tell from it
+  kTooLarge,    // above the kind's bound
+};
+
+// Whether text is decimal digits, with at most one point between digits
+// when fraction is allowed.
+bool isDecimal(const std::string& text, bool fraction) {
+  const char* const kDigits = "0123456789";
+  const std::size_t point = fraction ? text.find('.') : std::string::npos;
+  if (text.empty() || point == 0 || point + 1 == text.size()) return false;
+  const std::size_t other = text.find_first_not_of(kDigits);
+  if (point == std::string::npos) return other == std::string::npos;
+  return other == point &&
+         text.find_first_not_of(kDigits, point + 1) == std::string::npos;
+}
+
+// A number of seconds: above 0 and at most kMostSeconds.
+Reading readSeconds(const std::string& text, double* value) {
+  if (!isDecimal(text, true)) return Reading::kNotANumber;
+  // Digits alone overflow to infinity at worst: never a wrong number.
+  const double number = std::strtod(text.c_str(), nullptr);
+  if (!(number > 0)) return Reading::kZero;
+  if (number > kMostSeconds) return Reading::kTooLarge;
   *value = number;
-  return true;
+  return Reading::kNumber;
 }
 
 // A whole number from 1 to most.
-bool readNumber(const std::string& text, unsigned long long most,
-                unsigned long long* value) {
-  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
-  char* end = nullptr;
+Reading readNumber(const std::string& text, unsigned long long most,
+                   unsigned long long* value) {
+  if (!isDecimal(text, false)) return Reading::kNotANumber;
   errno = 0;
-  const unsigned long long number = std::strtoull(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || number < 1 || number > most) return false;
+  const unsigned long long number = std::strtoull(text.c_str(), nullptr, 10);
+  const bool overflow = errno == ERANGE;
+  if (number == 0) return Reading::kZero;
+  if (overflow || number > most) return Reading::kTooLarge;
   *value = number;
-  return true;
+  return Reading::kNumber;
+}
+
+// The largest number of a numeric kind, as the usage text and the errors
+// write it.
+std::string mostOf(Kind kind) {
+  switch (kind) {
+    case Kind::kSeconds: return decimal(kMostSeconds);
+    case Kind::kCount: return std::to_string(kMostCount);
+    case Kind::kBytes: return std::to_string(kMostBytes);
+    case Kind::kFlag:
+    case Kind::kText:
+    case Kind::kFolder: break;
+  }
+  return "";
+}
+
+// Reads text as a number of the option's kind into *value; false with
+// *error when it is none, or out of bounds.
+bool readNumberValue(const OptionSpec& spec, const std::string& text,
+                     Value* value, std::string* error) {
+  const std::string name = std::string("--") + spec.name;
+  const bool seconds = spec.kind == Kind::kSeconds;
+  const Reading reading =
+      seconds ? readSeconds(text, &value->seconds)
+              : readNumber(text,
+                           spec.kind == Kind::kCount ? kMostCount : kMostBytes,
+                           &value->number);
+  const char* what = seconds ? "a number of seconds" : "a whole number";
+  switch (reading) {
+    case Reading::kNumber: return true;
+    case Reading::kNotANumber:
+      *error = name + " wants " + what + " in decimal digits" +
+               (seconds ? " (with a point for a fraction: 0.5)" : "") +
+               ", not '" + text + "'";
+      break;
+    case Reading::kZero:
+      *error = name + " wants " + what +
+               (seconds ? " above 0" : " of at least 1") + ", not '" + text +
+               "'";
+      break;
+    case Reading::kTooLarge:
+      *error = name + " " + text + " is too large (at most " +
+               mostOf(spec.kind) + ")";
+      break;
+  }
+  return false;
 }
 
 // Reads text as the option's kind wants it; false with *error when it
@@ -153,35 +236,25 @@ bool readNumber(const std::string& text, unsigned long long most,
 bool readValue(const OptionSpec& spec, const std::string& text, Value* value,
                std::string* error) {
   value->text = text;
-  bool ok = true;
-  const char* wanted = "";
   switch (spec.kind) {
-    case Kind::kFlag:
-    case Kind::kText: break;
+    case Kind::kFlag: return true;
+    case Kind::kText:
+    case Kind::kFolder:
+      if (!text.empty()) return true;
+      *error = std::string("--") + spec.name + " wants " + spec.valueName +
+               ", not an empty value";
+      return false;
     case Kind::kSeconds:
-      ok = readSeconds(text, &value->seconds);
-      wanted = "a number of seconds above 0";
-      break;
     case Kind::kCount:
-      ok = readNumber(text, 1000000000ull, &value->number);
-      wanted = "a whole number of at least 1";
-      break;
-    case Kind::kBytes:
-      ok = readNumber(text, ~0ull >> 1, &value->number);
-      wanted = "a whole number of at least 1";
-      break;
+    case Kind::kBytes: break;
   }
-  if (!ok) {
-    *error = std::string("--") + spec.name + " wants " + wanted + ", not '" +
-             text + "'";
-  }
-  return ok;
+  return readNumberValue(spec, text, value, error);
 }
 
 // Reads the option at argv[*i], and its value (from "=value" or the next
-// argument, which *i then passes), into *options.
+// argument, which *i then passes), into *options; *spec is the option's.
 bool readOption(int argc, char** argv, int* i, Options* options,
-                std::string* error) {
+                const OptionSpec** read, std::string* error) {
   const std::string argument = argv[*i];
   std::string name = argument;
   std::string text;
@@ -211,16 +284,39 @@ bool readOption(int argc, char** argv, int* i, Options* options,
   Value value;
   if (!readValue(*spec, text, &value, error)) return false;
   spec->store(options, value);
+  *read = spec;
   return true;
 }
 
-// What the options say together.
-bool checkTogether(const Options& options, std::string* error) {
+// --settings reads where the plug-in is and the folder handed to load, and
+// nothing else: a page or another option would be ignored, and is refused.
+bool checkSettings(const Options& options,
+                   const std::vector<const OptionSpec*>& given,
+                   std::string* error) {
+  if (!options.pages.empty()) {
+    *error = "--settings takes no page, not '" + options.pages[0] + "'";
+    return false;
+  }
+  for (const OptionSpec* spec : given) {
+    const std::string name = spec->name;
+    if (name != "settings" && name != "plugin" && name != "dir") {
+      *error = "--settings takes only --plugin and --dir, not --" + name;
+      return false;
+    }
+  }
+  return true;
+}
+
+// What the options say together; given holds every option read.
+bool checkTogether(const Options& options,
+                   const std::vector<const OptionSpec*>& given,
+                   std::string* error) {
   if (options.raw && options.json) {
     *error = "--raw and --json exclude each other";
     return false;
   }
-  if (options.help || options.version || options.settings) return true;
+  if (options.help || options.version || options.completion) return true;
+  if (options.settings) return checkSettings(options, given, error);
   if (options.pages.empty()) {
     *error = "no page given";
     return false;
@@ -269,6 +365,42 @@ std::string usageLines(const OptionSpec& spec) {
   return lines + "\n";
 }
 
+// text with the spaces that would make a line longer than width turned
+// into line breaks.
+std::string wrap(std::string text, std::size_t width) {
+  std::size_t lineStart = 0;
+  std::size_t lastSpace = std::string::npos;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      lineStart = i + 1;
+      lastSpace = std::string::npos;
+      continue;
+    }
+    if (text[i] == ' ') lastSpace = i;
+    if (i - lineStart >= width && lastSpace != std::string::npos) {
+      text[lastSpace] = '\n';
+      lineStart = lastSpace + 1;
+      lastSpace = std::string::npos;
+    }
+  }
+  return text;
+}
+
+// What the usage text says of numbers: how they are written and their
+// bounds, each whole-number option's named.
+std::string numbersText() {
+  std::string text = "Numbers are decimal digits: SECONDS above 0, at most " +
+                     mostOf(Kind::kSeconds) +
+                     ", with a point for a fraction (0.5); N from 1";
+  const char* joint = ", at most ";
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.kind != Kind::kCount && spec.kind != Kind::kBytes) continue;
+    text += joint + mostOf(spec.kind) + " for --" + spec.name;
+    joint = " and ";
+  }
+  return wrap(text + ".\n", 76);
+}
+
 }  // namespace
 
 Options::Options() {
@@ -277,18 +409,22 @@ Options::Options() {
 
 bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
   bool optionsEnded = false;
+  std::vector<const OptionSpec*> given;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
+    const OptionSpec* read = nullptr;
     if (!optionsEnded && argument == "--") {
       optionsEnded = true;
     } else if (optionsEnded || argument == "-" || argument.empty() ||
                argument[0] != '-') {
       options->pages.push_back(argument);
-    } else if (!readOption(argc, argv, &i, options, error)) {
+    } else if (readOption(argc, argv, &i, options, &read, error)) {
+      given.push_back(read);
+    } else {
       return false;
     }
   }
-  return checkTogether(*options, error);
+  return checkTogether(*options, given, error);
 }
 
 std::string usageText() {
@@ -304,8 +440,11 @@ std::string usageText() {
       "- for standard input. Options may stand before or after the pages; --\n"
       "ends them; --opt=value is --opt value.\n"
       "\n";
-  for (const OptionSpec& spec : kOptions) text += usageLines(spec);
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.help != nullptr) text += usageLines(spec);
+  }
   text +=
+      "\n" + numbersText() +
       "\n"
       "Downloads speak only http and https, also across redirects (at most\n"
       "5, never from https to http), always verify TLS certificates, ask for\n"
@@ -323,6 +462,65 @@ std::string usageText() {
 
 std::string pluginPathOf(const std::string& value) {
   return absolutePath(value);
+}
+
+const char kTryHelp[] = "Try 'vantoki-host --help'.";
+
+std::string bashCompletion() {
+  std::string names;
+  std::string folders;
+  std::string files;
+  std::string numbers;
+  for (const OptionSpec& spec : kOptions) {
+    const std::string name = std::string("--") + spec.name;
+    if (spec.help != nullptr) names += (names.empty() ? "" : " ") + name;
+    std::string* list = spec.kind == Kind::kFolder ? &folders
+                        : spec.kind == Kind::kText ? &files
+                        : spec.kind == Kind::kFlag ? nullptr
+                                                   : &numbers;
+    if (list != nullptr) *list += (list->empty() ? "" : "|") + name;
+  }
+  return "# bash completion for vantoki-host, made by "
+         "\"vantoki-host --bash-completion\"\n"
+         "# from its table of options.\n"
+         "_vantoki_host() {\n"
+         "  local cur=${COMP_WORDS[COMP_CWORD]} "
+         "option=${COMP_WORDS[COMP_CWORD-1]} i\n"
+         "  # bash splits \"--dir=x\" into \"--dir\" \"=\" \"x\".\n"
+         "  if [[ $cur == = ]]; then\n"
+         "    cur=\n"
+         "  elif [[ $option == = ]]; then\n"
+         "    option=${COMP_WORDS[COMP_CWORD-2]}\n"
+         "  fi\n"
+         "  for ((i = 1; i < COMP_CWORD; i++)); do\n"
+         "    if [[ ${COMP_WORDS[i]} == -- ]]; then\n"
+         "      mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n"
+         "      return\n"
+         "    fi\n"
+         "  done\n"
+         "  case $option in\n"
+         "    " +
+         folders +
+         ")\n"
+         "      mapfile -t COMPREPLY < <(compgen -d -- \"$cur\"); return ;;\n"
+         "    " +
+         files +
+         ")\n"
+         "      mapfile -t COMPREPLY < <(compgen -f -- \"$cur\"); return ;;\n"
+         "    " +
+         numbers +
+         ")\n"
+         "      COMPREPLY=(); return ;;\n"
+         "  esac\n"
+         "  if [[ $cur == -* ]]; then\n"
+         "    mapfile -t COMPREPLY < <(compgen -W '" +
+         names +
+         "' -- \"$cur\")\n"
+         "  else\n"
+         "    mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n"
+         "  fi\n"
+         "}\n"
+         "complete -o filenames -F _vantoki_host vantoki-host\n";
 }
 
 }  // namespace vantoki

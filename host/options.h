@@ -19,16 +19,17 @@ namespace vantoki {
 struct Options {
   Options();
 
-  std::string plugin;     // --plugin: a path (a bare name is in the current
-                          // folder); empty for the plug-in beside the host
-  std::string dir;        // --dir: the directory handed to load; empty for
-                          // the plug-in's own
-  bool raw = false;       // --raw
-  bool json = false;      // --json
-  bool quiet = false;     // --quiet
-  bool help = false;      // --help, -h
-  bool version = false;   // --version, -V
-  bool settings = false;  // --settings
+  std::string plugin;       // --plugin: a path (a bare name is in the current
+                            // folder); empty for the plug-in beside the host
+  std::string dir;          // --dir: the directory handed to load; empty for
+                            // the plug-in's own
+  bool raw = false;         // --raw
+  bool json = false;        // --json
+  bool quiet = false;       // --quiet
+  bool help = false;        // --help, -h
+  bool version = false;     // --version, -V
+  bool settings = false;    // --settings
+  bool completion = false;  // --bash-completion (left out of the usage text)
   std::optional<double> every;  // --every SECONDS (above 0): repeat, with
                                 // that pause between rounds
   std::optional<long> count;    // --count N (1 or more): that many rounds
@@ -48,13 +49,24 @@ struct Options {
 };
 
 // Reads argv into *options. Answers true; or false with one line in *error
-// saying what is wrong (an unknown option, a missing or bad value, no
-// page), which is a usage error.
+// saying what is wrong (an unknown option, a missing, empty or bad value, a
+// number out of bounds, no page, options that exclude each other), which
+// is a usage error. --help, --version and --bash-completion go with
+// anything; --settings with --plugin and --dir alone.
 bool parseOptions(int argc, char** argv, Options* options, std::string* error);
 
 // The usage text that --help prints: the forms of the command line, every
-// option with its default, and the exit statuses.
+// option with its default, the numbers' bounds, and the exit statuses.
 std::string usageText();
+
+// The line that follows a usage error's, to point at --help.
+extern const char kTryHelp[];
+
+// A bash completion script for the host's options, made from the options
+// table: option names after "-", a folder after --dir, a file after
+// another option that takes a path, nothing after a number, a page's file
+// name elsewhere.
+std::string bashCompletion();
 
 // The path that a --plugin value names, made absolute: a bare file name
 // is the file in the current folder, never one that the system's library

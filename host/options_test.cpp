@@ -75,6 +75,66 @@ TEST(ParseOptions, TheUsageTextShowsTheDefaultsThatApply) {
             usage.find("N bytes (" + std::to_string(kDefaultMaxBytes) + ")"));
 }
 
+TEST(ParseOptions, NumbersAreDecimalDigitsWithinTheirBounds) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string error;  // how the error begins; "" for none
+  };
+  const std::vector<Case> cases = {
+      {{"--every", "0.5"}, ""},
+      {{"--every", "1000000000"}, ""},
+      {{"--every", "1000000000.5"},
+       "--every 1000000000.5 is too large (at most 1000000000)"},
+      {{"--timeout", "10000000000"},
+       "--timeout 10000000000 is too large (at most 1000000000)"},
+      {{"--every", "99999999999999999999999999999999999999"},
+       "--every 99999999999999999999999999999999999999 is too large"},
+      {{"--count", "1000000000"}, ""},
+      {{"--count", "2147483648"},
+       "--count 2147483648 is too large (at most 1000000000)"},
+      {{"--count", "18446744073709551616"},
+       "--count 18446744073709551616 is too large"},
+      {{"--max-bytes", "9223372036854775807"}, ""},
+      {{"--max-bytes", "9223372036854775808"},
+       "--max-bytes 9223372036854775808 is too large (at most "
+       "9223372036854775807)"},
+      {{"--every", "1e3"}, "--every wants a number of seconds in decimal"},
+      {{"--every", "0x10"}, "--every wants a number of seconds in decimal"},
+      {{"--every", "nan"}, "--every wants a number of seconds in decimal"},
+      {{"--every", ".5"}, "--every wants a number of seconds in decimal"},
+      {{"--every", "5."}, "--every wants a number of seconds in decimal"},
+      {{"--every", "1.2.3"}, "--every wants a number of seconds in decimal"},
+      {{"--every", "0.0"}, "--every wants a number of seconds above 0"},
+      {{"--count", "1e3"}, "--count wants a whole number in decimal digits"},
+      {{"--count", "0x10"}, "--count wants a whole number in decimal digits"},
+      {{"--count", "00"}, "--count wants a whole number of at least 1"},
+      {{"--count", "007"}, ""},
+  };
+  for (const Case& c : cases) {
+    Options o;
+    std::vector<std::string> words = c.words;
+    words.push_back("a");
+    const std::string error = parse(words, &o);
+    EXPECT_EQ(c.error, error.substr(0, c.error.size())) << c.words[1];
+    EXPECT_EQ(c.error.empty(), error.empty()) << c.words[1] << ": " << error;
+  }
+}
+
+TEST(ParseOptions, SettingsTakesOnlyWhereThePluginAndTheFolderAre) {
+  Options o;
+  EXPECT_EQ("", parse({"--settings", "--dir", "d", "--plugin=p.so"}, &o));
+  EXPECT_EQ("--settings takes no page, not 'a'",
+            parse({"--settings", "a"}, &o));
+  EXPECT_EQ("--settings takes only --plugin and --dir, not --json",
+            parse({"--json", "--settings"}, &o));
+  EXPECT_EQ("--settings takes only --plugin and --dir, not --timeout",
+            parse({"--settings", "--timeout", "5"}, &o));
+  EXPECT_EQ("", parse({"--settings", "--json", "--help"}, &o)) << "help wins";
+  EXPECT_EQ("--dir wants DIR, not an empty value", parse({"a", "--dir="}, &o));
+  EXPECT_EQ("--plugin wants PATH, not an empty value",
+            parse({"--plugin", "", "a"}, &o));
+}
+
 TEST(ParseOptions, UsageErrors) {
   const std::vector<std::vector<std::string>> lines = {
       {},

@@ -20,6 +20,7 @@ const char* statusName(ExitStatus status) {
     case ExitStatus::kNotFound: return "not-found";
     case ExitStatus::kParseFailed: return "parse-failed";
     case ExitStatus::kDownloadFailed: return "download-failed";
+    case ExitStatus::kSaveFailed: return "save-failed";
     case ExitStatus::kPluginFailed:
     case ExitStatus::kUsage:
     case ExitStatus::kOutputFailed: break;
@@ -61,7 +62,7 @@ void Output::write(const std::string& bytes) {
   if (failed()) return;
   errno = 0;
   if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
-    error_ = errno != 0 ? errno : EIO;
+    error_ = standardOutputError();
   }
 }
 
@@ -81,7 +82,7 @@ void Output::report(const PageReport& report) {
   // Each round's lines show at once, and a failed write is seen at once.
   if (failed()) return;
   errno = 0;
-  if (std::fflush(stdout) != 0) error_ = errno != 0 ? errno : EIO;
+  if (std::fflush(stdout) != 0) error_ = standardOutputError();
 }
 
 void Output::reportJson(const PageReport& report) {

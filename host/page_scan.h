@@ -58,6 +58,7 @@ struct ScannedHeader {
 
 struct PageScan {
   bool opened = false;  // the file could be opened for reading
+  bool empty = false;   // it gave no byte
   // A guess at the encoding, from the page's first kGuessBytes.
   Encoding encoding = Encoding::kUnknown;
 

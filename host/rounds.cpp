@@ -19,7 +19,8 @@ namespace vantoki {
 struct Rounds::PageFile {
   enum class Kind {
     kReady,        // path names the page's bytes
-    kFailed,       // failure says why there is no file
+    kFailed,       // failure says why the download failed
+    kNotSaved,     // failure says why the page could not be kept in a file
     kNotModified,  // the server says the last page is unchanged
     kInterrupted,  // an interrupt came
   };
@@ -112,7 +113,9 @@ void note(const std::string& page, const std::string& text) {
 void noteWhy(const std::string& page, const std::string& path,
              AnswerKind kind) {
   if (kind == AnswerKind::kNotFound) {
-    note(page, "the plug-in could not open the page file");
+    const std::string why = whyNotOpened(path);
+    note(page, "the plug-in could not open the page file" +
+                   (why.empty() ? std::string() : ": " + why));
   } else if (kind == AnswerKind::kParseFailed) {
     note(page, "the plug-in found no headline in the page");
     for (const std::string& line : diagnosePage(path)) note(page, line);
@@ -144,7 +147,7 @@ RunEnd Rounds::run(ExitStatus* status) {
           runPage(settings_.pages[i], static_cast<int>(round), &states[i]);
       roundStatus = worse(roundStatus, outcome.status);
       if (outcome.end != RunEnd::kDone) {
-        if (outcome.end == RunEnd::kPluginFailed) *status = roundStatus;
+        if (outcome.end != RunEnd::kInterrupted) *status = roundStatus;
         return outcome.end;
       }
     }
@@ -166,11 +169,15 @@ PageOutcome Rounds::runPage(const std::string& page, int round,
     case PageFile::Kind::kInterrupted:
       return {ExitStatus::kHeadlines, RunEnd::kInterrupted};
     case PageFile::Kind::kFailed:
+    case PageFile::Kind::kNotSaved:
       // The next request asks in full: whatever the failure, the server's
       // word that the page is unchanged must not hide a page that never
       // reached the plug-in.
       state->validators = Validators();
-      return reportFailure(file.failure, *state, &report);
+      return reportFailure(file.kind == PageFile::Kind::kNotSaved
+                               ? ExitStatus::kSaveFailed
+                               : ExitStatus::kDownloadFailed,
+                           file.failure, *state, &report);
     case PageFile::Kind::kNotModified:
       // Unchanged: nothing goes to the plug-in, nothing new to show.
       if (state->answered) report.answer = &state->answer;
@@ -198,46 +205,69 @@ Rounds::PageFile Rounds::obtainPage(const std::string& page,
     file.path = page;
     return file;
   }
-  file.kind = PageFile::Kind::kFailed;
+  // The temporary file, standard input and the file's last bytes are the
+  // host's own: when one of them fails, the page could not be saved.
+  file.kind = PageFile::Kind::kNotSaved;
   if (!file.temporary.create(&file.failure)) return file;
   if (page == "-") {
     if (!copyStandardInput(file.temporary.file(), &file.failure)) {
       if (interrupted()) file.kind = PageFile::Kind::kInterrupted;
       return file;
     }
-  } else {
-    if (!http_.ready(&file.failure)) return file;
-    const DownloadResult download =
-        downloadPage(&http_, &pacer_, argumentToUtf8(page), settings_.download,
-                     validators, file.temporary.file(), interrupted);
-    file.httpStatus = download.status;
-    file.failure = download.failure;
-    // An interrupt may also show as a failed transfer.
-    if (download.outcome == Fetch::kInterrupted || interrupted()) {
-      file.kind = PageFile::Kind::kInterrupted;
-      return file;
-    }
-    if (download.outcome == Fetch::kFailed) return file;
-    if (download.outcome == Fetch::kNotModified) {
-      file.kind = PageFile::Kind::kNotModified;
-      return file;
-    }
-    file.validators = download.validators;
+  } else if (!downloadInto(page, validators, &file)) {
+    return file;
   }
+  file.kind = PageFile::Kind::kNotSaved;
   if (!file.temporary.close(&file.failure)) return file;
   file.kind = PageFile::Kind::kReady;
   file.path = file.temporary.path();
   return file;
 }
 
-// A failure to get the page's bytes: said on stderr each time; the last
-// answer stays in effect for the rounds after.
-PageOutcome Rounds::reportFailure(const std::string& failure,
+// Downloads page into file's temporary file. False, with file's kind and
+// failure set, when no new page came.
+bool Rounds::downloadInto(const std::string& page, const Validators& validators,
+                          PageFile* file) {
+  file->kind = PageFile::Kind::kFailed;
+  if (!http_.ready(&file->failure)) return false;
+  const DownloadResult download =
+      downloadPage(&http_, &pacer_, argumentToUtf8(page), settings_.download,
+                   validators, file->temporary.file(), interrupted);
+  file->httpStatus = download.status;
+  file->failure = download.failure;
+  // An interrupt may also show as a failed transfer.
+  if (download.outcome == Fetch::kInterrupted || interrupted()) {
+    file->kind = PageFile::Kind::kInterrupted;
+    return false;
+  }
+  if (download.outcome == Fetch::kFailed) {
+    // A failed write leaves the file's error flag set: the page came, but
+    // could not be kept.
+    if (std::ferror(file->temporary.file()) != 0) {
+      file->kind = PageFile::Kind::kNotSaved;
+    }
+    return false;
+  }
+  if (download.outcome == Fetch::kNotModified) {
+    file->kind = PageFile::Kind::kNotModified;
+    return false;
+  }
+  file->validators = download.validators;
+  return true;
+}
+
+// A failure to get the page's bytes (status: kDownloadFailed or
+// kSaveFailed): said on stderr each time; the last answer stays in effect
+// for the rounds after.
+PageOutcome Rounds::reportFailure(ExitStatus status, const std::string& failure,
                                   const PageState& state, PageReport* report) {
-  note(report->page, "download failed: " + failure);
+  note(report->page, std::string(status == ExitStatus::kSaveFailed
+                                     ? "cannot save the page for the plug-in"
+                                     : "download failed") +
+                         ": " + failure);
   report->error = failure;
   if (state.answered) report->answer = &state.answer;
-  return finish(ExitStatus::kDownloadFailed, report);
+  return finish(status, report);
 }
 
 PageOutcome Rounds::reportAnswer(const std::string& path, Answer answer,

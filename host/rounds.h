@@ -70,8 +70,10 @@ class Rounds {
 
   // The stages of runPage.
   PageFile obtainPage(const std::string& page, const Validators& validators);
-  PageOutcome reportFailure(const std::string& failure, const PageState& state,
-                            PageReport* report);
+  bool downloadInto(const std::string& page, const Validators& validators,
+                    PageFile* file);
+  PageOutcome reportFailure(ExitStatus status, const std::string& failure,
+                            const PageState& state, PageReport* report);
   PageOutcome reportAnswer(const std::string& path, Answer answer,
                            PageState* state, PageReport* report);
   PageOutcome finish(ExitStatus status, PageReport* report);

@@ -46,12 +46,14 @@ std::string nearMisses(const char* path) {
 
 }  // namespace
 
-std::string settingsReport(const std::string& directory) {
+std::string settingsReport(const std::string& directory,
+                           const std::string& chosen) {
   TextString path;
   if (!settingsFilePath(directory.c_str(), &path)) {
     return "settings file: (out of memory)\n";
   }
-  std::string report = std::string("settings file: ") + path.text() + "\n";
+  std::string report = std::string("settings file: ") + path.text() + "\n" +
+                       "folder: " + chosen + "\n";
   std::FILE* file = std::fopen(path.text(), "rb");
   const bool present = file != nullptr;
   if (file != nullptr) std::fclose(file);

@@ -7,15 +7,18 @@
 
 namespace vantoki {
 
-// The report for the plug-in directory `directory`, a line each:
+// The report for the folder handed to load, `directory`, chosen as `chosen`
+// says (host/locations.h), a line each:
 //   settings file: PATH
+//   folder: CHOSEN
 //   present: yes | no
 //   headlines: N (where it comes from)
 //   warning: line L: "KEY": ...   for each line whose key is "headlines"
 //                                 but for its spaces or letter case
 // The path and the count come from the plug-in's own settings code, so the
 // report cannot disagree with what load does.
-std::string settingsReport(const std::string& directory);
+std::string settingsReport(const std::string& directory,
+                           const std::string& chosen);
 
 }  // namespace vantoki
 

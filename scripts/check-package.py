@@ -3,9 +3,14 @@
 
     check-package.py ZIP VERSION CONTACT EPOCH
 
-- the files the zip must hold, under one folder vantoki-VERSION/, and their
-  encodings: vantoki.dat in Shift_JIS with CR LF and the default count,
-  README.txt in UTF-8 with a byte-order mark and CR LF, Japanese first;
+- the files the zip must hold, under one folder vantoki-VERSION-win32/, and
+  their encodings: vantoki.dat in Shift_JIS with CR LF and the default
+  count, README.txt in UTF-8 with a byte-order mark and CR LF, Japanese
+  first;
+- what README.txt tells, in both languages: the news-start marker, that
+  the host fetches URLs and polls, every exit status of host/exit_status.h,
+  that file names must fit the system's code page; and Japanese prose
+  without spaces between Japanese and Latin letters or digits;
 - vantoki.dll: a 32-bit x86 DLL of at most 32 KiB, exporting execute,
   getversion, load and unload with ordinals 1 to 4, importing only
   KERNEL32.dll and msvcrt.dll, without debug sections;
@@ -14,6 +19,8 @@
 Prints what it checked; exits 1 with a line per failure.
 """
 import io
+import os
+import re
 import sys
 import zipfile
 
@@ -62,9 +69,42 @@ def check_version_resource(pe, name, version, contact, description):
           "%s: the numeric file version differs" % name)
 
 
+def exit_statuses():
+    """The statuses of host/exit_status.h, the one list of them."""
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    with open(os.path.join(source, "host", "exit_status.h"),
+              encoding="utf-8") as f:
+        return re.findall(r"^\s+k\w+ = (\d+),", f.read(), re.M)
+
+
+def check_readme_text(words):
+    japanese, _, english = words.partition("-" * 72)
+    check(english != "", "README.txt has no English part after the rule")
+    for name, part in (("Japanese", japanese), ("English", english)):
+        check("<!-- ニュースここから -->" in part,
+              "README.txt (%s) does not name the news-start marker" % name)
+        check("https://" in part and "--every" in part,
+              "README.txt (%s) does not show URLs and polling" % name)
+        listed = re.findall(r"^  (\d+) +\S", part, re.M)
+        check(listed == exit_statuses(),
+              "README.txt (%s) lists the exit statuses %s, not %s" % (
+                  name, listed, exit_statuses()))
+    check("コードページ" in japanese and "code page" in english,
+          "README.txt does not say that names must fit the code page")
+    # Prose, not the indented listings and commands: no space between a
+    # Japanese character and a Latin letter or digit ("64 ビット 版").
+    prose = [line for line in japanese.splitlines()
+             if not line.startswith("  ")]
+    mixed = [line for line in prose if re.search(
+        r"[\u3000-\u9fff\uff00-\uffef] [0-9A-Za-z]|"
+        r"[0-9A-Za-z] [\u3000-\u9fff\uff00-\uffef]", line)]
+    check(mixed == [], "README.txt's Japanese spaces out Latin letters: %s"
+          % mixed)
+
+
 def main():
     path, version, contact, epoch = sys.argv[1:5]
-    top = "vantoki-%s/" % version
+    top = "vantoki-%s-win32/" % version
     with zipfile.ZipFile(path) as package:
         names = package.namelist()
         expected = [top] + [top + n for n in (
@@ -90,6 +130,7 @@ def main():
           "README.txt is not Japanese first, then English")
     check(version in words and contact in words,
           "README.txt lacks the version or the contact address")
+    check_readme_text(words)
     check(b"MIT License" in files.get("LICENSE.txt", b""),
           "LICENSE.txt is not the MIT licence")
 

@@ -4,7 +4,8 @@
     make-package.py --source ROOT --build DIR --version V --arch win32|win64
                     --contact ADDRESS --epoch SECONDS --out ZIP
 
-The zip holds one folder, vantoki-V/, with vantoki.dll and vantoki-host.exe
+The zip holds one folder, vantoki-V-ARCH/ (so that the 32-bit and the
+64-bit package unpack side by side), with vantoki.dll and vantoki-host.exe
 from DIR, and, made from scripts/release/ and LICENSE:
   vantoki.dat  Shift_JIS with CR LF line ends, as the plug-in reads it;
   README.txt   UTF-8 with a byte-order mark and CR LF line ends;
@@ -17,7 +18,7 @@ import os
 import time
 import zipfile
 
-BITS = {"win32": ("32 ビット", "32-bit"), "win64": ("64 ビット", "64-bit")}
+BITS = {"win32": ("32ビット", "32-bit"), "win64": ("64ビット", "64-bit")}
 
 
 def crlf(text):
@@ -57,7 +58,7 @@ def main():
     }
 
     stamp = time.gmtime(max(args.epoch, 315532800))[:6]  # zip times: 1980 on
-    top = "vantoki-%s/" % args.version
+    top = "vantoki-%s-%s/" % (args.version, args.arch)
 
     def entry(name, mode):
         info = zipfile.ZipInfo(name, date_time=stamp)

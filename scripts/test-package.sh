@@ -3,8 +3,10 @@
 # vantoki-host.exe under Wine (scripts/wine-run.sh), to show that the
 # package is self-contained and works as shipped:
 #   bash scripts/test-package.sh ZIP
-# the sample page's headlines, the not-found message for a missing page,
-# the versions, and the example settings file, which changes nothing.
+# the zip's one folder is named as the zip (vantoki-VERSION-win64), and
+# the host shows the sample page's headlines, the not-found message for a
+# missing page, the versions, and the example settings file changes
+# nothing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 package=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -13,8 +15,13 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/vantoki-package.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/unpacked" "$work/empty"
 (cd "$work/unpacked" && unzip -q "$package")
-host=$(echo "$work"/unpacked/vantoki-*/vantoki-host.exe)
-[ -f "$host" ] || { echo "FAILED: no vantoki-host.exe in $package"; exit 1; }
+folder=$(basename "$package" .zip)
+host=$work/unpacked/$folder/vantoki-host.exe
+if [ "$(ls -A "$work/unpacked")" != "$folder" ] || [ ! -f "$host" ]; then
+  echo "FAILED: $package does not unpack into $folder/"
+  exit 1
+fi
+echo "ok: the package unpacks into $folder/"
 
 failures=0
 check() {  # check NAME CONDITION...

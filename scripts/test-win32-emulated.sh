@@ -24,7 +24,7 @@ if [ ! -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
 fi
 
 build=$root/build-win32
-cmake -S "$root" -B "$build" \
+cmake -S "$root" -B "$build" -DVANTOKI_TESTS=ON \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >/dev/null
 cmake --build "$build" --parallel "$jobs"
 
@@ -48,7 +48,8 @@ echo "== vantoki-host.exe from $(basename "$package") (32-bit, emulated)"
 version=$(sed -n 's/^#define VANTOKI_VERSION "\(.*\)"$/\1/p' \
   "$build/generated/version.h")
 /usr/bin/python3 "$root/host/host_test.py" --emulator "$wine" \
-  --host "$(echo "$unpacked"/vantoki-*/vantoki-host.exe)" --source "$root" \
+  --host "$unpacked/$(basename "$package" .zip)/vantoki-host.exe" \
+  --source "$root" \
   --version "$version" || failed=1
 ctest -R dll_exports || failed=1
 exit $failed

@@ -1,69 +1,226 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test:
-#   1. the native build (Linux, vantoki.so), its tests, and every test
-#      program and end-to-end host case again under valgrind memcheck;
-#   2. a clang build with AddressSanitizer and UBSan: the tests again, and a
-#      short run of each fuzz target;
-#   3. the 64-bit Windows build, whose tests run under Wine with a Japanese
-#      code page;
-#   4. the 32-bit Windows build (the product, vantoki.dll) and its export
-#      table. Running it needs user-mode emulation, which takes minutes per
-#      start: scripts/test-win32-emulated.sh does that by hand;
-#   5. the release packages: the 64-bit one unpacked alone and run under
-#      Wine, the 32-bit one checked (files, exports, imports, size, version
-#      resources) and built twice from clean clones to compare the bytes.
-set -euo pipefail
+# Installs what is missing, then builds and runs every test, a stage at a
+# time:
+#   - shellcheck, the format check (clang-format) and the include layers;
+#   - the native build (Linux, vantoki.so), the host's function sizes, its
+#     tests, and every test program and end-to-end host case again under
+#     valgrind memcheck, and cmake --install into an empty folder;
+#   - a clang build with AddressSanitizer and UBSan: the tests again, and a
+#     short run of each fuzz target;
+#   - the 64-bit Windows build, whose tests run under Wine with a Japanese
+#     code page;
+#   - the 32-bit Windows build (the product, vantoki.dll) and its export
+#     table. Running it needs user-mode emulation, which takes minutes per
+#     start: scripts/test-win32-emulated.sh does that by hand;
+#   - the release packages: the 64-bit zip unpacked alone and run under
+#     Wine, the 32-bit zip checked (files, texts, exports, imports, size,
+#     version resources) and built twice from clean clones to compare the
+#     bytes, the contact address's checks, and the Debian package checked
+#     (lintian) and installed into a scratch root.
+# Each stage prints one line: its results (each CTest test and each check
+# counts one), its time, and the log to read when something failed. The
+# compilers' and the tests' output goes to the logs in build-logs/. The
+# last line counts every result: "N passed, N failed". A stage that fails
+# does not stop the stages after it that do not need it; the command then
+# exits 1.
+set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
+logs=$root/build-logs
+rm -rf "$logs"
+mkdir -p "$logs"
+passed=0
+failed=0
 
-bash "$root/scripts/install-packages.sh" \
-  cmake make g++ binutils libc-bin libgtest-dev googletest valgrind clang \
-  g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 locales shellcheck \
-  clang-format clang-tidy python3 python3-pefile unzip git \
-  libcurl4-openssl-dev nlohmann-json3-dev \
-  libssl-dev python3-feedparser
-# The sanitizer and fuzzer runtime of the clang that is installed.
-bash "$root/scripts/install-packages.sh" "$(bash "$root/scripts/clang-runtime.sh")"
+duration() {  # duration SECONDS: "1m05s"
+  printf '%dm%02ds' $(($1 / 60)) $(($1 % 60))
+}
 
-echo "== shell scripts (shellcheck), formatting (clang-format), include layers"
-(cd "$root" && shellcheck scripts/*.sh .ci/run host/*.sh plugin/*.sh)
-(cd "$root" && git ls-files -z '*.cpp' '*.h' |
-  xargs -0 clang-format --dry-run --Werror)
-/usr/bin/python3 "$root/scripts/check-layers.py" "$root"
+# report NAME LOG PASSED FAILED START [WHAT_FAILED]: the stage's line, and
+# its results added to the totals.
+report() {
+  local name=$1 log=$2 ok=$3 bad=$4 start=$5 what=${6:-}
+  local line
+  passed=$((passed + ok))
+  failed=$((failed + bad))
+  line="$name: $ok passed, $bad failed ($(duration $((SECONDS - start))))"
+  if [ "$bad" -gt 0 ]; then
+    line+="; see ${log#"$root"/}"
+    [ -z "$what" ] || line+=" ($what)"
+  fi
+  echo "$line"
+}
 
-echo "== native build"
-cmake -S "$root" -B "$root/build" -DVANTOKI_TESTS=ON -DVANTOKI_MEMCHECK=ON \
-  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
-cmake --build "$root/build" --parallel "$jobs"
-echo "== function sizes of the host (clang-tidy, at most 60 lines)"
-bash "$root/scripts/check-function-size.sh" "$root/build"
-(cd "$root/build" && ctest --output-on-failure --parallel "$jobs")
+# check NAME LOG COMMAND...: one result, COMMAND's. Answers its status.
+check() {
+  local name=$1 log=$2 start=$SECONDS
+  shift 2
+  if "$@" >"$log" 2>&1; then
+    report "$name" "$log" 1 0 "$start"
+    return 0
+  fi
+  report "$name" "$log" 0 1 "$start"
+  return 1
+}
 
-echo "== sanitized build (clang, ASan, UBSan) and fuzzing"
-CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-sanitize" \
-  -DVANTOKI_FUZZ=ON -DVANTOKI_TESTS=ON >/dev/null
-cmake --build "$root/build-sanitize" --parallel "$jobs"
-(cd "$root/build-sanitize" && ctest --output-on-failure --parallel "$jobs")
+# checks NAME LOG COMMAND...: a script that prints "ok: ..." and
+# "FAILED: ..." a line per check; each counts. A failing status without a
+# FAILED line counts one failure.
+checks() {
+  local name=$1 log=$2 start=$SECONDS status=0 ok bad
+  shift 2
+  "$@" >"$log" 2>&1 || status=$?
+  ok=$(grep -c '^ok: ' "$log")
+  bad=$(grep -c '^FAILED: ' "$log")
+  if [ "$status" -ne 0 ] && [ "$bad" -eq 0 ]; then bad=1; fi
+  report "$name" "$log" "$ok" "$bad" "$start"
+}
 
-echo "== Windows x86-64 build, tests under Wine"
-cmake -S "$root" -B "$root/build-win64" \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" >/dev/null
-cmake --build "$root/build-win64" --parallel "$jobs"
-(cd "$root/build-win64" && ctest --output-on-failure --parallel 2)
+# tests NAME LOG BUILD [CTEST_ARGUMENT...]: a build's CTest tests; each
+# counts, and the failed ones are named.
+tests() {
+  local name=$1 log=$2 build=$3 start=$SECONDS summary total bad names
+  shift 3
+  (cd "$build" && ctest --output-on-failure "$@") >"$log" 2>&1
+  summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of' \
+    "$log" | tail -n 1)
+  if [ -z "$summary" ]; then
+    report "$name" "$log" 0 1 "$start" "CTest ran no test"
+    return
+  fi
+  bad=$(sed -E 's/.* ([0-9]+) tests? failed.*/\1/' <<<"$summary")
+  total=$(sed -E 's/.* out of ([0-9]+)$/\1/' <<<"$summary")
+  names=$(sed -n '/The following tests FAILED:/,$p' "$log" |
+    sed -nE 's/^[[:space:]]+[0-9]+ - ([^ ]+).*/\1/p' | paste -sd' ' -)
+  report "$name" "$log" $((total - bad)) "$bad" "$start" "$names"
+}
 
-echo "== Windows i686 build (the product)"
-cmake -S "$root" -B "$root/build-win32" \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >/dev/null
-cmake --build "$root/build-win32" --parallel "$jobs"
-(cd "$root/build-win32" && ctest --output-on-failure -R dll_exports)
+# build BUILD CMAKE_ARGUMENT...: configures and builds.
+build() {
+  local folder=$1
+  shift
+  cmake -S "$root" -B "$folder" "$@" && cmake --build "$folder" --parallel "$jobs"
+}
 
-echo "== Windows release packages"
-package=$(bash "$root/scripts/release.sh" --arch x86_64 | tail -n 1)
-bash "$root/scripts/test-package.sh" "$package"
-package=$(bash "$root/scripts/release.sh" | tail -n 1)
+# configure_and_build NAME BUILD CMAKE_ARGUMENT...: one result.
+configure_and_build() {
+  local name=$1
+  shift
+  check "$name" "$logs/$(basename "$1").log" build "$@"
+}
+
+packages() {
+  bash "$root/scripts/install-packages.sh" \
+    cmake make g++ binutils libc-bin libgtest-dev googletest valgrind clang \
+    g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 locales shellcheck \
+    clang-format clang-tidy python3 python3-pefile unzip zip git \
+    libcurl4-openssl-dev libssl-dev nlohmann-json3-dev python3-feedparser \
+    dpkg-dev lintian man-db &&
+    # The sanitizer and fuzzer runtime of the clang that is installed.
+    bash "$root/scripts/install-packages.sh" \
+      "$(bash "$root/scripts/clang-runtime.sh")"
+}
+
+shell_scripts() {
+  (cd "$root" && shellcheck scripts/*.sh .ci/run host/*.sh plugin/*.sh)
+}
+
+formatting() {
+  (cd "$root" && git ls-files -z '*.cpp' '*.h' |
+    xargs -0 clang-format --dry-run --Werror)
+}
+
+refuses_contact() {  # refuses_contact ADDRESS: release.sh answers 64
+  local status=0
+  bash "$root/scripts/release.sh" --contact "$1" || status=$?
+  [ "$status" -eq 64 ]
+}
+
+deb_names() {  # deb_names DEB ADDRESS LOG: the address, without a warning
+  dpkg-deb -f "$1" Maintainer | grep -F "<$2>" &&
+    ! grep -F "warning: the contact address" "$3"
+}
+
+echo "vantoki: every test; each stage's output is in build-logs/"
+check "packages" "$logs/packages.log" packages
+check "shellcheck" "$logs/shellcheck.log" shell_scripts
+check "formatting (clang-format)" "$logs/clang-format.log" formatting
+check "include layers" "$logs/layers.log" \
+  /usr/bin/python3 "$root/scripts/check-layers.py" "$root"
+
+if configure_and_build "native build" "$root/build" -DVANTOKI_TESTS=ON \
+    -DVANTOKI_MEMCHECK=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON; then
+  check "function sizes of the host (at most 60 lines)" \
+    "$logs/function-sizes.log" \
+    bash "$root/scripts/check-function-size.sh" "$root/build"
+  tests "native tests, valgrind, install" "$logs/native-tests.log" \
+    "$root/build" --parallel "$jobs"
+fi
+
+if CC=clang CXX=clang++ configure_and_build "sanitized build (clang)" \
+    "$root/build-sanitize" -DVANTOKI_FUZZ=ON -DVANTOKI_TESTS=ON \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
+  tests "sanitized tests (ASan, UBSan) and fuzzing" \
+    "$logs/sanitized-tests.log" "$root/build-sanitize" --parallel "$jobs"
+fi
+
+if configure_and_build "Windows x86-64 build" "$root/build-win64" \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" \
+    -DVANTOKI_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
+  # Wine's first start makes its prefix: once, before the tests start Wine
+  # side by side.
+  check "Wine starts the host" "$logs/wine-prefix.log" \
+    "$root/scripts/wine-run.sh" "$root/build-win64/vantoki-host.exe" --version
+  tests "Windows x86-64 tests under Wine" "$logs/win64-tests.log" \
+    "$root/build-win64" --parallel 2
+fi
+
+if configure_and_build "Windows i686 build (the product)" \
+    "$root/build-win32" -DVANTOKI_TESTS=ON \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
+  tests "Windows i686 export table" "$logs/win32-tests.log" \
+    "$root/build-win32" -R dll_exports
+fi
+
+# The release packages. Each release.sh run prints its package last.
+if check "Windows x86-64 release package" "$logs/release-win64.log" \
+    bash "$root/scripts/release.sh" --arch x86_64; then
+  checks "the x86-64 package, unpacked alone, under Wine" \
+    "$logs/package-win64.log" bash "$root/scripts/test-package.sh" \
+    "$(tail -n 1 "$logs/release-win64.log")"
+fi
 release=$root/build-release-win32
-/usr/bin/python3 "$root/scripts/check-package.py" "$package" \
-  "$(sed -n 's/^#define VANTOKI_VERSION "\(.*\)"$/\1/p' "$release/generated/version.h")" \
-  "$(sed -n 's/^VANTOKI_CONTACT_ADDRESS:STRING=//p' "$release/CMakeCache.txt")" \
-  "$(git -C "$root" log -1 --format=%ct)"
-bash "$root/scripts/check-reproducible.sh"
+if check "Windows i686 release package" "$logs/release-win32.log" \
+    bash "$root/scripts/release.sh"; then
+  check "the i686 package's files, texts and binaries" \
+    "$logs/package-win32.log" /usr/bin/python3 \
+    "$root/scripts/check-package.py" "$(tail -n 1 "$logs/release-win32.log")" \
+    "$(sed -n 's/^#define VANTOKI_VERSION "\(.*\)"$/\1/p' "$release/generated/version.h")" \
+    "$(sed -n 's/^VANTOKI_CONTACT_ADDRESS:STRING=//p' "$release/CMakeCache.txt")" \
+    "$(git -C "$root" log -1 --format=%ct)"
+  check "release.sh warns that the contact address is the placeholder" \
+    "$logs/contact-warning.log" grep -F "warning: the contact address is \
+still the placeholder vantoki-dev@example.org, which the parse-failure \
+message and the package send users to; name the real one with --contact \
+ADDRESS" "$logs/release-win32.log"
+fi
+check "the i686 package is reproducible" "$logs/reproducible.log" \
+  bash "$root/scripts/check-reproducible.sh"
+check "release.sh refuses a contact address that is not plain ASCII" \
+  "$logs/contact-refused.log" refuses_contact "ニュース係 <news@example.jp>"
+
+contact=news-desk@example.jp
+if check "Debian package (--deb --contact $contact)" "$logs/release-deb.log" \
+    bash "$root/scripts/release.sh" --deb --contact "$contact"; then
+  deb=$(tail -n 1 "$logs/release-deb.log")
+  check "the .deb names the address given, with no warning" \
+    "$logs/deb-contact.log" deb_names "$deb" "$contact" \
+    "$logs/release-deb.log"
+  checks "the .deb: lintian, installed into a scratch root" \
+    "$logs/deb.log" bash "$root/scripts/test-deb.sh" "$deb"
+fi
+
+echo "$passed passed, $failed failed ($(duration "$SECONDS"))"
+[ "$failed" -eq 0 ]

@@ -10,9 +10,17 @@ checker and exits with `wrapper_error` when the checker finds an error;
 `emulator` is scripts/wine-run.sh. Standard output is kept as bytes (raw)
 and as UTF-8 text without CR (a Windows build writes CR LF); standard error
 too (raw_err, err).
+
+The host reads a user's settings folder ($XDG_CONFIG_HOME/vantoki): the
+runner points XDG_CONFIG_HOME at an empty folder of its own for this
+process and every program it starts, so that the user's own settings never
+change a case. A case that sets XDG_CONFIG_HOME or HOME itself gets those.
 """
+import atexit
 import os
+import shutil
 import subprocess
+import tempfile
 
 
 class Run:
@@ -26,6 +34,9 @@ class Run:
 
 class HostRunner:
     def __init__(self, host, emulator="", wrapper="", wrapper_error=99):
+        config = tempfile.mkdtemp(prefix="vantoki-test-config.")
+        atexit.register(shutil.rmtree, config, True)
+        os.environ["XDG_CONFIG_HOME"] = config
         self.host = host
         self.emulator = emulator
         self.wrapper = wrapper

@@ -20,6 +20,11 @@ namespace vantoki {
 // The plug-in's file name on this platform, looked for beside the host.
 extern const char kPluginFileName[];
 
+// The folder, relative to the host's own, where an installation puts the
+// plug-in (POSIX: ../lib/vantoki, where `cmake --install` and the Debian
+// package put it); empty where it stands beside the host alone (Windows).
+extern const char kInstalledPluginFolder[];
+
 // Loads the library at path. Answers an opaque handle, or null with a
 // description of the failure in message (always NUL-terminated).
 void* openLibrary(const char* path, char* message, std::size_t capacity);
@@ -63,6 +68,16 @@ inline const char* conversionFailure(Conversion status) {
 // taken for one.
 std::string directoryOf(const std::string& path);
 
+// Whether path names a directory (a link to one included).
+bool isDirectory(const std::string& path);
+
+// The user's base folder for settings: on POSIX $XDG_CONFIG_HOME when it
+// is an absolute path, else $HOME/.config when HOME is one (an empty or
+// relative XDG_CONFIG_HOME is ignored, as the XDG base directory rules
+// say). False when there is none: without a HOME, and on Windows, where a
+// host hands load the plug-in's folder.
+bool userConfigDirectory(std::string* out);
+
 // path made absolute against the current folder (as it stands now); an
 // absolute path as it is. On Windows the system's own rules apply (a
 // drive-relative path included), and a relative path is never handed to
@@ -89,6 +104,12 @@ int processId();
 // system so far (Linux: rchar of /proc/self/io; Windows: the process's read
 // transfer count). Answers false where the system does not count them.
 bool bytesReadByProcess(long long* bytes);
+
+// The error of a write to standard output that has just failed, from
+// errno (EIO when it says nothing): EPIPE when the reader has gone, a
+// closed pipe, which Windows' C runtime reports as EINVAL and the system
+// as a pipe error of its own. Call it right after the failed call.
+int standardOutputError();
 
 // Makes standard output pass bytes through unchanged (no line-end
 // translation), for printing answers exactly as the plug-in gave them.

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <iconv.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,9 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "install_layout.h"
+
 namespace vantoki {
 
 const char kPluginFileName[] = "vantoki.so";
+const char kInstalledPluginFolder[] = VANTOKI_PLUGIN_FROM_HOST;
 
 void* openLibrary(const char* path, char* message, std::size_t capacity) {
   void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
@@ -37,6 +41,24 @@ std::string directoryOf(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool userConfigDirectory(std::string* out) {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && config[0] == '/') {
+    *out = config;
+    return true;
+  }
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] != '/') return false;
+  *out =
+      std::string(home) + (std::strcmp(home, "/") == 0 ? "" : "/") + ".config";
+  return true;
 }
 
 std::string absolutePath(const std::string& path) {
@@ -99,6 +121,8 @@ Conversion shiftJisToUtf8(const char* bytes, std::size_t count, char** out,
   *out = buffer;
   return Conversion::kDone;
 }
+
+int standardOutputError() { return errno != 0 ? errno : EIO; }
 
 void useBinaryStandardOutput() {}  // POSIX streams never translate
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 namespace vantoki {
 
 const char kPluginFileName[] = "vantoki.dll";
+const char kInstalledPluginFolder[] = "";
 
 void* openLibrary(const char* path, char* message, std::size_t capacity) {
   HMODULE library = LoadLibraryA(path);
@@ -30,6 +32,14 @@ void* librarySymbol(void* library, const char* name) {
 void closeLibrary(void* library) {
   if (library != nullptr) FreeLibrary(static_cast<HMODULE>(library));
 }
+
+bool isDirectory(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool userConfigDirectory(std::string*) { return false; }
 
 bool executableDirectory(std::string* out) {
   char path[32768];
@@ -120,6 +130,18 @@ Conversion shiftJisToUtf8(const char* bytes, std::size_t count, char** out,
 bool recordedBlockSize(HGLOBAL block, std::size_t* size) {
   *size = GlobalSize(block);
   return true;
+}
+
+int standardOutputError() {
+  const int error = errno != 0 ? errno : EIO;
+  // Windows says ERROR_NO_DATA ("the pipe is being closed"), Wine
+  // ERROR_PIPE_NOT_CONNECTED.
+  switch (GetLastError()) {
+    case ERROR_NO_DATA:
+    case ERROR_BROKEN_PIPE:
+    case ERROR_PIPE_NOT_CONNECTED: return EPIPE;
+    default: return error;
+  }
 }
 
 void useBinaryStandardOutput() { _setmode(_fileno(stdout), _O_BINARY); }
