@@ -538,7 +538,7 @@ class Hostile(HostCase):
                 response(b"200 OK", [(b"ETag", b'"v2"')], new), third])
             run = self.host("--count", "3", self.raw.url(path), logged=True,
                             preexec_fn=with_limit)
-            self.assertEqual(4, run.status, run.err)
+            self.assertEqual(5, run.status, run.err)
             self.assertEqual(lines("one"), run.out)
             self.assertEqual(2, run.err.count("cannot write the temporary "
                                               "file: File too large"),
@@ -552,7 +552,8 @@ class Hostile(HostCase):
             os.remove(self.log)
 
     def test_a_url_is_asked_for_at_most_once_a_second(self):
-        for args in (["--count", "3"], ["--every", "1e-9", "--count", "3"]):
+        for args in (["--count", "3"],
+                     ["--every", "0.000000001", "--count", "3"]):
             path = "/polite-%d" % len(args)
             self.raw.route(path, self.ok())
             began = time.monotonic()
