@@ -7,6 +7,8 @@
 
 #include "host/html_text.h"
 #include "host/system/atomic_file.h"
+#include "host/system/url_resolve.h"
+#include "host/url_text.h"
 
 namespace vantoki {
 namespace {
@@ -133,8 +135,7 @@ std::string fetchFrom(const Json& entry, PageMemory* memory) {
   const auto http = fetch->find("http");
   if (status == fetch->end() || !status->is_number_integer() ||
       status->get<long long>() < 0 ||
-      status->get<long long>() >
-          static_cast<int>(ExitStatus::kDownloadFailed)) {
+      status->get<long long>() > static_cast<int>(ExitStatus::kSaveFailed)) {
     return "a \"last_fetch\" has no page \"status\"";
   }
   if (http == fetch->end() || !http->is_number_integer() ||
@@ -144,6 +145,39 @@ std::string fetchFrom(const Json& entry, PageMemory* memory) {
   record->status = static_cast<ExitStatus>(status->get<long long>());
   record->httpStatus = static_cast<long>(http->get<long long>());
   memory->fetched = true;
+  return "";
+}
+
+// Whether text may stand as a kept address or link: nothing, or a web
+// address of URL text, as the host makes them.
+bool isKeptAddress(const std::string& text) {
+  return text.empty() || (isWebAddress(text) && isUrlText(text));
+}
+
+// A page's "answer" into *memory; answers what is wrong, or "".
+std::string answerFrom(const Json& entry, PageMemory* memory) {
+  const auto answer = entry.find("answer");
+  if (answer == entry.end()) return "";
+  KeptAnswer* kept = &memory->answer;
+  std::string hex;
+  if (!answer->is_object() || !optionalText(*answer, "sjis", &hex) ||
+      !bytesOfHex(hex, &kept->bytes) ||
+      !optionalText(*answer, "title", &kept->title) ||
+      !optionalText(*answer, "address", &kept->address) ||
+      !isKeptAddress(kept->address)) {
+    return "an \"answer\" has no \"sjis\" bytes in hex or a bad address";
+  }
+  const auto links = answer->find("links");
+  if (links != answer->end()) {
+    if (!links->is_array()) return "an answer's \"links\" are not a list";
+    for (const Json& link : *links) {
+      if (!link.is_string() || !isKeptAddress(link.get<std::string>())) {
+        return "an answer's link is not a web address";
+      }
+      kept->links.push_back(link.get<std::string>());
+    }
+  }
+  memory->answered = true;
   return "";
 }
 
@@ -178,6 +212,7 @@ std::string pageFrom(const Json& entry, std::string* key, PageMemory* memory) {
   }
   memory->validators = validatorsOf(url, etag, lastModified);
   wrong = fetchFrom(entry, memory);
+  if (wrong.empty()) wrong = answerFrom(entry, memory);
   if (!wrong.empty()) return wrong;
   const auto headlines = entry.find("headlines");
   if (headlines == entry.end()) return "";
@@ -256,6 +291,13 @@ Json pageJson(const std::string& key, const PageMemory& memory) {
   if (!v.etag.empty() && isValidUtf8(v.etag)) page["etag"] = v.etag;
   if (!v.lastModified.empty() && isValidUtf8(v.lastModified)) {
     page["last_modified"] = v.lastModified;
+  }
+  if (memory.answered) {
+    const KeptAnswer& kept = memory.answer;
+    page["answer"] = {{"sjis", hexOf(kept.bytes)},
+                      {"title", kept.title},
+                      {"address", kept.address},
+                      {"links", kept.links}};
   }
   if (memory.fetched) {
     page["last_fetch"] = {{"time", memory.lastFetch.time},
@@ -363,6 +405,22 @@ std::vector<Sighting> StateFile::see(const std::string& page,
     seen.erase(seen.begin(), seen.end() - kHeadlinesKept);
   }
   return sightings;
+}
+
+std::string StateFile::firstSeen(const std::string& page,
+                                 const std::string& headline) const {
+  const PageMemory* memory = find(page);
+  if (memory == nullptr) return std::string();
+  for (const SeenHeadline& seen : memory->headlines) {
+    if (seen.bytes == headline) return seen.firstSeen;
+  }
+  return std::string();
+}
+
+void StateFile::setAnswer(const std::string& page, const KeptAnswer& answer) {
+  PageMemory& memory = pages_[page];
+  memory.answered = true;
+  memory.answer = answer;
 }
 
 void StateFile::setValidators(const std::string& page,

@@ -3,11 +3,15 @@
 // headlines it has not shown before, and asks the server whether a page
 // changed instead of downloading it again.
 //
-// For each page, by its key (the URL or path as the command line gave it;
-// a URL's password included, which is why the file is made for its owner
-// alone), the file keeps:
+// For each page, by its key (the page as the command line gave it, in
+// UTF-8, a URL with its password replaced by "***" as redactedUrl does:
+// no secret is stored, and two URLs that differ only in their password are
+// one page), the file keeps:
 //   - the validators of the page the plug-in last answered for (ETag,
 //     Last-Modified), for a conditional request;
+//   - that answer, exactly, with what the host read of the same page for a
+//     feed (its title, its address after redirects, each headline's link),
+//     so that a page that has not changed (a 304) is known in full;
 //   - the headlines seen, each with the UTC time it was first seen: the
 //     newest kHeadlinesKept by when they were last on the page, so that
 //     the file never grows without end, and a headline that stays on the
@@ -19,6 +23,9 @@
 //     {"page": "https://example.jp/news.html",
 //      "etag": "\"5f3a\"", "last_modified": "Tue, 15 Dec 2026 03:44:40 GMT",
 //      "validators_url": "https://example.jp/moved/news.html",
+//      "answer": {"sjis": "81a18b4c...", "title": "...",
+//                 "address": "https://example.jp/moved/news.html",
+//                 "links": ["https://example.jp/a/1.html", ""]},
 //      "last_fetch": {"time": "2026-12-15T03:44:40Z", "status": 0,
 //                     "http": 200},
 //      "headlines": [{"sjis": "8b4c8e96...", "first_seen":
@@ -26,15 +33,18 @@
 // A headline is kept as its exact bytes (Shift_JIS, as the plug-in
 // answered them) in lower-case hex, "sjis": JSON holds only UTF-8, and a
 // headline is told apart from another by its bytes, not by a conversion
-// of them. A page key that is not UTF-8 (a path's bytes) is kept as
+// of them. The answer's "sjis" is the whole answer, every line with its
+// CR LF. A page key that is not UTF-8 (a path's bytes) is kept as
 // "page_hex" instead of "page"; an ETag or Last-Modified that is not
 // UTF-8 is not kept (the next request for the page is then unconditional).
 // "validators_url" is the URL whose response gave the validators, when it
 // is not the page's (a redirect): they are sent to that URL alone. The
+// caller keeps no validators of a URL with a password in it. The
 // validators are checked again when the file is read, as a response's are
-// (host/validators.h). "etag", "last_modified", "validators_url" and
-// "last_fetch" are left out when there is nothing to say. Keys that the
-// file does not know are ignored.
+// (host/validators.h), and so are the answer's address and links (web
+// addresses, or nothing). "etag", "last_modified", "validators_url",
+// "answer" and "last_fetch" are left out when there is nothing to say.
+// Keys that the file does not know are ignored.
 //
 // One run holds the file from open to the end: a lock on FILE.lock beside
 // it (host/system/file_lock.h; created once and left in place), so that
@@ -50,15 +60,19 @@
 //     case StateError::kNone: break;
 //     case StateError::kBusy: print message; exit 75 (EX_TEMPFAIL);
 //     case StateError::kInterrupted: exit as interrupted;
-//     default: print message; exit with the state file's own status;
+//     case StateError::kLockFailed: print message; exit 73 (EX_CANTCREAT);
+//     default: print message; exit 65 (EX_DATAERR): the file is unusable;
 //   }
 //   for each round, for each page:
-//     request with state.validators(page);
+//     request with state.validators(page), when state.find(page) holds
+//       the answer they belong to;
 //     on a 304: state.recordFetch(page, {now, status, 304});
 //     on a page the plug-in answered:
 //       sightings = state.see(page, headlines, now)  // show the new ones
 //       state.setValidators(page, the response's validators);
+//       state.setAnswer(page, {answer, title, address, links});
 //       state.recordFetch(page, {now, status, 200});
+//     on a failure: state.setValidators(page, {}), and recordFetch.
 //   after each round: if (state.save(&message) != kNone) print message
 //     (the old file is whole; whether the run goes on is the caller's).
 // Messages are one line each and name the file as given; a caller that
@@ -112,9 +126,23 @@ struct FetchRecord {
   long httpStatus = 0;                         // 0 when none came
 };
 
+// The plug-in's last answer for a page, and what the host read of the same
+// page for a feed.
+struct KeptAnswer {
+  std::string bytes;    // the answer, exactly (Shift_JIS, lines in CR LF)
+  std::string title;    // the page's title as text (UTF-8); may be empty
+  std::string address;  // the page's address after redirects, a web address
+                        // without a password; empty for a page not on the web
+  std::vector<std::string> links;  // for each of the answer's lines in
+                                   // order, its article's web address, or
+                                   // empty; as many as it has, or fewer
+};
+
 // What the state holds of one page.
 struct PageMemory {
   Validators validators;
+  bool answered = false;  // answer holds the plug-in's last answer
+  KeptAnswer answer;
   bool fetched = false;  // lastFetch holds a fetch
   FetchRecord lastFetch;
   // Oldest sighting first; at most kHeadlinesKept.
@@ -160,8 +188,17 @@ class StateFile {
                             const std::vector<std::string>& headlines,
                             const std::string& now);
 
-  // Keeps the validators of the page that the plug-in answered for.
+  // When the state first saw headline on the page (UTC, as utcNow gives
+  // it), or empty when it has not seen it (or has forgotten it).
+  std::string firstSeen(const std::string& page,
+                        const std::string& headline) const;
+
+  // Keeps the validators of the page that the plug-in answered for (empty
+  // ones after a failure).
   void setValidators(const std::string& page, const Validators& validators);
+
+  // Keeps the plug-in's last answer for the page.
+  void setAnswer(const std::string& page, const KeptAnswer& answer);
 
   // Keeps the page's latest fetch.
   void recordFetch(const std::string& page, const FetchRecord& fetch);

@@ -116,6 +116,37 @@ TEST(StateFile, KeepsEveryFieldAndAnyBytesAcrossASave) {
   EXPECT_EQ(written, state.serialized()) << "read back, it writes the same";
 }
 
+// The last answer, with what the host read of its page for a feed, and a
+// fetch of any page status.
+TEST(StateFile, KeepsTheLastAnswerWithItsTitleAddressAndLinks) {
+  TempDirectory dir;
+  const std::string path = dir.path() + "/state.json";
+  std::string message;
+  const KeptAnswer kept = {
+      std::string("\x81\xA1one \r\n\x81\xA1\x00two\r\n", 15),
+      "ニュース <&>",
+      "https://news.example.jp/moved",
+      {"https://news.example.jp/a/1", ""}};
+  {
+    StateFile state;
+    ASSERT_EQ(StateError::kNone, openIn(&state, path, &message));
+    state.setAnswer(kPage, kept);
+    state.recordFetch(kPage, {kMonday, ExitStatus::kSaveFailed, 200});
+    ASSERT_EQ(StateError::kNone, state.save(&message)) << message;
+  }
+  StateFile state;
+  ASSERT_EQ(StateError::kNone, openIn(&state, path, &message)) << message;
+  const PageMemory* memory = state.find(kPage);
+  ASSERT_NE(nullptr, memory);
+  EXPECT_TRUE(memory->answered);
+  EXPECT_EQ(kept.bytes, memory->answer.bytes);
+  EXPECT_EQ(kept.title, memory->answer.title);
+  EXPECT_EQ(kept.address, memory->answer.address);
+  EXPECT_EQ(kept.links, memory->answer.links);
+  EXPECT_EQ(ExitStatus::kSaveFailed, memory->lastFetch.status);
+  EXPECT_FALSE(state.find("other")) << "no page, no answer";
+}
+
 TEST(StateFile, ValidatorsKeepTheirUrlAndAreCheckedWhenRead) {
   TempDirectory dir;
   const std::string path = dir.path() + "/state.json";
@@ -205,6 +236,14 @@ TEST(StateFile, AFileItCannotReadIsRefusedAndLeftAsItIs) {
       {"{\"format\": \"vantoki-host state\", \"version\": 1, \"pages\": "
        "[{\"page\": \"a\"}, {\"page\": \"a\"}]}",
        StateError::kNotStateFile, "twice"},
+      // A hand-edited answer whose links could lead a reader elsewhere.
+      {"{\"format\": \"vantoki-host state\", \"version\": 1, \"pages\": "
+       "[{\"page\": \"a\", \"answer\": {\"sjis\": \"41\", \"links\": "
+       "[\"javascript:alert(1)\"]}}]}",
+       StateError::kNotStateFile, "damaged: an answer's link is not a web"},
+      {"{\"format\": \"vantoki-host state\", \"version\": 1, \"pages\": "
+       "[{\"page\": \"a\", \"answer\": {\"sjis\": \"4\"}}]}",
+       StateError::kNotStateFile, "damaged: an \"answer\""},
   };
   for (const Case& c : cases) {
     TempDirectory dir;
