@@ -52,6 +52,7 @@ vantoki_test(plugin_test
 vantoki_test(host_support_test
   host/system/host_platform_test.cpp
   host/display_text_test.cpp
+  host/download_test.cpp
   host/encoding_guess_test.cpp
   host/options_test.cpp
   host/validators_test.cpp)

@@ -114,5 +114,19 @@ TEST(UrlText, PasswordsAreRedacted) {
   for (const auto& c : cases) EXPECT_EQ(c[1], redactedUrl(c[0])) << c[0];
 }
 
+// The server whose downloads are counted together: one per host and port,
+// whatever the case, the user or the path.
+TEST(UrlText, TheServerOfAWebAddress) {
+  const char* const cases[][2] = {
+      {"http://News.Example.JP/a", "news.example.jp"},
+      {"https://alice:s3cret@news.example.jp:8443?q", "news.example.jp:8443"},
+      {"http://a@b@host#x/y", "host"},
+      {"http://127.0.0.1:8080", "127.0.0.1:8080"},
+      {"ftp://host/x", ""},
+      {"page.html", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c[1], serverOf(c[0])) << c[0];
+}
+
 }  // namespace
 }  // namespace vantoki

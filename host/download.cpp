@@ -1,5 +1,6 @@
 #include "host/download.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -38,7 +39,7 @@ class FileSink : public HttpSink {
     kInterrupted
   };
 
-  FileSink(std::FILE* out, uint64_t maxBytes, bool (*stop)())
+  FileSink(std::FILE* out, uint64_t maxBytes, const std::function<bool()>& stop)
       : out_(out), maxBytes_(maxBytes), stop_(stop) {}
 
   // A page that announces more than the bound is refused before any of
@@ -67,7 +68,7 @@ class FileSink : public HttpSink {
   }
 
   bool stop() override {
-    if (stop_ == nullptr || !stop_()) return false;
+    if (!stop_ || !stop_()) return false;
     end_ = End::kInterrupted;
     return true;
   }
@@ -78,7 +79,7 @@ class FileSink : public HttpSink {
  private:
   std::FILE* out_;
   uint64_t maxBytes_;
-  bool (*stop_)();
+  const std::function<bool()>& stop_;
   uint64_t written_ = 0;
   End end_ = End::kNone;
   int writeError_ = 0;
@@ -164,6 +165,7 @@ bool judge(const HttpResponse& response, bool conditional, std::string* url,
            DownloadResult* result) {
   if (response.status == 200) {
     result->outcome = Fetch::kPage;
+    result->url = *url;
     result->validators =
         validatorsOf(*url, response.etag, response.lastModified);
     return false;
@@ -193,26 +195,29 @@ bool judge(const HttpResponse& response, bool conditional, std::string* url,
 bool RequestPacer::waitTurn(const std::string& url) {
   const auto gap = std::chrono::duration_cast<Clock::duration>(
       std::chrono::duration<double>(kLeastRequestGapSeconds));
-  Clock::time_point now = Clock::now();
-  for (auto it = asked_.begin(); it != asked_.end();) {
-    it = now - it->second >= gap ? asked_.erase(it) : std::next(it);
+  Clock::time_point turn;
+  {
+    // The turn is taken under the lock, before the wait: a thread that
+    // asks for the same URL meanwhile gets the turn a gap after it.
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Clock::time_point now = Clock::now();
+    for (auto it = asked_.begin(); it != asked_.end();) {
+      it = now - it->second >= gap ? asked_.erase(it) : std::next(it);
+    }
+    const auto last = asked_.find(url);
+    turn = last != asked_.end() ? std::max(now, last->second + gap) : now;
+    asked_[url] = turn;
   }
-  const auto last = asked_.find(url);
-  if (last != asked_.end()) {
-    const double wait =
-        std::chrono::duration<double>(last->second + gap - now).count();
-    if (!pause_(wait)) return false;
-    now = Clock::now();
-  }
-  asked_[url] = now;
-  return true;
+  const double wait =
+      std::chrono::duration<double>(turn - Clock::now()).count();
+  return wait <= 0 || pause_(wait);
 }
 
 DownloadResult downloadPage(HttpClient* client, RequestPacer* pacer,
                             const std::string& url,
                             const DownloadSettings& settings,
                             const Validators& previous, std::FILE* out,
-                            bool (*stop)()) {
+                            const std::function<bool()>& stop) {
   DownloadResult result;
   HttpRequest request;
   request.url = url;

@@ -12,7 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "host/system/http_client.h"
@@ -37,22 +39,27 @@ struct DownloadSettings {
 };
 
 // Keeps two requests for one URL at least kLeastRequestGapSeconds apart,
-// over all the rounds and redirects of a run. It remembers only the URLs
-// asked for within the last gap, so it stays small however long a run
-// polls and wherever servers redirect it.
+// over all the rounds and redirects of a run, also when downloads run side
+// by side: one pacer serves every thread. It remembers only the URLs asked
+// for within the last gap, so it stays small however long a run polls and
+// wherever servers redirect it.
 class RequestPacer {
  public:
-  // pause waits seconds and answers false when an interrupt cut it short.
+  // pause waits seconds and answers false when an interrupt cut it short;
+  // several threads may pause at once.
   explicit RequestPacer(bool (*pause)(double seconds)) : pause_(pause) {}
 
-  // Waits until url may be asked for, and counts it as asked for now.
-  // False when the wait was interrupted.
+  // Waits until url may be asked for, and counts it as asked for then:
+  // the turns that threads take for one URL, in the order they ask, are
+  // each at least the gap after the last. False when the wait was
+  // interrupted.
   bool waitTurn(const std::string& url);
 
  private:
   using Clock = std::chrono::steady_clock;
   bool (*pause_)(double seconds);
-  std::map<std::string, Clock::time_point> asked_;
+  std::mutex mutex_;                                // guards asked_
+  std::map<std::string, Clock::time_point> asked_;  // each URL's last turn
 };
 
 enum class Fetch {
@@ -66,8 +73,9 @@ struct DownloadResult {
   Fetch outcome = Fetch::kFailed;
   long status = 0;      // the last HTTP status, 0 when none came
   std::string failure;  // what failed, one phrase fit for a terminal
-  // For kPage: the validators of the URL that gave the page (after the
-  // redirects), the well-formed ones alone.
+  // For kPage: the URL that gave the page (after the redirects), and its
+  // validators, the well-formed ones alone.
+  std::string url;
   Validators validators;
 };
 
@@ -77,7 +85,7 @@ DownloadResult downloadPage(HttpClient* client, RequestPacer* pacer,
                             const std::string& url,
                             const DownloadSettings& settings,
                             const Validators& previous, std::FILE* out,
-                            bool (*stop)());
+                            const std::function<bool()>& stop);
 
 }  // namespace vantoki
 

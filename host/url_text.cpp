@@ -51,6 +51,21 @@ bool isAsciiHost(const std::string& url) {
   return true;
 }
 
+std::string serverOf(const std::string& url) {
+  if (!isWebAddress(url)) return std::string();
+  const std::size_t authority = url.find("//") + 2;
+  const std::size_t end = url.find_first_of("/?#", authority);
+  std::string server =
+      url.substr(authority, end == std::string::npos ? std::string::npos
+                                                     : end - authority);
+  const std::size_t at = server.rfind('@');
+  if (at != std::string::npos) server.erase(0, at + 1);
+  for (char& c : server) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return server;
+}
+
 std::string redactedUrl(const std::string& url) {
   const std::string scheme = schemeOf(url);
   if (scheme.empty() || !followedBySlashes(url, scheme.size())) return url;

@@ -26,6 +26,12 @@ bool isOtherUrl(const std::string& text);
 // "#") is ASCII; an international host name is not.
 bool isAsciiHost(const std::string& url);
 
+// The server that a web address names, as one text for counting the
+// downloads to each: the host and port (between "//" and the next "/", "?"
+// or "#", without any user information), in lower case. Empty for text
+// that is no web address.
+std::string serverOf(const std::string& url);
+
 // url with the password of its user information replaced by "***":
 // "http://alice:s3cret@host/" shows as "http://alice:***@host/". Text that
 // is no URL with a password is answered as it is.
