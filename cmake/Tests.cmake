@@ -75,6 +75,7 @@ endif()
 # What the host makes of pages for a feed, and what it keeps across runs.
 vantoki_test(host_feed_test
   host/atom_feed_test.cpp
+  host/followed_page_test.cpp
   host/html_text_test.cpp
   host/page_scan_test.cpp
   host/state_file_test.cpp)

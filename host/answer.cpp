@@ -26,6 +26,15 @@ Answer readAnswer(const char* bytes, std::size_t count) {
   return answer;
 }
 
+ExitStatus statusOf(AnswerKind kind) {
+  switch (kind) {
+    case AnswerKind::kHeadlines: return ExitStatus::kHeadlines;
+    case AnswerKind::kNotFound: return ExitStatus::kNotFound;
+    case AnswerKind::kParseFailed: return ExitStatus::kParseFailed;
+  }
+  return ExitStatus::kPluginFailed;
+}
+
 std::string lineText(AnswerKind kind, const std::string& line) {
   const std::size_t bullet = std::strlen(headlineBullet);
   if (kind == AnswerKind::kHeadlines &&

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host/exit_status.h"
+
 namespace vantoki {
 
 enum class AnswerKind {
@@ -24,6 +26,9 @@ struct Answer {
 // Reads count answer bytes: tells the messages from headlines and splits
 // the lines at CR LF (a last line without one is a line too).
 Answer readAnswer(const char* bytes, std::size_t count);
+
+// The page status that an answer of this kind gives.
+ExitStatus statusOf(AnswerKind kind);
 
 // The text of one of the answer's lines: a headline without its bullet, a
 // message's line as it is.

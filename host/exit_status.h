@@ -7,8 +7,11 @@
 namespace vantoki {
 
 // A page's status in a round is one of the first six; the run's status is
-// the highest of its pages' in the last round that ran, unless the run
-// ended otherwise (a usage error, a failed write, an interrupt).
+// the highest of its pages' in the last round that ran (and 73 when that
+// round's state or feed file could not be written), unless the run ended
+// otherwise (a usage error, a state file that cannot be used or is held by
+// another run, a failed write to standard output, an interrupt). The
+// statuses from 64 are the sysexits ones.
 enum class ExitStatus : int {
   kHeadlines = 0,       // every page gave headlines
   kNotFound = 1,        // a page file could not be opened
@@ -16,8 +19,11 @@ enum class ExitStatus : int {
   kPluginFailed = 3,    // the plug-in could not be loaded or used
   kDownloadFailed = 4,  // a page could not be downloaded
   kSaveFailed = 5,      // a page could not be saved for the plug-in
-  kUsage = 64,          // the command line is wrong
-  kOutputFailed = 74,   // standard output could not be written
+  kUsage = 64,          // the command line is wrong (EX_USAGE)
+  kStateUnusable = 65,  // the state file cannot be used (EX_DATAERR)
+  kNotWritten = 73,     // the state or feed file not written (EX_CANTCREAT)
+  kOutputFailed = 74,   // standard output could not be written (EX_IOERR)
+  kStateBusy = 75,      // another run holds the state file (EX_TEMPFAIL)
 };
 
 struct ExitStatusMeaning {
@@ -33,7 +39,13 @@ constexpr ExitStatusMeaning kExitStatusMeanings[] = {
     {ExitStatus::kDownloadFailed, "a page could not be downloaded"},
     {ExitStatus::kSaveFailed, "a page could not be saved for the plug-in"},
     {ExitStatus::kUsage, "a usage error"},
+    {ExitStatus::kStateUnusable,
+     "the state file cannot be used; it is left as it is"},
+    {ExitStatus::kNotWritten,
+     "the state or the feed file could not be written"},
     {ExitStatus::kOutputFailed, "standard output could not be written"},
+    {ExitStatus::kStateBusy,
+     "another run held the state file for the whole wait"},
 };
 
 // The worse of two page statuses: the higher.

@@ -19,11 +19,14 @@ import json
 import os
 import pty
 import re
+import resource
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
+import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "testing"))
@@ -478,6 +481,11 @@ class CommandLine(HostCase):
             (["--settings", "--json"], 64, ""),
             (["--settings", "--quiet"], 64, ""),
             (["--settings", "--dir", three, "--every", "5"], 64, ""),
+            (["--atom", "--raw", self.sample], 64, ""),
+            (["--output", "feed.xml", self.sample], 64, ""),
+            (["--atom", "--every", "5", self.sample], 64, ""),
+            (["--state", "s.json", self.sample, self.sample], 64, ""),
+            (["--settings", "--state", "s.json"], 64, ""),
             ([plain, "--quiet"], 2, PARSE_FAILED),
             (["--settings", "--dir", three, "--plugin=" + self.plugin()], 0,
              "headlines: 3"),
@@ -549,8 +557,8 @@ class CommandLine(HostCase):
         section = run.out.split("Exit status", 1)[1].splitlines()[1:]
         statuses = [line.split(None, 1) for line in section
                     if line.startswith("  ")]
-        self.assertEqual(["0", "1", "2", "3", "4", "5", "64", "74"],
-                         [number for number, _ in statuses])
+        self.assertEqual(["0", "1", "2", "3", "4", "5", "64", "65", "73",
+                          "74", "75"], [number for number, _ in statuses])
         with open(os.path.join(ARGS.source, "README.md"),
                   encoding="utf-8") as f:
             readme = f.read()
@@ -748,6 +756,168 @@ class Diagnostics(HostCase):
                               "in the page" % folder,
                               "vantoki-host: %s: the page is a directory, not "
                               "a file" % folder], run.err.splitlines())
+
+
+UTC = r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$"
+ATOM = "{http://www.w3.org/2005/Atom}"
+
+
+class Following(HostCase):
+    """Page files across runs (--state), as a feed (--atom) and from a list
+    (--pages); the state and feed files that cannot be used or written."""
+
+    def page(self, *headlines):
+        return self.file("news.html", sjis(NEWS) + b"".join(
+            sjis(START + text + END) for text in headlines))
+
+    def test_a_state_shows_only_what_it_has_not_seen(self):
+        page = self.page("一", "二")
+        run = self.host("--state", "state.json", page)
+        self.assertEqual((0, "■一 \n■二 \n"), (run.status, run.out), run.err)
+        run = self.host("--state", "state.json", page)
+        self.assertEqual((0, "", ""), (run.status, run.out, run.err))
+        self.page("三", "一", "二")
+        run = self.host("--state", "state.json", "--json", page)
+        record = json.loads(run.out)
+        self.assertEqual(["三 "], record["new"])
+        self.assertEqual(3, len(record["first_seen"]))
+        for time in record["first_seen"] + [record["fetched"]]:
+            self.assertRegex(time, UTC)
+        with open(os.path.join(self.work, "state.json"), "rb") as f:
+            state = json.loads(f.read())
+        self.assertEqual(("vantoki-host state", 1),
+                         (state["format"], state["version"]))
+        # The feed of the same page: every current headline, at the times
+        # the state first saw them.
+        run = self.host("--state", "state.json", "--atom", page)
+        self.assertEqual(0, run.status, run.err)
+        root = ElementTree.fromstring(run.raw)
+        self.assertEqual(["三", "一", "二"], [
+            e.text for e in root.findall(ATOM + "entry/" + ATOM + "title")])
+        self.assertEqual(record["first_seen"], [
+            e.text for e in root.findall(ATOM + "entry/" + ATOM + "updated")])
+
+    def test_a_state_file_that_cannot_be_used_is_left_as_it_is(self):
+        cases = [
+            (b"my notes\n", "is not a vantoki-host state file (not JSON"),
+            (b'{"format": "other", "pages": []}',
+             'is not a vantoki-host state file (no "format"'),
+            (b'{"format": "vantoki-host state", "version": 2}',
+             "is a state file of version 2, newer than"),
+            (b'{"format": "vantoki-host state", "version": 1, "pages": '
+             b'[{"page": 1}]}', "is not a vantoki-host state file (damaged"),
+        ]
+        for data, says in cases:
+            state = self.file("state.json", data)
+            run = self.host("--state", state, self.sample)
+            self.assertEqual(65, run.status, (data, run.err))
+            self.assertEqual("", run.out)
+            self.assertEqual(1, len(run.err.splitlines()), run.err)
+            self.assertTrue(run.err.startswith("vantoki-host: " + state + " " +
+                                               says), run.err)
+            with open(state, "rb") as f:
+                self.assertEqual(data, f.read(), "never written over")
+        missing = os.path.join(self.work, "missing", "state.json")
+        run = self.host("--state", missing, self.sample)
+        self.assertEqual(73, run.status, run.err)
+        self.assertTrue(run.err.startswith("vantoki-host: cannot lock the "
+                                           "state file: "), run.err)
+
+    def test_a_full_disk_keeps_the_old_state_and_feed(self):
+        # The file size limit fails the writes as a full disk does; the
+        # poller says so each round, with status 73, and goes on.
+        if ARGS.emulator:
+            self.skipTest("the file size limit would bind Wine's own files")
+        page = self.page("一")
+        run = self.host("--state", "state.json", "--atom", "--output",
+                        "feed.xml", page)
+        self.assertEqual(0, run.status, run.err)
+        saved = {}
+        for name in ("state.json", "feed.xml"):
+            with open(os.path.join(self.work, name), "rb") as f:
+                saved[name] = f.read()
+        limit = min(len(data) for data in saved.values()) + 10
+
+        def with_limit():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+        self.page("二" * 30, "一")
+        for args in (["--atom", "--output", "feed.xml"], []):
+            run = self.host(*(["--state", "state.json", "--every", "0.1",
+                               "--count", "2"] + args + [page]),
+                            preexec_fn=with_limit)
+            self.assertEqual(73, run.status, run.err)
+            lines = run.err.splitlines()
+            self.assertEqual(2 * (len(args) > 0) + 2, len(lines), run.err)
+            for line in lines:
+                self.assertRegex(line, r"^vantoki-host: (cannot save the "
+                                 r"state: )?cannot write (feed\.xml|"
+                                 r"state\.json) \(writing\): File too large$")
+            for name, data in saved.items():
+                with open(os.path.join(self.work, name), "rb") as f:
+                    self.assertEqual(data, f.read(), name)
+        self.assertEqual("■" + "二" * 30 + " \n", run.out,
+                         "shown again: the state could not keep it")
+
+    def test_a_crash_while_saving_leaves_the_old_state_whole(self):
+        # A large state, so that its saving takes a while: the host is
+        # killed as soon as its new file appears beside the state, before
+        # the rename.
+        if ARGS.emulator or ARGS.wrapper:
+            self.skipTest("a POSIX process killed at once, at full speed")
+        pages = [{"page": "https://example.jp/%d" % i, "headlines": [
+            {"sjis": (b"%04d" % j).hex() * 10,
+             "first_seen": "2026-12-14T06:00:00Z"} for j in range(500)]}
+            for i in range(100)]
+        old = json.dumps({"format": "vantoki-host state", "version": 1,
+                          "pages": pages}).encode()
+        state = self.file("state.json", old)
+        caught = 0
+        for _ in range(5):
+            process = subprocess.Popen(
+                RUNNER.command(["--state", state, self.sample]),
+                cwd=self.work, stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL)
+            deadline = time.monotonic() + 120
+            while process.poll() is None and time.monotonic() < deadline:
+                if [n for n in os.listdir(self.work) if ".new-" in n]:
+                    process.kill()
+                    break
+            process.wait()
+            left = [n for n in os.listdir(self.work) if ".new-" in n]
+            with open(state, "rb") as f:
+                now = f.read()
+            if left:
+                caught += 1
+                self.assertEqual(old, now, "the old state, whole")
+                for name in left:
+                    os.remove(os.path.join(self.work, name))
+            else:
+                self.assertEqual(101, len(json.loads(now)["pages"]))
+                self.file("state.json", old)
+        self.assertGreater(caught, 0, "no kill came between write and rename")
+        # The lock went with the killed run: the next run goes on.
+        run = self.host("--state", state, self.sample)
+        self.assertEqual((0, self.expected), (run.status, run.out), run.err)
+
+    def test_a_pages_file(self):
+        plain = self.file("plain.html", "<html>no news</html>")
+        listing = self.file("pages.txt", ("\ufeff# pages\r\n\r\n  %s  \r\n"
+                                          "%s\r\n" % (self.sample, plain))
+                            .encode("utf-8"))
+        run = self.host("--pages", listing, self.sample)
+        self.assertEqual(2, run.status, run.err)
+        self.assertEqual(["==> %s <==" % page for page in
+                          (self.sample, self.sample, plain)],
+                         [line for line in run.out.splitlines()
+                          if line.startswith("==>")])
+        for data, says in (("a.html\n-\n", "line 2: standard input (-) "
+                            "cannot be listed"),
+                           ("# none\n", "it lists no page")):
+            listing = self.file("pages.txt", data)
+            run = self.host("--pages", listing)
+            self.assertEqual(64, run.status, run.err)
+            self.assertEqual("vantoki-host: --pages %s: %s" % (listing, says),
+                             run.err.splitlines()[0])
 
 
 def main():

@@ -21,14 +21,19 @@ import os
 import pty
 import re
 import resource
+import shlex
 import shutil
 import signal
+import sqlite3
 import ssl
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
+
+import feedparser
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "testing"))
@@ -365,6 +370,12 @@ class Polling(HostCase):
         self.assertEqual(4, run.status)
         objects = [json.loads(line) for line in run.out.splitlines()]
         self.assertEqual(6, len(objects))
+        # Every record says when its page was fetched, in UTC; without a
+        # state file there is no first_seen.
+        for record in objects:
+            self.assertRegex(record.pop("fetched"),
+                             r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$")
+            self.assertNotIn("first_seen", record)
         first, missed, gone = objects[0:3]
         self.assertEqual({"page": self.server.url("/news"), "round": 1,
                           "status": "headlines", "headlines": ["one ", "two "],
@@ -647,6 +658,278 @@ class Hostile(HostCase):
         self.assertEqual("http://例え.jp/", json.loads(run.out)["page"])
 
 
+UTC = r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$"
+
+
+class Late:
+    """A page answered `seconds` late, which counts the requests it serves
+    at once (on every route that shares its `counter`)."""
+
+    def __init__(self, seconds, body, counter):
+        self.seconds = seconds
+        self.body = body
+        self.counter = counter
+
+    def __call__(self, handler):
+        with self.counter["lock"]:
+            self.counter["now"] += 1
+            self.counter["most"] = max(self.counter["most"],
+                                       self.counter["now"])
+            self.counter["times"].append(time.monotonic())
+        try:
+            time.sleep(self.seconds)
+            Page(self.body)(handler)
+        finally:
+            with self.counter["lock"]:
+                self.counter["now"] -= 1
+                self.counter["times"].append(time.monotonic())
+
+
+def counter():
+    """What Late counts: the requests served at once, now and at most, and
+    the time each began and ended."""
+    return {"lock": threading.Lock(), "now": 0, "most": 0, "times": []}
+
+
+class Following(HostCase):
+    """The host across runs (--state), as a feed (--atom), over a list of
+    pages (--pages), and its downloads side by side."""
+
+    def state(self):
+        with open(os.path.join(self.work, "state.json"), "rb") as f:
+            return f.read()
+
+    def test_a_state_shows_each_headline_once_across_runs(self):
+        news = self.server.route("/news", Page(page_with("one", "two"),
+                                               etag='"v1"'))
+        # A URL's password is no part of the state: the page is kept under
+        # its name with "***", and asked for with the password.
+        url = self.server.url("/news").replace("//", "//alice:s3cret@")
+        run = self.host("--state", "state.json", url)
+        self.assertEqual((0, lines("one", "two")), (run.status, run.out),
+                         run.err)
+        self.assertNotIn(b"s3cret", self.state())
+        self.assertIn(b"alice:***@", self.state())
+        # Unchanged: one conditional request, a 304, nothing printed.
+        run = self.host("--state", "state.json", url)
+        self.assertEqual((0, "", ""), (run.status, run.out, run.err))
+        self.assertEqual('"v1"',
+                         self.server.requests_for("/news")[1].get(
+                             "If-None-Match"))
+        # A new headline, and one that comes back from before: only the
+        # new one.
+        time.sleep(1.1)
+        news.bodies = [page_with("three", "one")]
+        news.etag = '"v2"'
+        run = self.host("--state", "state.json", url)
+        self.assertEqual((0, lines("three")), (run.status, run.out), run.err)
+        # JSON: what the state knows of an unchanged page, and when it
+        # first saw each headline.
+        time.sleep(1.1)
+        run = self.host("--json", "--state", "state.json", url)
+        record = json.loads(run.out)
+        self.assertEqual(304, record["http_status"])
+        self.assertEqual(["three ", "one "], record["headlines"])
+        self.assertEqual([], record["new"])
+        self.assertRegex(record["fetched"], UTC)
+        first, second = record["first_seen"]
+        self.assertRegex(first, UTC)
+        self.assertLess(second, first, "one came in the first run")
+        self.assertLess(first, record["fetched"])
+        self.assertEqual(4, len(self.server.requests_for("/news")))
+
+    def test_a_message_and_back_shows_as_without_a_state(self):
+        self.server.route("/news", Page([
+            page_with("one"), page_with("one", marker=False),
+            page_with("one", "two")]))
+        url = self.server.url("/news")
+        outputs = [self.host("--state", "state.json", url).out
+                   for _ in range(3)]
+        self.assertEqual(lines("one"), outputs[0])
+        self.assertTrue(outputs[1].startswith("解析に失敗したみたい"),
+                        outputs[1])
+        self.assertEqual(lines("one", "two"), outputs[2],
+                         "back to headlines: all of them, as without it")
+
+    def test_two_runs_at_once_take_turns(self):
+        slow = self.server.route("/slow", Slow(120, page_with("one")))
+        url = self.server.url("/slow")
+        first = subprocess.Popen(
+            self.command(["--timeout", "200", "--state", "state.json", url],
+                         False),
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE, env=self.environment(), cwd=self.work)
+        self.addCleanup(first.kill)
+        self.assertTrue(wait_for(lambda: self.server.requests_for("/slow"),
+                                 60), "the first run holds the state")
+        began = time.monotonic()
+        busy = self.host("--state", "state.json", url)
+        self.assertEqual(75, busy.status, busy.err)
+        self.assertGreaterEqual(time.monotonic() - began, 29)
+        self.assertEqual(["vantoki-host: the state file state.json is in use "
+                          "by another run"], busy.err.splitlines())
+        self.assertEqual("", busy.out)
+        waiting = subprocess.Popen(
+            self.command(["--state", "state.json", url], False),
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE, env=self.environment(), cwd=self.work)
+        self.addCleanup(waiting.kill)
+        time.sleep(2)
+        self.assertEqual(1, len(self.server.requests_for("/slow")),
+                         "the third run waits for the first")
+        slow.released.set()
+        out, err = first.communicate(timeout=60)
+        self.assertEqual((0, lines("one")),
+                         (first.returncode,
+                          out.replace(b"\r", b"").decode()), err)
+        out, err = waiting.communicate(timeout=60)
+        self.assertEqual((0, b""), (waiting.returncode, out), err)
+        self.assertEqual(2, len(self.server.requests_for("/slow")))
+
+    def feed(self, data):
+        """feedparser's reading of a feed, which must be well formed."""
+        parsed = feedparser.parse(data)
+        self.assertFalse(parsed.bozo, parsed.get("bozo_exception"))
+        self.assertEqual("atom10", parsed.version)
+        return parsed
+
+    def test_an_atom_feed_of_the_pages(self):
+        title = "<title>港 &amp; 市 &lt;速報&gt;</title>"
+        self.server.route("/start", Redirect("/top/index.html"))
+        self.server.route("/top/index.html", Page(
+            (title + NEWS.decode("cp932")).encode("cp932") + page_with(
+                '<a href="/a/1.html">東京で初雪</a>',
+                "<a href='2.html?x=1&amp;y=2'>&lt;b&gt; &amp; 続報</a>",
+                '<a href="javascript:alert(1)">危ない</a>')))
+        with open(os.path.join(self.work, "local.html"), "wb") as f:
+            f.write(page_with("手元の見出し"))
+        start = self.server.url("/start").replace("//", "//bob:pw@")
+        run = self.host("--atom", start, "local.html")
+        self.assertEqual(0, run.status, run.err)
+        self.assertNotIn(b"pw@", run.raw)
+        parsed = self.feed(run.raw)
+        # Links resolved against the page's address after the redirect; a
+        # header without a web link links the page itself (its password
+        # shown as "***"), and a page file's headline has no link.
+        top = self.server.url("/top/")
+        self.assertEqual([("東京で初雪", [self.server.url("/a/1.html")]),
+                          ("<b> & 続報", [top + "2.html?x=1&y=2"]),
+                          ("危ない", [top.replace("//", "//bob:***@") +
+                                     "index.html"]),
+                          ("手元の見出し", [])],
+                         [(e.title, [link.href for link in e.get("links", [])
+                                     if link.rel == "alternate"])
+                          for e in parsed.entries])
+        self.assertEqual("港 & 市 <速報>", parsed.entries[0].source.title)
+        self.assertEqual("local.html", parsed.entries[3].source.title)
+        # Without a state every entry takes the fetch's time; with one, the
+        # time it was first seen, across runs; the ids stay.
+        for entry in parsed.entries:
+            self.assertRegex(entry.updated, UTC)
+        ids = [e.id for e in parsed.entries]
+        first = self.feed(self.host("--atom", "--state", "state.json",
+                                    start, "local.html").raw)
+        time.sleep(1.1)
+        again = self.feed(self.host("--atom", "--state", "state.json",
+                                    start, "local.html").raw)
+        self.assertEqual(ids, [e.id for e in again.entries])
+        self.assertEqual([e.updated for e in first.entries],
+                         [e.updated for e in again.entries])
+
+    def test_an_atom_feed_replaces_its_output_file_each_round(self):
+        self.server.route("/news", Page([page_with("one"),
+                                         page_with("one", "two")]))
+        feed = os.path.join(self.work, "feed.xml")
+        run = self.host("--atom", "--output", "feed.xml", "--every", "0.5",
+                        "--count", "2", self.server.url("/news"))
+        self.assertEqual((0, b""), (run.status, run.raw), run.err)
+        with open(feed, "rb") as f:
+            parsed = self.feed(f.read())
+        self.assertEqual(["one", "two"], [e.title for e in parsed.entries])
+        self.assertEqual(0o644, os.stat(feed).st_mode & 0o777)
+        self.assertEqual(["feed.xml"], [name for name in os.listdir(self.work)
+                                        if name.startswith("feed")])
+
+    def test_pages_from_a_list_download_side_by_side(self):
+        # Eight pages of one server, each 2 seconds late: four at a time
+        # from one server, so two turns; the output in the list's order.
+        late = counter()
+        urls = []
+        for i in range(8):
+            self.server.route("/p%d" % i, Late(2, page_with("page %d" % i),
+                                               late))
+            urls.append(self.server.url("/p%d" % i))
+        with open(os.path.join(self.work, "pages.txt"), "w") as f:
+            f.write("# eight late pages\r\n" + "\r\n".join(urls) + "\r\n")
+        began = time.monotonic()
+        run = self.host("--pages", "pages.txt")
+        spent = time.monotonic() - began
+        # The round: from its first request to its last page. (Under Wine
+        # the run also takes Wine's start.)
+        round_time = max(late["times"]) - min(late["times"])
+        print("eight pages 2 s late: the round %.2f s, the run %.2f s" % (
+            round_time, spent), file=sys.stderr)
+        self.assertEqual(0, run.status, run.err)
+        self.assertEqual("\n".join("==> %s <==\n%s" % (url, lines("page %d" % i))
+                                   for i, url in enumerate(urls)), run.out)
+        self.assertLess(round_time, 6)
+        if not ARGS.emulator:
+            self.assertLess(spent, 6)
+        self.assertEqual(4, late["most"], "at most 4 from one server")
+        # Twelve pages of three servers: at most 8 at once in all.
+        late = counter()
+        servers = [self.server, PageServer(), PageServer()]
+        for server in servers[1:]:
+            self.addCleanup(server.close)
+        urls = []
+        for server in servers:
+            for i in range(4):
+                server.route("/q%d" % i, Late(1, page_with("q"), late))
+                urls.append(server.url("/q%d" % i))
+        run = self.host(*urls)
+        self.assertEqual(0, run.status, run.err)
+        self.assertEqual(8, late["most"], "at most 8 at once")
+
+    def test_newsboat_follows_the_feed(self):
+        # Debian's newsboat, headless, reads the host's feed from an exec:
+        # source: after the page gains a headline, its cache holds exactly
+        # one more article, with its title and link.
+        news = self.server.route("/news", Page(page_with(
+            '<a href="/a/1.html">東京で初雪</a>'), etag='"v1"'))
+        command = " ".join(shlex.quote(word) for word in self.command(
+            ["--atom", "--state", "state.json", self.server.url("/news")],
+            False))
+        home = os.path.join(self.work, "home")
+        os.mkdir(home)
+        with open(os.path.join(home, "urls"), "w") as f:
+            f.write('"exec:%s"\n' % command.replace('"', '\\"'))
+        open(os.path.join(home, "config"), "w").close()
+        env = dict(self.environment(), HOME=home,
+                   XDG_CONFIG_HOME=os.path.join(home, "config.d"),
+                   XDG_DATA_HOME=os.path.join(home, "data"),
+                   XDG_CACHE_HOME=os.path.join(home, "cache"))
+        cache = os.path.join(home, "cache.db")
+
+        def reload():
+            subprocess.run(["newsboat", "-u", os.path.join(home, "urls"),
+                            "-c", cache, "-C", os.path.join(home, "config"),
+                            "-x", "reload"], cwd=self.work, env=env,
+                           stdin=subprocess.DEVNULL, capture_output=True,
+                           check=True, timeout=180)
+            with sqlite3.connect(cache) as db:
+                return db.execute("SELECT title, url FROM rss_item "
+                                  "ORDER BY id").fetchall()
+        self.assertEqual([("東京で初雪", self.server.url("/a/1.html"))],
+                         reload())
+        news.bodies = [page_with('<a href="/a/2.html">大阪で&amp;続報</a>',
+                                 '<a href="/a/1.html">東京で初雪</a>')]
+        news.etag = '"v2"'
+        self.assertEqual([("東京で初雪", self.server.url("/a/1.html")),
+                          ("大阪で&続報", self.server.url("/a/2.html"))],
+                         reload())
+        self.assertEqual(2, len(self.server.requests_for("/news")))
+
+
 def no_core_files():
     """In the child before the host starts: SIGQUIT's default action would
     also write a core file."""
@@ -695,6 +978,31 @@ class Interrupts(HostCase):
                                                   no_core_files)
             process.send_signal(sent)
             self.assert_ended_in_order(process, sent)
+
+    def test_an_interrupt_during_downloads_side_by_side_cleans_up(self):
+        # Three pages stall at once, each in a file of its own: an
+        # interrupt stops every download and removes every file.
+        if os.path.exists(self.log):
+            os.remove(self.log)
+        stalls = []
+        for i in range(3):
+            stall = self.server.route("/stall%d" % i,
+                                      Stream(1 << 20, stall_after=100000))
+            self.addCleanup(stall.released.set)
+            stalls.append(stall)
+        process = subprocess.Popen(
+            self.command([self.server.url("/stall%d" % i) for i in range(3)],
+                         True),
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE, env=self.environment(), cwd=self.work)
+        for stall in stalls:
+            self.assertTrue(stall.stalled.wait(60), "the downloads began")
+        time.sleep(0.3)
+        if not ARGS.emulator:
+            self.assertEqual(3, len(os.listdir(self.tmpdir)),
+                             "each page is being written to its file")
+        process.send_signal(signal.SIGINT)
+        self.assert_ended_in_order(process, signal.SIGINT)
 
     def test_a_signal_ignored_at_the_start_stays_ignored(self):
         # A background job of a shell starts with SIGINT ignored: Ctrl-C in

@@ -22,6 +22,7 @@
 #include "host/plugin_library.h"
 #include "host/rounds.h"
 #include "host/settings_report.h"
+#include "host/state_file.h"
 #include "host/system/host_platform.h"
 #include "host/system/interrupts.h"
 #include "platform/win32.h"
@@ -61,8 +62,14 @@ int flushError() {
 
 // Prints text on standard output and ends the run with its status.
 int printAndExit(const std::string& text) {
-  std::fputs(text.c_str(), stdout);
-  const int error = flushError();
+  // A text larger than stdio's buffer is written during fwrite: its error
+  // is seen there.
+  errno = 0;
+  int error = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+    error = standardOutputError();
+  }
+  if (error == 0) error = flushError();
   return error == 0 ? exitWith(ExitStatus::kHeadlines)
                     : outputError(error, ExitStatus::kHeadlines);
 }
@@ -97,9 +104,9 @@ struct Ending {
 };
 
 // Everything the host does with the plug-in loaded: check its protocol,
-// then print the versions or run the rounds.
+// then print the versions or run the rounds (with the state, when open).
 Ending runWithPlugin(const PluginLibrary& plugin, const std::string& path,
-                     const Options& options) {
+                     const Options& options, StateFile* state) {
   Ending ending;
   if (!checkVersion(plugin, path, options.version)) {
     ending.status = ExitStatus::kPluginFailed;
@@ -110,7 +117,9 @@ Ending runWithPlugin(const PluginLibrary& plugin, const std::string& path,
     if (ending.outputError != 0) ending.end = RunEnd::kOutputFailed;
     return ending;
   }
-  if (options.format() == Format::kRaw) useBinaryStandardOutput();
+  if (options.format() == Format::kRaw || options.format() == Format::kAtom) {
+    useBinaryStandardOutput();
+  }
   useBinaryStandardInput();
   RunSettings settings;
   settings.pages = options.pages;
@@ -118,6 +127,8 @@ Ending runWithPlugin(const PluginLibrary& plugin, const std::string& path,
   settings.every = options.every.value_or(0);
   settings.download = options.download;
   settings.quiet = options.quiet;
+  settings.state = state;
+  settings.feedFile = options.output;
   Output output(options.format(), options.pages.size() > 1);
   Rounds rounds(&plugin, &output, settings);
   ending.end = rounds.run(&ending.status);
@@ -125,9 +136,32 @@ Ending runWithPlugin(const PluginLibrary& plugin, const std::string& path,
   return ending;
 }
 
+// Opens the state file of --state, for the whole run. Answers 0 with the
+// state open (or none asked for), or the status to end with, its reason
+// said in one line.
+int openState(const Options& options, StateFile* state) {
+  if (options.state.empty() || options.version) return 0;
+  std::string message;
+  const StateError error =
+      state->open(options.state, kStateWaitSeconds, interrupted, &message);
+  if (error == StateError::kNone) return 0;
+  if (error == StateError::kInterrupted) exitAsInterrupted();
+  std::fprintf(stderr, "vantoki-host: %s\n",
+               terminalText(argumentToUtf8(message)).c_str());
+  return exitWith(error == StateError::kBusy ? ExitStatus::kStateBusy
+                  : error == StateError::kLockFailed
+                      ? ExitStatus::kNotWritten
+                      : ExitStatus::kStateUnusable);
+}
+
 // Loads the plug-in at pluginPath, hands load the folder, runs, unloads.
 int runPlugin(const Options& options, const std::string& pluginPath,
               const std::string& folder) {
+  // The state comes first: a run that must wait for another, or cannot
+  // use its state, loads nothing.
+  StateFile state;
+  const int stateStatus = openState(options, &state);
+  if (stateStatus != 0) return stateStatus;
   PluginLibrary plugin;
   std::string error;
   if (!plugin.open(pluginPath.c_str(), &error)) {
@@ -136,7 +170,8 @@ int runPlugin(const Options& options, const std::string& pluginPath,
   }
   plugin.load(newHostBlock(folder.data(), folder.size()),
               static_cast<int32_t>(folder.size()));
-  const Ending ending = runWithPlugin(plugin, pluginPath, options);
+  const Ending ending = runWithPlugin(plugin, pluginPath, options,
+                                      state.isOpen() ? &state : nullptr);
   plugin.unload();
   plugin.close();
   switch (ending.end) {

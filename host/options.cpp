@@ -4,8 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
+#include "host/download_pool.h"
 #include "host/exit_status.h"
+#include "host/pages_file.h"
+#include "host/state_file.h"
 #include "host/system/host_platform.h"
 #include "host/url_text.h"
 #include "version.h"
@@ -61,6 +65,8 @@ std::string defaultTimeout() { return decimal(kDefaultTimeoutSeconds); }
 
 std::string defaultMaxBytes() { return std::to_string(kDefaultMaxBytes); }
 
+std::string stateWait() { return decimal(kStateWaitSeconds) + " seconds"; }
+
 const OptionSpec kOptions[] = {
     {"plugin", 0, Kind::kText, "PATH",
      [](Options* o, const Value& v) { o->plugin = v.text; },
@@ -83,7 +89,33 @@ const OptionSpec kOptions[] = {
      [](Options* o, const Value&) { o->json = true; },
      "print one JSON object per page per round, a line\n"
      "each: page, round, status, headlines, new,\n"
-     "http_status (URLs), error",
+     "http_status (URLs), error, fetched, first_seen\n"
+     "(with --state)",
+     nullptr},
+    {"atom", 0, Kind::kFlag, nullptr,
+     [](Options* o, const Value&) { o->atom = true; },
+     "print one Atom feed of every page's headlines (with\n"
+     "--state, each at the time it was first seen; else\n"
+     "at the fetch's)",
+     nullptr},
+    {"output", 0, Kind::kText, "FILE",
+     [](Options* o, const Value& v) { o->output = v.text; },
+     "with --atom: write the feed to FILE instead,\n"
+     "replaced atomically each round, readable by all\n"
+     "(for a web server); needed with more than one round",
+     nullptr},
+    {"state", 0, Kind::kText, "FILE",
+     [](Options* o, const Value& v) { o->state = v.text; },
+     "remember the pages in FILE across runs: print only\n"
+     "the headlines it has not seen, and ask again with\n"
+     "the kept ETag and Last-Modified; another run that\n"
+     "holds FILE is waited for",
+     stateWait},
+    {"pages", 0, Kind::kText, "FILE",
+     [](Options* o, const Value& v) { o->pagesFile = v.text; },
+     "also the pages listed in FILE, one a line, after\n"
+     "those given here (# comments and blank lines are\n"
+     "skipped)",
      nullptr},
     {"every", 0, Kind::kSeconds, "SECONDS",
      [](Options* o, const Value& v) { o->every = v.seconds; },
@@ -307,6 +339,26 @@ bool checkSettings(const Options& options,
   return true;
 }
 
+// What --atom and --output say with the other options.
+bool checkFeed(const Options& options, std::string* error) {
+  if (options.atom && (options.raw || options.json)) {
+    *error = std::string("--atom and --") + (options.raw ? "raw" : "json") +
+             " exclude each other";
+    return false;
+  }
+  if (!options.output.empty() && !options.atom) {
+    *error = "--output is for --atom's feed";
+    return false;
+  }
+  if (options.atom && options.output.empty() && options.rounds() != 1) {
+    *error =
+        "--atom with --every or a --count above 1 needs --output FILE: "
+        "feed after feed on standard output is no feed";
+    return false;
+  }
+  return true;
+}
+
 // What the options say together; given holds every option read.
 bool checkTogether(const Options& options,
                    const std::vector<const OptionSpec*>& given,
@@ -315,6 +367,7 @@ bool checkTogether(const Options& options,
     *error = "--raw and --json exclude each other";
     return false;
   }
+  if (!checkFeed(options, error)) return false;
   if (options.help || options.version || options.completion) return true;
   if (options.settings) return checkSettings(options, given, error);
   if (options.pages.empty()) {
@@ -401,6 +454,34 @@ std::string numbersText() {
   return wrap(text + ".\n", 76);
 }
 
+// Adds the pages of the --pages file after the command line's. With
+// --state or --atom every page must be another (by its name without a
+// password): each is one page in the state and the feed.
+bool addListedPages(Options* options, std::string* error) {
+  std::vector<ListedPage> listed;
+  for (const std::string& page : options->pages) listed.push_back({page, 0});
+  if (!options->pagesFile.empty() &&
+      !readPagesFile(options->pagesFile, &listed, error)) {
+    return false;
+  }
+  std::map<std::string, std::string> where;
+  const bool distinct = !options->state.empty() || options->atom;
+  options->pages.clear();
+  for (const ListedPage& page : listed) {
+    const std::string place = page.line == 0 ? "the command line"
+                                             : options->pagesFile + " line " +
+                                                   std::to_string(page.line);
+    const auto seen = where.emplace(redactedUrl(page.page), place);
+    if (distinct && !seen.second) {
+      *error = "the page " + redactedUrl(page.page) + " is given twice (" +
+               seen.first->second + ", " + place + ")";
+      return false;
+    }
+    options->pages.push_back(page.page);
+  }
+  return true;
+}
+
 }  // namespace
 
 Options::Options() {
@@ -424,7 +505,12 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
       return false;
     }
   }
-  return checkTogether(*options, given, error);
+  if (options->settings || options->help || options->version ||
+      options->completion) {
+    return checkTogether(*options, given, error);
+  }
+  return addListedPages(options, error) &&
+         checkTogether(*options, given, error);
 }
 
 std::string usageText() {
@@ -449,7 +535,12 @@ std::string usageText() {
       "Downloads speak only http and https, also across redirects (at most\n"
       "5, never from https to http), always verify TLS certificates, ask for\n"
       "one URL at most once a second, and ask again with If-None-Match and\n"
-      "If-Modified-Since, so an unchanged page costs little.\n"
+      "If-Modified-Since, so an unchanged page costs little. The pages of a\n"
+      "round download side by side, at most " +
+      std::to_string(kMostDownloads) + " at once and " +
+      std::to_string(kMostDownloadsPerServer) +
+      " from one server; the plug-in\n"
+      "reads them one at a time, in order.\n"
       "\n"
       "Exit status (with several pages, the highest in the last round):\n";
   for (const ExitStatusMeaning& entry : kExitStatusMeanings) {

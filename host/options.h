@@ -25,6 +25,11 @@ struct Options {
                             // the plug-in's own
   bool raw = false;         // --raw
   bool json = false;        // --json
+  bool atom = false;        // --atom
+  std::string output;       // --output: the file the feed replaces
+  std::string state;        // --state: the state file
+  std::string pagesFile;    // --pages: its pages are in pages, after the
+                            // command line's
   bool quiet = false;       // --quiet
   bool help = false;        // --help, -h
   bool version = false;     // --version, -V
@@ -38,7 +43,10 @@ struct Options {
   std::vector<std::string> pages;
 
   Format format() const {
-    return raw ? Format::kRaw : json ? Format::kJson : Format::kText;
+    return atom   ? Format::kAtom
+           : raw  ? Format::kRaw
+           : json ? Format::kJson
+                  : Format::kText;
   }
 
   // The number of rounds to run; 0 means until interrupted.
@@ -48,11 +56,14 @@ struct Options {
   }
 };
 
-// Reads argv into *options. Answers true; or false with one line in *error
-// saying what is wrong (an unknown option, a missing, empty or bad value, a
-// number out of bounds, no page, options that exclude each other), which
-// is a usage error. --help, --version and --bash-completion go with
-// anything; --settings with --plugin and --dir alone.
+// Reads argv into *options, and the pages of a --pages file after the
+// command line's (host/pages_file.h). Answers true; or false with one line
+// in *error saying what is wrong (an unknown option, a missing, empty or
+// bad value, a number out of bounds, no page, a --pages file that cannot
+// be read or lists a page that is refused, options that exclude each
+// other, a page given twice with --state or --atom), which is a usage
+// error. --help, --version and --bash-completion go with anything;
+// --settings with --plugin and --dir alone.
 bool parseOptions(int argc, char** argv, Options* options, std::string* error);
 
 // The usage text that --help prints: the forms of the command line, every

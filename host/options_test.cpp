@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "host/pages_file.h"
+#include "testing/temp_directory.h"
+
 namespace vantoki {
 namespace {
 
@@ -163,6 +166,92 @@ TEST(ParseOptions, UsageErrors) {
     for (const std::string& word : line) joined += word + " ";
     EXPECT_NE("", parse(line, &o)) << joined;
   }
+}
+
+TEST(ParseOptions, TheFeedTheStateAndWhatTheyExclude) {
+  Options o;
+  EXPECT_EQ("", parse({"a", "--atom", "--state", "s.json"}, &o));
+  EXPECT_EQ(Format::kAtom, o.format());
+  EXPECT_EQ("s.json", o.state);
+  EXPECT_EQ("", parse({"a", "--atom", "--every", "600", "--output=f.xml"}, &o));
+  EXPECT_EQ("f.xml", o.output);
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"a", "--atom", "--raw"}, "--atom and --raw exclude each other"},
+      {{"a", "--json", "--atom"}, "--atom and --json exclude each other"},
+      {{"a", "--output", "f.xml"}, "--output is for --atom's feed"},
+      {{"a", "--atom", "--every", "600"},
+       "--atom with --every or a --count above 1 needs --output FILE"},
+      {{"a", "--atom", "--count", "2"},
+       "--atom with --every or a --count above 1 needs --output FILE"},
+      {{"a", "--state="}, "--state wants FILE, not an empty value"},
+      // With a state or a feed, a page is one page: given twice, it is
+      // refused, also when only its password differs.
+      {{"a", "a", "--state", "s"},
+       "the page a is given twice (the command line, the command line)"},
+      {{"http://u:1@h/", "--atom", "http://u:2@h/"},
+       "the page http://u:***@h/ is given twice"},
+  };
+  for (const auto& c : cases) {
+    const std::string error = parse(c.first, &o);
+    EXPECT_EQ(c.second, error.substr(0, c.second.size())) << error;
+  }
+  EXPECT_EQ("", parse({"a", "a"}, &o)) << "without them, as given";
+  EXPECT_EQ(2u, o.pages.size());
+}
+
+// A --pages file: its pages after the command line's, in order.
+TEST(ParseOptions, APagesFileAddsItsLinesAfterTheCommandLine) {
+  testing::TempDirectory dir;
+  const std::string list = dir.path() + "/pages.txt";
+  dir.write("pages.txt",
+            "\xEF\xBB\xBF# my news\r\n"
+            "  https://news.example.jp/  \r\n"
+            "\r\n"
+            "\t#  indented comment\n"
+            "local page.html\t\n"
+            "http://news.example.jp/#top");
+  Options o;
+  EXPECT_EQ("", parse({"first.html", "--pages", list}, &o));
+  EXPECT_EQ((std::vector<std::string>{"first.html", "https://news.example.jp/",
+                                      "local page.html",
+                                      "http://news.example.jp/#top"}),
+            o.pages);
+  EXPECT_EQ("", parse({"--pages", list}, &o)) << "a page enough";
+  EXPECT_EQ(3u, o.pages.size());
+  dir.write("pages.txt", "a.html\nb.html\na.html\n");
+  EXPECT_EQ("", parse({"--pages", list}, &o)) << "duplicates as given";
+  EXPECT_EQ(3u, o.pages.size());
+  EXPECT_EQ("the page a.html is given twice (" + list + " line 1, " + list +
+                " line 3)",
+            parse({"--pages", list, "--state", "s.json"}, &o));
+  EXPECT_EQ(
+      "the page b.html is given twice (the command line, " + list + " line 2)",
+      parse({"b.html", "--pages", list, "--atom"}, &o));
+}
+
+TEST(ParseOptions, APagesFileThatIsRefusedNamesItsLine) {
+  testing::TempDirectory dir;
+  const std::string list = dir.path() + "/pages.txt";
+  const std::string name = "--pages " + list + ": ";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"a.html\r\n - \r\n", "line 2: standard input (-) cannot be listed"},
+      {"", "it lists no page"},
+      {"# nothing but comments\n\n   \n", "it lists no page"},
+      {"a\nftp://bob:pw@host/x\n",
+       "line 2: only http and https are supported: ftp://bob:***@host/x"},
+      {std::string("a\nb\0c\n", 6), "line 2: a NUL byte is no page"},
+      {std::string(kMostPagesFileBytes + 1, 'a'), "larger than 1048576 bytes"},
+  };
+  for (const auto& c : cases) {
+    dir.write("pages.txt", c.first);
+    Options o;
+    EXPECT_EQ(name + c.second, parse({"x.html", "--pages", list}, &o));
+  }
+  Options o;
+  const std::string missing = parse({"--pages", dir.path() + "/none"}, &o);
+  EXPECT_EQ(0u, missing.find("--pages " + dir.path() + "/none: ")) << missing;
+  EXPECT_EQ("", parse({"--pages", dir.path() + "/none", "--help"}, &o))
+      << "help wins, and reads no file";
 }
 
 }  // namespace

@@ -23,7 +23,10 @@ const char* statusName(ExitStatus status) {
     case ExitStatus::kSaveFailed: return "save-failed";
     case ExitStatus::kPluginFailed:
     case ExitStatus::kUsage:
-    case ExitStatus::kOutputFailed: break;
+    case ExitStatus::kStateUnusable:
+    case ExitStatus::kNotWritten:
+    case ExitStatus::kOutputFailed:
+    case ExitStatus::kStateBusy: break;
   }
   return "plugin-failed";
 }
@@ -73,13 +76,23 @@ void Output::heading(const std::string& page) {
 }
 
 void Output::report(const PageReport& report) {
+  if (format_ == Format::kAtom) return;
   if (format_ == Format::kJson) {
     reportJson(report);
   } else if (!report.shown.empty()) {
     heading(report.page);
     reportLines(report.shown);
   }
-  // Each round's lines show at once, and a failed write is seen at once.
+  flush();
+}
+
+void Output::feed(const std::string& document) {
+  write(document);
+  flush();
+}
+
+// Each round's lines show at once, and a failed write is seen at once.
+void Output::flush() {
   if (failed()) return;
   errno = 0;
   if (std::fflush(stdout) != 0) error_ = standardOutputError();
@@ -102,6 +115,15 @@ void Output::reportJson(const PageReport& report) {
                                 : nlohmann::json(nullptr);
   }
   if (!report.error.empty()) object["error"] = report.error;
+  object["fetched"] = report.fetched;
+  if (report.remembered) {
+    nlohmann::json times = nlohmann::json::array();
+    for (const std::string& time : report.firstSeen) {
+      times.push_back(time.empty() ? nlohmann::json(nullptr)
+                                   : nlohmann::json(time));
+    }
+    object["first_seen"] = times;
+  }
   // JSON escapes every control; bytes that are no UTF-8 (in a page's name)
   // are replaced, not refused.
   write(object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +

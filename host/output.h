@@ -1,8 +1,8 @@
 // Output: what the host prints for each page in each round, as UTF-8 text
 // with every control escaped (host/display_text.h), as the plug-in's exact
 // bytes for a pipe or a file (--raw), or as one JSON object per line
-// (--json), and whether printing failed. Pages show with their URLs'
-// passwords left out.
+// (--json); or, for --atom, the round's feed as a whole; and whether
+// printing failed. Pages show with their URLs' passwords left out.
 #ifndef VANTOKI_HOST_OUTPUT_H_
 #define VANTOKI_HOST_OUTPUT_H_
 
@@ -17,7 +17,8 @@ namespace vantoki {
 enum class Format {
   kText,
   kRaw,
-  kJson
+  kJson,
+  kAtom  // nothing per page: the round's feed (feed) instead
 };
 
 // What a round found for one page.
@@ -35,6 +36,11 @@ struct PageReport {
   bool web = false;     // the page is a URL
   long httpStatus = 0;  // its last HTTP status, 0 when none came
   std::string error;    // a download's or the plug-in's failure
+  std::string fetched;  // when this round fetched (or read) it: UTC
+  // With a state file: for each line of the answer in effect, when the
+  // state first saw it (empty: a message's line, or not seen).
+  bool remembered = false;
+  std::vector<std::string> firstSeen;
 };
 
 class Output {
@@ -42,9 +48,15 @@ class Output {
   // headings: print "==> page <==" before each page that shows lines.
   Output(Format format, bool headings);
 
+  Format format() const { return format_; }
+
   // Prints the report: in text and raw form only its shown lines (nothing
-  // when there are none); in JSON form one object, always.
+  // when there are none); in JSON form one object, always; in Atom form
+  // nothing.
   void report(const PageReport& report);
+
+  // Prints a feed document, as it is.
+  void feed(const std::string& document);
 
   // Whether a write to standard output has failed, and its error (an errno
   // value; 0 while none failed).
@@ -55,6 +67,7 @@ class Output {
   void reportJson(const PageReport& report);
   void reportLines(const std::vector<std::string>& shown);
   void write(const std::string& bytes);
+  void flush();
   void heading(const std::string& page);
 
   Format format_;

@@ -1,65 +1,19 @@
 #include "host/rounds.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <set>
 
+#include "host/atom_feed.h"
 #include "host/diagnosis.h"
 #include "host/display_text.h"
 #include "host/host_block.h"
-#include "host/system/host_platform.h"
+#include "host/system/atomic_file.h"
 #include "host/system/interrupts.h"
-#include "host/temporary_page.h"
+#include "host/system/utc_clock.h"
 #include "host/url_text.h"
 
 namespace vantoki {
-
-// A page made a file for the plug-in, or why it could not be.
-struct Rounds::PageFile {
-  enum class Kind {
-    kReady,        // path names the page's bytes
-    kFailed,       // failure says why the download failed
-    kNotSaved,     // failure says why the page could not be kept in a file
-    kNotModified,  // the server says the last page is unchanged
-    kInterrupted,  // an interrupt came
-  };
-  Kind kind = Kind::kReady;
-  std::string path;
-  std::string failure;
-  long httpStatus = 0;      // the last HTTP status of a download, 0 if none
-  Validators validators;    // a downloaded page's
-  TemporaryPage temporary;  // holds a downloaded or copied page
-};
-
 namespace {
-
-// Copies standard input into out; false with *error when reading or
-// writing fails or an interrupt comes.
-bool copyStandardInput(std::FILE* out, std::string* error) {
-  char chunk[65536];
-  for (;;) {
-    if (interrupted()) {
-      *error = "interrupted";
-      return false;
-    }
-    errno = 0;
-    const std::size_t n = std::fread(chunk, 1, sizeof chunk, stdin);
-    const int readError = errno;
-    errno = 0;
-    if (n > 0 && std::fwrite(chunk, 1, n, out) != n) {
-      *error = std::string("cannot write the temporary file: ") +
-               std::strerror(errno != 0 ? errno : EIO);
-      return false;
-    }
-    if (n < sizeof chunk) {
-      if (!std::ferror(stdin)) return true;
-      *error = std::string("cannot read standard input: ") +
-               std::strerror(readError != 0 ? readError : EIO);
-      return false;
-    }
-  }
-}
 
 // The plug-in's answer for the page file at path, taken as a host takes
 // it (takeAnswer). False with *failure when it breaks the convention.
@@ -78,15 +32,6 @@ bool askPlugin(const PluginLibrary& plugin, const std::string& path,
   return true;
 }
 
-ExitStatus statusOf(AnswerKind kind) {
-  switch (kind) {
-    case AnswerKind::kHeadlines: return ExitStatus::kHeadlines;
-    case AnswerKind::kNotFound: return ExitStatus::kNotFound;
-    case AnswerKind::kParseFailed: return ExitStatus::kParseFailed;
-  }
-  return ExitStatus::kPluginFailed;
-}
-
 // The lines of answer to show after previous: all of them when the kind of
 // answer changed, else the headlines that previous did not hold, each once.
 std::vector<std::string> changedLines(const Answer& previous,
@@ -101,11 +46,39 @@ std::vector<std::string> changedLines(const Answer& previous,
   return shown;
 }
 
+// The lines of answer to show with a state file, whose sightings of the
+// answer's headlines are given: all of them when the answer turns from
+// headlines into a message or back (and a message the first time), the
+// headlines the state had not seen otherwise, each once.
+std::vector<std::string> unseenLines(const FollowedPage& before,
+                                     const Answer& answer,
+                                     const std::vector<Sighting>& sightings) {
+  if (answer.kind != AnswerKind::kHeadlines) {
+    return before.answered ? changedLines(before.answer, answer) : answer.lines;
+  }
+  if (before.answered && before.answer.kind != answer.kind) {
+    return answer.lines;
+  }
+  std::vector<std::string> shown;
+  std::set<std::string> known;
+  for (std::size_t i = 0; i < answer.lines.size(); ++i) {
+    if (sightings[i].isNew && known.insert(answer.lines[i]).second) {
+      shown.push_back(answer.lines[i]);
+    }
+  }
+  return shown;
+}
+
 // One line on stderr about page, escaped for a terminal: the page's name
 // and the text may hold what a page, a server or a file name chose.
 void note(const std::string& page, const std::string& text) {
   std::fprintf(stderr, "vantoki-host: %s: %s\n", displayedPage(page).c_str(),
                terminalText(text).c_str());
+}
+
+// One line on stderr about the run.
+void say(const std::string& text) {
+  std::fprintf(stderr, "vantoki-host: %s\n", terminalText(text).c_str());
 }
 
 // The notes on stderr for an answer without headlines: that the file did
@@ -126,13 +99,18 @@ void noteWhy(const std::string& page, const std::string& path,
 
 Rounds::Rounds(const PluginLibrary* plugin, Output* output,
                const RunSettings& settings)
-    : plugin_(plugin),
-      output_(output),
-      settings_(settings),
-      pacer_(sleepUnlessInterrupted) {}
+    : plugin_(plugin), output_(output), settings_(settings) {
+  for (const std::string& name : settings_.pages) {
+    pages_.push_back(followedPage(name));
+    if (settings_.state != nullptr) {
+      restorePage(*settings_.state, &pages_.back());
+    }
+  }
+}
+
+Rounds::~Rounds() = default;
 
 RunEnd Rounds::run(ExitStatus* status) {
-  std::vector<PageState> states(settings_.pages.size());
   *status = ExitStatus::kHeadlines;
   for (long round = 1; settings_.rounds == 0 || round <= settings_.rounds;
        ++round) {
@@ -141,30 +119,94 @@ RunEnd Rounds::run(ExitStatus* status) {
       return RunEnd::kInterrupted;
     }
     ExitStatus roundStatus = ExitStatus::kHeadlines;
-    for (std::size_t i = 0; i < settings_.pages.size(); ++i) {
-      if (interrupted()) return RunEnd::kInterrupted;
-      const PageOutcome outcome =
-          runPage(settings_.pages[i], static_cast<int>(round), &states[i]);
-      roundStatus = worse(roundStatus, outcome.status);
-      if (outcome.end != RunEnd::kDone) {
-        if (outcome.end != RunEnd::kInterrupted) *status = roundStatus;
-        return outcome.end;
-      }
+    const RunEnd end = runRound(static_cast<int>(round), &roundStatus);
+    if (end != RunEnd::kDone) {
+      // The downloads that nobody will take stop, and their files go.
+      if (downloads_ != nullptr) downloads_->cancel();
+      if (end != RunEnd::kInterrupted) *status = roundStatus;
+      return end;
     }
-    *status = roundStatus;
+    *status = worse(roundStatus, endRound());
+    if (output_->failed()) return RunEnd::kOutputFailed;
     if (interrupted()) return RunEnd::kInterrupted;
   }
   return RunEnd::kDone;
 }
 
-PageOutcome Rounds::runPage(const std::string& page, int round,
-                            PageState* state) {
+RunEnd Rounds::runRound(int round, ExitStatus* status) {
+  startDownloads();
+  for (std::size_t i = 0; i < pages_.size(); ++i) {
+    if (interrupted()) return RunEnd::kInterrupted;
+    const PageOutcome outcome = runPage(round, i);
+    *status = worse(*status, outcome.status);
+    if (outcome.end != RunEnd::kDone) return outcome.end;
+  }
+  return RunEnd::kDone;
+}
+
+void Rounds::startDownloads() {
+  std::vector<DownloadJob> jobs;
+  for (std::size_t i = 0; i < pages_.size(); ++i) {
+    if (!pages_[i].url.empty()) {
+      jobs.push_back({i, pages_[i].url, pages_[i].validators});
+    }
+  }
+  if (jobs.empty()) return;
+  if (downloads_ == nullptr) {
+    downloads_ = std::make_unique<DownloadPool>(settings_.download, jobs.size(),
+                                                interrupted);
+  }
+  downloads_->start(jobs);
+}
+
+// After a round that ran to its end: the feed, then the state. A run
+// whose output could not be written keeps the state as it was, so that
+// what it could not show is shown by the next.
+ExitStatus Rounds::endRound() {
+  ExitStatus status = ExitStatus::kHeadlines;
+  if (output_->format() == Format::kAtom) status = writeFeed();
+  if (settings_.state == nullptr || output_->failed()) return status;
+  std::string message;
+  if (settings_.state->save(&message) != StateError::kNone) {
+    say(message);
+    status = ExitStatus::kNotWritten;
+  }
+  return status;
+}
+
+ExitStatus Rounds::writeFeed() {
+  std::vector<AtomPage> pages;
+  for (const FollowedPage& page : pages_) {
+    pages.push_back(atomPageOf(page, settings_.state));
+  }
+  AtomFeedSettings feed;
+  feed.now = utcNow();
+  std::string document;
+  std::string error;
+  if (!atomFeed(pages, feed, &document, &error)) {
+    say(error);
+    return ExitStatus::kNotWritten;
+  }
+  if (settings_.feedFile.empty()) {
+    output_->feed(document);
+  } else if (!replaceFile(settings_.feedFile, document,
+                          FileAccess::kEveryoneReads, &error)) {
+    say(error);
+    return ExitStatus::kNotWritten;
+  }
+  return ExitStatus::kHeadlines;
+}
+
+PageOutcome Rounds::runPage(int round, std::size_t index) {
+  FollowedPage* page = &pages_[index];
   PageReport report;
-  report.page = page;
+  report.page = page->name;
   report.round = round;
-  report.web = isWebAddress(page);
-  const PageFile file = obtainPage(page, state->validators);
+  report.web = !page->url.empty();
+  PageFile file = obtainPage(index);
+  if (file.fetched.empty()) file.fetched = utcNow();
   report.httpStatus = file.httpStatus;
+  report.fetched = page->fetched = file.fetched;
   switch (file.kind) {
     case PageFile::Kind::kInterrupted:
       return {ExitStatus::kHeadlines, RunEnd::kInterrupted};
@@ -173,121 +215,99 @@ PageOutcome Rounds::runPage(const std::string& page, int round,
       // The next request asks in full: whatever the failure, the server's
       // word that the page is unchanged must not hide a page that never
       // reached the plug-in.
-      state->validators = Validators();
+      page->validators = Validators();
       return reportFailure(file.kind == PageFile::Kind::kNotSaved
                                ? ExitStatus::kSaveFailed
                                : ExitStatus::kDownloadFailed,
-                           file.failure, *state, &report);
+                           file, page, &report);
     case PageFile::Kind::kNotModified:
       // Unchanged: nothing goes to the plug-in, nothing new to show.
-      if (state->answered) report.answer = &state->answer;
-      return finish(state->status, &report);
+      report.answer = &page->answer;
+      return finish(page->status, file, page, &report);
     case PageFile::Kind::kReady: break;
   }
   Answer answer;
   std::string failure;
   if (!askPlugin(*plugin_, file.path, &answer, &failure)) {
-    note(page, failure);
+    note(page->name, failure);
     report.error = failure;
-    const PageOutcome reported = finish(ExitStatus::kPluginFailed, &report);
+    const PageOutcome reported =
+        finish(ExitStatus::kPluginFailed, file, page, &report);
     return {reported.status, RunEnd::kPluginFailed};
   }
   // The validators hold only once the plug-in has answered for this very
   // body: a page that never reached it is asked for again in full.
-  state->validators = file.validators;
-  return reportAnswer(file.path, std::move(answer), state, &report);
+  page->validators = file.validators;
+  return reportAnswer(file, std::move(answer), page, &report);
 }
 
-Rounds::PageFile Rounds::obtainPage(const std::string& page,
-                                    const Validators& validators) {
-  PageFile file;
-  if (!isWebAddress(page) && page != "-") {
-    file.path = page;
-    return file;
-  }
-  // The temporary file, standard input and the file's last bytes are the
-  // host's own: when one of them fails, the page could not be saved.
-  file.kind = PageFile::Kind::kNotSaved;
-  if (!file.temporary.create(&file.failure)) return file;
-  if (page == "-") {
-    if (!copyStandardInput(file.temporary.file(), &file.failure)) {
-      if (interrupted()) file.kind = PageFile::Kind::kInterrupted;
-      return file;
-    }
-  } else if (!downloadInto(page, validators, &file)) {
-    return file;
-  }
-  file.kind = PageFile::Kind::kNotSaved;
-  if (!file.temporary.close(&file.failure)) return file;
-  file.kind = PageFile::Kind::kReady;
-  file.path = file.temporary.path();
-  return file;
-}
-
-// Downloads page into file's temporary file. False, with file's kind and
-// failure set, when no new page came.
-bool Rounds::downloadInto(const std::string& page, const Validators& validators,
-                          PageFile* file) {
-  file->kind = PageFile::Kind::kFailed;
-  if (!http_.ready(&file->failure)) return false;
-  const DownloadResult download =
-      downloadPage(&http_, &pacer_, argumentToUtf8(page), settings_.download,
-                   validators, file->temporary.file(), interrupted);
-  file->httpStatus = download.status;
-  file->failure = download.failure;
-  // An interrupt may also show as a failed transfer.
-  if (download.outcome == Fetch::kInterrupted || interrupted()) {
-    file->kind = PageFile::Kind::kInterrupted;
-    return false;
-  }
-  if (download.outcome == Fetch::kFailed) {
-    // A failed write leaves the file's error flag set: the page came, but
-    // could not be kept.
-    if (std::ferror(file->temporary.file()) != 0) {
-      file->kind = PageFile::Kind::kNotSaved;
-    }
-    return false;
-  }
-  if (download.outcome == Fetch::kNotModified) {
-    file->kind = PageFile::Kind::kNotModified;
-    return false;
-  }
-  file->validators = download.validators;
-  return true;
+PageFile Rounds::obtainPage(std::size_t index) {
+  const FollowedPage& page = pages_[index];
+  if (page.name == "-") return copyStandardInput();
+  if (!page.url.empty()) return downloads_->take(index);
+  return pageFileAt(page.name);
 }
 
 // A failure to get the page's bytes (status: kDownloadFailed or
 // kSaveFailed): said on stderr each time; the last answer stays in effect
 // for the rounds after.
-PageOutcome Rounds::reportFailure(ExitStatus status, const std::string& failure,
-                                  const PageState& state, PageReport* report) {
-  note(report->page, std::string(status == ExitStatus::kSaveFailed
-                                     ? "cannot save the page for the plug-in"
-                                     : "download failed") +
-                         ": " + failure);
-  report->error = failure;
-  if (state.answered) report->answer = &state.answer;
-  return finish(status, report);
+PageOutcome Rounds::reportFailure(ExitStatus status, const PageFile& file,
+                                  FollowedPage* page, PageReport* report) {
+  note(page->name, std::string(status == ExitStatus::kSaveFailed
+                                   ? "cannot save the page for the plug-in"
+                                   : "download failed") +
+                       ": " + file.failure);
+  report->error = file.failure;
+  if (page->answered) report->answer = &page->answer;
+  return finish(status, file, page, report);
 }
 
-PageOutcome Rounds::reportAnswer(const std::string& path, Answer answer,
-                                 PageState* state, PageReport* report) {
-  report->shown =
-      state->answered ? changedLines(state->answer, answer) : answer.lines;
-  const bool changedKind =
-      !state->answered || state->answer.kind != answer.kind;
-  state->answered = true;
-  state->answer = std::move(answer);
-  state->status = statusOf(state->answer.kind);
-  report->answer = &state->answer;
-  if (changedKind && !settings_.quiet) {
-    noteWhy(report->page, path, state->answer.kind);
+PageOutcome Rounds::reportAnswer(const PageFile& file, Answer answer,
+                                 FollowedPage* page, PageReport* report) {
+  if (settings_.state != nullptr) {
+    report->shown = unseenLines(
+        *page, answer,
+        settings_.state->see(page->key, headlinesOf(answer), file.fetched));
+  } else {
+    report->shown =
+        page->answered ? changedLines(page->answer, answer) : answer.lines;
   }
-  return finish(state->status, report);
+  const bool changedKind = !page->answered || page->answer.kind != answer.kind;
+  page->answered = true;
+  page->answer = std::move(answer);
+  page->status = statusOf(page->answer.kind);
+  page->answeredAt = file.fetched;
+  page->address = redactedUrl(file.address);
+  // The page's title and links, from the file that the plug-in read.
+  if (settings_.state != nullptr || output_->format() == Format::kAtom) {
+    readFeedFacts(file.path, page);
+  }
+  report->answer = &page->answer;
+  if (changedKind && !settings_.quiet) {
+    noteWhy(report->page, file.path, page->answer.kind);
+  }
+  return finish(page->status, file, page, report);
 }
 
-PageOutcome Rounds::finish(ExitStatus status, PageReport* report) {
+// Reports the page's round, after keeping what it came to in the state.
+PageOutcome Rounds::finish(ExitStatus status, const PageFile& file,
+                           FollowedPage* page, PageReport* report) {
   report->status = status;
+  if (StateFile* state = settings_.state) {
+    keepPage(*page, state);
+    state->recordFetch(page->key, {file.fetched, status, file.httpStatus});
+    report->remembered = true;
+    const AnswerKind kind = report->answer != nullptr ? report->answer->kind
+                                                      : AnswerKind::kHeadlines;
+    for (std::size_t i = 0;
+         report->answer != nullptr && i < report->answer->lines.size(); ++i) {
+      report->firstSeen.push_back(
+          kind != AnswerKind::kHeadlines
+              ? std::string()
+              : state->firstSeen(page->key,
+                                 lineText(kind, report->answer->lines[i])));
+    }
+  }
   output_->report(*report);
   return {status, output_->failed() ? RunEnd::kOutputFailed : RunEnd::kDone};
 }

@@ -1,21 +1,28 @@
 // Rounds: the host's run over its pages, once or again and again. In each
-// round every page, in order, goes through three stages: it is made a file
-// (a URL downloaded, standard input copied, into a private temporary file
+// round the web pages download side by side (host/download_pool.h), and
+// every page, in order, goes through three stages: it is made a file (a
+// URL downloaded, standard input copied, into a private temporary file
 // that is removed after the call), the plug-in is asked for it, and what it
 // came to is reported: all of its answer the first time, and afterwards
-// only what changed.
+// only what changed; with a state file, the headlines that the state had
+// not seen. After each round the feed is written (--atom) and the state
+// saved (--state).
 #ifndef VANTOKI_HOST_ROUNDS_H_
 #define VANTOKI_HOST_ROUNDS_H_
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/answer.h"
 #include "host/download.h"
+#include "host/download_pool.h"
 #include "host/exit_status.h"
+#include "host/followed_page.h"
 #include "host/output.h"
+#include "host/page_fetch.h"
 #include "host/plugin_library.h"
-#include "host/system/http_client.h"
+#include "host/state_file.h"
 
 namespace vantoki {
 
@@ -27,6 +34,11 @@ struct RunSettings {
   // No notes on stderr about pages without headlines (that the page file
   // did not open, or gave no headline and why).
   bool quiet = false;
+  // The open state (--state), or null: what the run remembers across runs.
+  StateFile* state = nullptr;
+  // With the Atom format: the file that each round's feed replaces
+  // (--output), or empty for standard output.
+  std::string feedFile;
 };
 
 // How a run ended, when it did not simply run its rounds.
@@ -49,40 +61,38 @@ class Rounds {
   // The plug-in is loaded and checked; the rounds only call execute.
   Rounds(const PluginLibrary* plugin, Output* output,
          const RunSettings& settings);
+  // Calls off any download still running, and removes its file.
+  ~Rounds();
 
   // Runs the rounds. Answers how the run ended; *status receives the
-  // highest page status of the last round that ran to its end, or of the
-  // round in which the plug-in failed.
+  // highest page status of the last round that ran to its end (73 when
+  // its feed or state could not be written), or of the round in which the
+  // plug-in failed.
   RunEnd run(ExitStatus* status);
 
  private:
-  // What is known of one page between rounds.
-  struct PageState {
-    bool answered = false;  // an answer is in effect
-    Answer answer;
-    ExitStatus status = ExitStatus::kHeadlines;
-    // Of the last page the plug-in answered for; none after a failure.
-    Validators validators;
-  };
-  struct PageFile;
+  RunEnd runRound(int round, ExitStatus* status);
+  ExitStatus endRound();
+  void startDownloads();
 
-  PageOutcome runPage(const std::string& page, int round, PageState* state);
+  PageOutcome runPage(int round, std::size_t index);
 
   // The stages of runPage.
-  PageFile obtainPage(const std::string& page, const Validators& validators);
-  bool downloadInto(const std::string& page, const Validators& validators,
-                    PageFile* file);
-  PageOutcome reportFailure(ExitStatus status, const std::string& failure,
-                            const PageState& state, PageReport* report);
-  PageOutcome reportAnswer(const std::string& path, Answer answer,
-                           PageState* state, PageReport* report);
-  PageOutcome finish(ExitStatus status, PageReport* report);
+  PageFile obtainPage(std::size_t index);
+  PageOutcome reportFailure(ExitStatus status, const PageFile& file,
+                            FollowedPage* page, PageReport* report);
+  PageOutcome reportAnswer(const PageFile& file, Answer answer,
+                           FollowedPage* page, PageReport* report);
+  PageOutcome finish(ExitStatus status, const PageFile& file,
+                     FollowedPage* page, PageReport* report);
+
+  ExitStatus writeFeed();
 
   const PluginLibrary* plugin_;
   Output* output_;
   RunSettings settings_;
-  HttpClient http_;
-  RequestPacer pacer_;  // over every download of the run
+  std::vector<FollowedPage> pages_;
+  std::unique_ptr<DownloadPool> downloads_;  // made for the first round
 };
 
 }  // namespace vantoki
