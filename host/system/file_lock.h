@@ -11,7 +11,8 @@
 // new file while the second still holds the old one.
 //
 // The system releases the lock when the process ends, however it ends, so
-// a run that crashed never blocks the next one. Implemented in
+// a run that crashed never blocks the next one. The wait is the same on
+// every system (file_lock.cpp); the calls of the system are in
 // file_lock_posix.cpp and file_lock_windows.cpp.
 #ifndef VANTOKI_HOST_SYSTEM_FILE_LOCK_H_
 #define VANTOKI_HOST_SYSTEM_FILE_LOCK_H_
@@ -58,6 +59,22 @@ class FileLock {
  private:
   // A file descriptor on POSIX, a HANDLE on Windows.
   static constexpr intptr_t kNoHandle = -1;
+
+  // The system's part. One attempt to lock an open lock file.
+  enum class Attempt {
+    kLocked,
+    kBusy,
+    kFailed
+  };
+  // Opens (or creates) the lock file; false with the system's words in
+  // *why.
+  static bool openFile(const std::string& path, intptr_t* handle,
+                       std::string* why);
+  // Tries once, without waiting; the system's words in *why for kFailed.
+  static Attempt tryLock(intptr_t handle, std::string* why);
+  // Closes the file, which releases a lock held through it.
+  static void closeFile(intptr_t handle);
+
   intptr_t handle_ = kNoHandle;
 };
 
