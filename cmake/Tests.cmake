@@ -240,4 +240,12 @@ if(VANTOKI_MEMCHECK)
             ${host_test_arguments}
             --wrapper ${CMAKE_BINARY_DIR}/memcheck-wrapper.sh
             --wrapper-error 99)
+  # Following pages over HTTP (state, feeds, downloads side by side on
+  # threads of their own, newsboat reading the feed), every run of the
+  # host under valgrind.
+  add_test(NAME memcheck.host_http
+    COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/host/http_test.py
+            ${http_test_arguments}
+            --wrapper ${CMAKE_BINARY_DIR}/memcheck-wrapper.sh
+            --wrapper-error 99 Following)
 endif()

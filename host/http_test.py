@@ -8,10 +8,13 @@ Every case checks that the host left no temporary page file.
 
     http_test.py --host HOST --plugin PLUGIN --logging-plugin LOGGING
                  --source DIR --version VERSION [--emulator RUNNER]
+                 [--wrapper SCRIPT [--wrapper-error N]]
                  [--memory-bound MEGABYTES] [unittest arguments]
 
 With --emulator (scripts/wine-run.sh) the host is a Windows build run under
-Wine; its temporary files are then in the Wine prefix's temp folder.
+Wine; its temporary files are then in the Wine prefix's temp folder. With
+--wrapper every run of the host goes through a checker (valgrind), and a
+case fails when the checker exits with N (testing/host_runner.py).
 """
 import argparse
 import getpass
@@ -88,6 +91,7 @@ class HostCase(unittest.TestCase):
         self.server = PageServer()
         self.addCleanup(self.server.close)
         self.left_before = self.wine_temporaries()
+        self.failures_before = len(RUNNER.checker_failures)
         examples = os.path.join(ARGS.source, "examples")
         with open(os.path.join(examples, "sample-news.html"), "rb") as f:
             self.sample = f.read()
@@ -100,6 +104,8 @@ class HostCase(unittest.TestCase):
                          "the host left files in its temp folder")
         self.assertEqual(self.left_before, self.wine_temporaries(),
                          "the host left files in Wine's temp folder")
+        self.assertEqual([], RUNNER.checker_failures[self.failures_before:],
+                         "the checker found errors in these runs")
         shutil.rmtree(self.work, ignore_errors=True)
 
     @staticmethod
@@ -865,7 +871,7 @@ class Following(HostCase):
         run = self.host("--pages", "pages.txt")
         spent = time.monotonic() - began
         # The round: from its first request to its last page. (Under Wine
-        # the run also takes Wine's start.)
+        # or a checker the run also takes their start.)
         round_time = max(late["times"]) - min(late["times"])
         print("eight pages 2 s late: the round %.2f s, the run %.2f s" % (
             round_time, spent), file=sys.stderr)
@@ -873,7 +879,7 @@ class Following(HostCase):
         self.assertEqual("\n".join("==> %s <==\n%s" % (url, lines("page %d" % i))
                                    for i, url in enumerate(urls)), run.out)
         self.assertLess(round_time, 6)
-        if not ARGS.emulator:
+        if not ARGS.emulator and not ARGS.wrapper:
             self.assertLess(spent, 6)
         self.assertEqual(4, late["most"], "at most 4 from one server")
         # Twelve pages of three servers: at most 8 at once in all.
@@ -1046,11 +1052,14 @@ def main():
     parser.add_argument("--source", required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--emulator", default="")
+    parser.add_argument("--wrapper", default="")
+    parser.add_argument("--wrapper-error", type=int, default=99)
     parser.add_argument("--memory-bound", type=int, default=0)
     ARGS, rest = parser.parse_known_args()
     if ARGS.emulator:
         ARGS.emulator = os.path.abspath(ARGS.emulator)
-    RUNNER = HostRunner(ARGS.host, ARGS.emulator)
+    RUNNER = HostRunner(ARGS.host, ARGS.emulator, ARGS.wrapper,
+                        ARGS.wrapper_error)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 
