@@ -172,8 +172,22 @@ if configure_and_build "Windows x86-64 build" "$root/build-win64" \
   # side by side.
   check "Wine starts the host" "$logs/wine-prefix.log" \
     "$root/scripts/wine-run.sh" "$root/build-win64/vantoki-host.exe" --version
+  # A start then costs a second when Wine's server starts with it, and a
+  # tenth of one when the server runs already: once the first server has
+  # ended, one is started that stays for the tests, and ended after them. The services that the next program starts
+  # live as long as the server and keep that program's standard output
+  # open: it writes to the log, so that no test's pipe is held.
+  export WINEPREFIX
+  WINEPREFIX=$("$root/scripts/wine-run.sh" --prefix \
+    "$root/build-win64/vantoki-host.exe")
+  /usr/lib/wine/wineserver -w </dev/null >/dev/null 2>&1 || true
+  /usr/lib/wine/wineserver -p 300 </dev/null >/dev/null 2>&1 || true
+  "$root/scripts/wine-run.sh" "$root/build-win64/vantoki-host.exe" \
+    --version </dev/null >>"$logs/wine-prefix.log" 2>&1 || true
   tests "Windows x86-64 tests under Wine" "$logs/win64-tests.log" \
     "$root/build-win64" --parallel 2
+  /usr/lib/wine/wineserver -k </dev/null >/dev/null 2>&1 || true
+  unset WINEPREFIX
 fi
 
 if configure_and_build "Windows i686 build (the product)" \
