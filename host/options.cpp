@@ -42,7 +42,7 @@ struct Value {
   unsigned long long number = 0;
 };
 
-struct OptionSpec {
+struct OptionRow {
   const char* name;  // the long name, without "--"
   char letter;       // the short letter, or 0
   Kind kind;
@@ -67,7 +67,7 @@ std::string defaultMaxBytes() { return std::to_string(kDefaultMaxBytes); }
 
 std::string stateWait() { return decimal(kStateWaitSeconds) + " seconds"; }
 
-const OptionSpec kOptions[] = {
+const OptionRow kOptions[] = {
     {"plugin", 0, Kind::kText, "PATH",
      [](Options* o, const Value& v) { o->plugin = v.text; },
      "the plug-in to load (default: the one beside this\n"
@@ -163,11 +163,11 @@ const OptionSpec kOptions[] = {
      [](Options* o, const Value&) { o->completion = true; }, nullptr, nullptr},
 };
 
-const OptionSpec* findOption(const std::string& name) {
-  for (const OptionSpec& spec : kOptions) {
-    if (name == std::string("--") + spec.name ||
-        (spec.letter != 0 && name == std::string("-") + spec.letter)) {
-      return &spec;
+const OptionRow* findOption(const std::string& name) {
+  for (const OptionRow& option : kOptions) {
+    if (name == std::string("--") + option.name ||
+        (option.letter != 0 && name == std::string("-") + option.letter)) {
+      return &option;
     }
   }
   return nullptr;
@@ -233,15 +233,15 @@ std::string mostOf(Kind kind) {
 
 // Reads text as a number of the option's kind into *value; false with
 // *error when it is none, or out of bounds.
-bool readNumberValue(const OptionSpec& spec, const std::string& text,
+bool readNumberValue(const OptionRow& option, const std::string& text,
                      Value* value, std::string* error) {
-  const std::string name = std::string("--") + spec.name;
-  const bool seconds = spec.kind == Kind::kSeconds;
+  const std::string name = std::string("--") + option.name;
+  const bool seconds = option.kind == Kind::kSeconds;
   const Reading reading =
       seconds ? readSeconds(text, &value->seconds)
-              : readNumber(text,
-                           spec.kind == Kind::kCount ? kMostCount : kMostBytes,
-                           &value->number);
+              : readNumber(
+                    text, option.kind == Kind::kCount ? kMostCount : kMostBytes,
+                    &value->number);
   const char* what = seconds ? "a number of seconds" : "a whole number";
   switch (reading) {
     case Reading::kNumber: return true;
@@ -257,7 +257,7 @@ bool readNumberValue(const OptionSpec& spec, const std::string& text,
       break;
     case Reading::kTooLarge:
       *error = name + " " + text + " is too large (at most " +
-               mostOf(spec.kind) + ")";
+               mostOf(option.kind) + ")";
       break;
   }
   return false;
@@ -265,28 +265,28 @@ bool readNumberValue(const OptionSpec& spec, const std::string& text,
 
 // Reads text as the option's kind wants it; false with *error when it
 // cannot be.
-bool readValue(const OptionSpec& spec, const std::string& text, Value* value,
+bool readValue(const OptionRow& option, const std::string& text, Value* value,
                std::string* error) {
   value->text = text;
-  switch (spec.kind) {
+  switch (option.kind) {
     case Kind::kFlag: return true;
     case Kind::kText:
     case Kind::kFolder:
       if (!text.empty()) return true;
-      *error = std::string("--") + spec.name + " wants " + spec.valueName +
+      *error = std::string("--") + option.name + " wants " + option.valueName +
                ", not an empty value";
       return false;
     case Kind::kSeconds:
     case Kind::kCount:
     case Kind::kBytes: break;
   }
-  return readNumberValue(spec, text, value, error);
+  return readNumberValue(option, text, value, error);
 }
 
 // Reads the option at argv[*i], and its value (from "=value" or the next
-// argument, which *i then passes), into *options; *spec is the option's.
+// argument, which *i then passes), into *options; *read is its row.
 bool readOption(int argc, char** argv, int* i, Options* options,
-                const OptionSpec** read, std::string* error) {
+                const OptionRow** read, std::string* error) {
   const std::string argument = argv[*i];
   std::string name = argument;
   std::string text;
@@ -297,12 +297,12 @@ bool readOption(int argc, char** argv, int* i, Options* options,
     name = argument.substr(0, equals);
     text = argument.substr(equals + 1);
   }
-  const OptionSpec* spec = findOption(name);
-  if (spec == nullptr) {
+  const OptionRow* option = findOption(name);
+  if (option == nullptr) {
     *error = "unknown option " + argument;
     return false;
   }
-  const bool takesValue = spec->kind != Kind::kFlag;
+  const bool takesValue = option->kind != Kind::kFlag;
   if (takesValue && !joined) {
     if (*i + 1 >= argc) {
       *error = "missing value after " + name;
@@ -314,23 +314,23 @@ bool readOption(int argc, char** argv, int* i, Options* options,
     return false;
   }
   Value value;
-  if (!readValue(*spec, text, &value, error)) return false;
-  spec->store(options, value);
-  *read = spec;
+  if (!readValue(*option, text, &value, error)) return false;
+  option->store(options, value);
+  *read = option;
   return true;
 }
 
 // --settings reads where the plug-in is and the folder handed to load, and
 // nothing else: a page or another option would be ignored, and is refused.
 bool checkSettings(const Options& options,
-                   const std::vector<const OptionSpec*>& given,
+                   const std::vector<const OptionRow*>& given,
                    std::string* error) {
   if (!options.pages.empty()) {
     *error = "--settings takes no page, not '" + options.pages[0] + "'";
     return false;
   }
-  for (const OptionSpec* spec : given) {
-    const std::string name = spec->name;
+  for (const OptionRow* option : given) {
+    const std::string name = option->name;
     if (name != "settings" && name != "plugin" && name != "dir") {
       *error = "--settings takes only --plugin and --dir, not --" + name;
       return false;
@@ -361,7 +361,7 @@ bool checkFeed(const Options& options, std::string* error) {
 
 // What the options say together; given holds every option read.
 bool checkTogether(const Options& options,
-                   const std::vector<const OptionSpec*>& given,
+                   const std::vector<const OptionRow*>& given,
                    std::string* error) {
   if (options.raw && options.json) {
     *error = "--raw and --json exclude each other";
@@ -397,14 +397,14 @@ bool checkTogether(const Options& options,
 
 // One option's lines in the usage text: its forms in a column, its help
 // beside them.
-std::string usageLines(const OptionSpec& spec) {
+std::string usageLines(const OptionRow& option) {
   constexpr std::size_t kHelpColumn = 20;
   std::string forms = "  ";
-  if (spec.letter != 0) forms += std::string("-") + spec.letter + ", ";
-  forms += std::string("--") + spec.name;
-  if (spec.valueName != nullptr) forms += std::string(" ") + spec.valueName;
-  std::string help = spec.help;
-  if (spec.byDefault != nullptr) help += " (" + spec.byDefault() + ")";
+  if (option.letter != 0) forms += std::string("-") + option.letter + ", ";
+  forms += std::string("--") + option.name;
+  if (option.valueName != nullptr) forms += std::string(" ") + option.valueName;
+  std::string help = option.help;
+  if (option.byDefault != nullptr) help += " (" + option.byDefault() + ")";
   std::string lines = forms;
   if (forms.size() + 1 > kHelpColumn) {
     lines += "\n" + std::string(kHelpColumn, ' ');
@@ -446,9 +446,9 @@ std::string numbersText() {
                      mostOf(Kind::kSeconds) +
                      ", with a point for a fraction (0.5); N from 1";
   const char* joint = ", at most ";
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.kind != Kind::kCount && spec.kind != Kind::kBytes) continue;
-    text += joint + mostOf(spec.kind) + " for --" + spec.name;
+  for (const OptionRow& option : kOptions) {
+    if (option.kind != Kind::kCount && option.kind != Kind::kBytes) continue;
+    text += joint + mostOf(option.kind) + " for --" + option.name;
     joint = " and ";
   }
   return wrap(text + ".\n", 76);
@@ -490,10 +490,10 @@ Options::Options() {
 
 bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
   bool optionsEnded = false;
-  std::vector<const OptionSpec*> given;
+  std::vector<const OptionRow*> given;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
-    const OptionSpec* read = nullptr;
+    const OptionRow* read = nullptr;
     if (!optionsEnded && argument == "--") {
       optionsEnded = true;
     } else if (optionsEnded || argument == "-" || argument.empty() ||
@@ -526,8 +526,8 @@ std::string usageText() {
       "- for standard input. Options may stand before or after the pages; --\n"
       "ends them; --opt=value is --opt value.\n"
       "\n";
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.help != nullptr) text += usageLines(spec);
+  for (const OptionRow& option : kOptions) {
+    if (option.help != nullptr) text += usageLines(option);
   }
   text +=
       "\n" + numbersText() +
@@ -562,13 +562,13 @@ std::string bashCompletion() {
   std::string folders;
   std::string files;
   std::string numbers;
-  for (const OptionSpec& spec : kOptions) {
-    const std::string name = std::string("--") + spec.name;
-    if (spec.help != nullptr) names += (names.empty() ? "" : " ") + name;
-    std::string* list = spec.kind == Kind::kFolder ? &folders
-                        : spec.kind == Kind::kText ? &files
-                        : spec.kind == Kind::kFlag ? nullptr
-                                                   : &numbers;
+  for (const OptionRow& option : kOptions) {
+    const std::string name = std::string("--") + option.name;
+    if (option.help != nullptr) names += (names.empty() ? "" : " ") + name;
+    std::string* list = option.kind == Kind::kFolder ? &folders
+                        : option.kind == Kind::kText ? &files
+                        : option.kind == Kind::kFlag ? nullptr
+                                                     : &numbers;
     if (list != nullptr) *list += (list->empty() ? "" : "|") + name;
   }
   return "# bash completion for vantoki-host, made by "
