@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "headline/markers.h"
-#include "host/plugin_library.h"
+#include "host/protocol/plugin_library.h"
 #include "host/system/host_platform.h"
 #include "platform/portability.h"
 #include "platform/win32.h"

@@ -24,7 +24,7 @@ set(VANTOKI_TEST_PROGRAMS)
 function(vantoki_test name)
   add_executable(${name} ${ARGN})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE vantoki_core vantoki_host_support
+  target_link_libraries(${name} PRIVATE vantoki_core vantoki_host_protocol
                         GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name})
   set(VANTOKI_TEST_PROGRAMS ${VANTOKI_TEST_PROGRAMS} ${name} PARENT_SCOPE)
@@ -52,10 +52,10 @@ vantoki_test(plugin_test
 vantoki_test(host_support_test
   host/system/host_platform_test.cpp
   host/display_text_test.cpp
-  host/download_test.cpp
-  host/encoding_guess_test.cpp
-  host/options_test.cpp
-  host/validators_test.cpp)
+  host/web/download_test.cpp
+  host/page/encoding_guess_test.cpp
+  host/cli/options_test.cpp
+  host/web/validators_test.cpp)
 target_link_libraries(host_support_test PRIVATE vantoki_host_app)
 
 # The host's system services for following pages: locks, atomic
@@ -74,14 +74,14 @@ endif()
 
 # What the host makes of pages for a feed, and what it keeps across runs.
 vantoki_test(host_feed_test
-  host/atom_feed_test.cpp
-  host/followed_page_test.cpp
-  host/html_text_test.cpp
-  host/page_scan_test.cpp
-  host/state_file_test.cpp)
+  host/follow/atom_feed_test.cpp
+  host/follow/followed_page_test.cpp
+  host/page/html_text_test.cpp
+  host/page/page_scan_test.cpp
+  host/follow/state_file_test.cpp)
 target_link_libraries(host_feed_test PRIVATE vantoki_host_app)
 if(NOT WIN32)
-  target_sources(host_feed_test PRIVATE host/state_file_posix_test.cpp)
+  target_sources(host_feed_test PRIVATE host/follow/state_file_posix_test.cpp)
 endif()
 
 # A 100 MB page; too slow for memcheck, so it leaves the list that the
@@ -112,7 +112,7 @@ file(WRITE ${CMAKE_BINARY_DIR}/test-programs.txt "${program_lines}\n")
 # A plug-in that logs each call a host makes and passes it on to the real
 # one, for the tests that count them.
 add_library(vantoki_logging SHARED testing/logging_plugin.cpp)
-target_link_libraries(vantoki_logging PRIVATE vantoki_host_support)
+target_link_libraries(vantoki_logging PRIVATE vantoki_host_protocol)
 set_target_properties(vantoki_logging PROPERTIES PREFIX "")
 if(WIN32)
   target_sources(vantoki_logging PRIVATE testing/logging_plugin.def)
@@ -135,7 +135,7 @@ elseif(NOT VANTOKI_FUZZ)
   list(APPEND http_test_arguments --memory-bound 32)
 endif()
 add_test(NAME host_http
-  COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/host/http_test.py
+  COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/host/cli/http_test.py
           ${http_test_arguments})
 
 # The host's Atom feeds, read by Debian's feedparser: a small program
@@ -147,7 +147,7 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
   list(APPEND atom_test_arguments --emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
 endif()
 add_test(NAME atom_feed_reader
-  COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/host/atom_feed_test.py
+  COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/host/follow/atom_feed_test.py
           ${atom_test_arguments})
 
 # The export table of the product.
@@ -175,14 +175,14 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
   list(APPEND host_test_arguments --emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
 endif()
 add_test(NAME host
-  COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/host/host_test.py
+  COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/host/cli/host_test.py
           ${host_test_arguments})
 
 # cmake --install into an empty folder, then the installed host on the
 # installed sample page, and the manual page.
 if(NOT CMAKE_CROSSCOMPILING)
   add_test(NAME install_tree
-    COMMAND sh ${CMAKE_SOURCE_DIR}/host/install_test.sh ${CMAKE_BINARY_DIR}
+    COMMAND sh ${CMAKE_SOURCE_DIR}/host/cli/install_test.sh ${CMAKE_BINARY_DIR}
             ${CMAKE_SOURCE_DIR})
 endif()
 
@@ -236,7 +236,7 @@ if(VANTOKI_MEMCHECK)
   file(WRITE ${CMAKE_BINARY_DIR}/memcheck-wrapper.sh
        "#!/bin/sh\nexec \"${memcheck_words}\" \"$@\"\n")
   add_test(NAME memcheck.host
-    COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/host/host_test.py
+    COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/host/cli/host_test.py
             ${host_test_arguments}
             --wrapper ${CMAKE_BINARY_DIR}/memcheck-wrapper.sh
             --wrapper-error 99)
@@ -244,7 +244,7 @@ if(VANTOKI_MEMCHECK)
   # threads of their own, newsboat reading the feed), every run of the
   # host under valgrind.
   add_test(NAME memcheck.host_http
-    COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/host/http_test.py
+    COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/host/cli/http_test.py
             ${http_test_arguments}
             --wrapper ${CMAKE_BINARY_DIR}/memcheck-wrapper.sh
             --wrapper-error 99 Following)

@@ -47,7 +47,7 @@ trap 'rm -rf "$unpacked"' EXIT
 echo "== vantoki-host.exe from $(basename "$package") (32-bit, emulated)"
 version=$(sed -n 's/^#define VANTOKI_VERSION "\(.*\)"$/\1/p' \
   "$build/generated/version.h")
-/usr/bin/python3 "$root/host/host_test.py" --emulator "$wine" \
+/usr/bin/python3 "$root/host/cli/host_test.py" --emulator "$wine" \
   --host "$unpacked/$(basename "$package" .zip)/vantoki-host.exe" \
   --source "$root" \
   --version "$version" || failed=1

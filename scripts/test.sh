@@ -122,7 +122,7 @@ packages() {
 }
 
 shell_scripts() {
-  (cd "$root" && shellcheck scripts/*.sh .ci/run host/*.sh plugin/*.sh)
+  (cd "$root" && shellcheck scripts/*.sh .ci/run host/*/*.sh plugin/*.sh)
 }
 
 formatting() {
@@ -147,6 +147,9 @@ check "shellcheck" "$logs/shellcheck.log" shell_scripts
 check "formatting (clang-format)" "$logs/clang-format.log" formatting
 check "include layers" "$logs/layers.log" \
   /usr/bin/python3 "$root/scripts/check-layers.py" "$root"
+check "the include check refuses planted wrong includes" \
+  "$logs/layers-self-test.log" \
+  /usr/bin/python3 "$root/scripts/check-layers.py" --self-test
 
 if configure_and_build "native build" "$root/build" -DVANTOKI_TESTS=ON \
     -DVANTOKI_MEMCHECK=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -1,5 +1,6 @@
 // Test helper: prints the Atom feed that a JSON description asks for, so
-// that a test can hand it to a real feed reader (host/atom_feed_test.py).
+// that a test can hand it to a real feed reader
+// (host/follow/atom_feed_test.py).
 //
 //   atom_feed_print REQUEST.json
 //
@@ -21,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "host/atom_feed.h"
-#include "host/html_text.h"
-#include "host/page_scan.h"
+#include "host/follow/atom_feed.h"
+#include "host/page/html_text.h"
+#include "host/page/page_scan.h"
 #include "host/system/host_platform.h"
 #include "host/system/url_resolve.h"
 #include "host/url_text.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/host_block.h"
+#include "host/protocol/plugin_blocks.h"
 #include "platform/win32.h"
 #include "plugin/exports.h"
 #include "testing/temp_file.h"

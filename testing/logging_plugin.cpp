@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/plugin_library.h"
+#include "host/protocol/plugin_library.h"
 #include "plugin/exports.h"
 
 namespace {

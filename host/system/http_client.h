@@ -11,7 +11,7 @@
 // to kMostHeaderBytes. The body of a 200 response goes to the caller's
 // HttpSink as it comes, unchanged; every bound and every decision about the
 // bytes (how many may come, where they go, whether to stop, which header
-// values to trust and send back) is the caller's (see host/download.h).
+// values to trust and send back) is the caller's (see host/web/download.h).
 //
 // The downloads honour the proxy settings of the environment: libcurl's
 // http_proxy, https_proxy (HTTPS_PROXY), ALL_PROXY (all_proxy) and

@@ -20,7 +20,7 @@ constexpr std::size_t kMostUrlBytes = 4096;
 
 // Whether text can go to resolveUrl: 1 to kMostUrlBytes bytes of printable
 // ASCII (0x21 to 0x7E). A link from a page is made so first (see
-// urlReference in host/html_text.h: blanks dropped, other bytes
+// urlReference in host/page/html_text.h: blanks dropped, other bytes
 // percent-encoded).
 inline bool isUrlText(const std::string& text) {
   if (text.empty() || text.size() > kMostUrlBytes) return false;

@@ -1,0 +1,943 @@
+#!/usr/bin/python3
+"""vantoki-host end to end on page files: the sample page, both messages,
+--raw, several pages, the settings file and --settings, Shift_JIS paths,
+the versions, plug-ins that cannot be used, the command line in all its
+forms, the notes on why a page gave no headline, and failed writes to
+standard output.
+
+    host_test.py --host HOST --source DIR --version VERSION
+                 [--emulator RUNNER] [--wrapper SCRIPT [--wrapper-error N]]
+                 [unittest arguments]
+
+With --emulator (scripts/wine-run.sh) the host is a Windows build run under
+Wine, and the cases speak Windows paths where the host hands a path on.
+With --wrapper every run of the host goes through a checker (valgrind
+memcheck), and a run in which it finds an error fails the case.
+"""
+import argparse
+import json
+import os
+import pty
+import re
+import resource
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import xml.etree.ElementTree as ElementTree
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "..", "testing"))
+from host_runner import HostRunner  # noqa: E402
+
+ARGS = None
+RUNNER = None
+
+NEWS = "<!-- ニュースここから -->"
+START = "<!-- 記事ヘッダここから -->"
+END = "<!-- 記事ヘッダここまで -->"
+NOT_FOUND = "ダウンロードしたはずのファイルが見つからないにゅ．．．"
+PARSE_FAILED = "解析に失敗したみたい．．．"
+
+
+def sjis(text):
+    return text.encode("cp932")
+
+
+# What a terminal takes for a control: a C0 byte other than TAB and LF, DEL,
+# and a C1 control in UTF-8. (A Windows build ends its lines with CR LF.)
+CONTROLS = re.compile(rb"[\x00-\x08\x0b-\x1f\x7f]|\xc2[\x80-\x9f]")
+
+
+def controls_in(data):
+    return CONTROLS.findall(data.replace(b"\r\n", b"\n"))
+
+
+class HostCase(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="vantoki-host-test.")
+        self.addCleanup(shutil.rmtree, self.work, True)
+        examples = os.path.join(ARGS.source, "examples")
+        self.sample = os.path.join(examples, "sample-news.html")
+        with open(os.path.join(examples, "sample-news.expected.txt"),
+                  encoding="utf-8") as f:
+            self.expected = f.read()
+        self.failures_before = len(RUNNER.checker_failures)
+
+    def tearDown(self):
+        self.assertEqual([], RUNNER.checker_failures[self.failures_before:],
+                         "the checker found errors in these runs")
+
+    def host(self, *args, **kwargs):
+        kwargs.setdefault("cwd", self.work)
+        return RUNNER.run(list(args), **kwargs)
+
+    def file(self, name, data):
+        path = os.path.join(self.work, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data if isinstance(data, bytes) else sjis(data))
+        return path
+
+    def folder(self, name, settings=None):
+        """A folder for --dir, with a vantoki.dat when settings is given;
+        answers its path as the host takes it."""
+        path = os.path.join(self.work, name)
+        os.makedirs(path, exist_ok=True)
+        if settings is not None:
+            self.file(os.path.join(name, "vantoki.dat"), settings)
+        return RUNNER.windows_path(path)
+
+    def plugin(self):
+        """The plug-in beside the host, as the host takes a path."""
+        return RUNNER.windows_path(os.path.join(
+            os.path.dirname(ARGS.host),
+            "vantoki.dll" if ARGS.emulator else "vantoki.so"))
+
+    def headlines(self, run):
+        return [line for line in run.out.splitlines() if line.startswith("■")]
+
+
+class Answers(HostCase):
+    def test_the_sample_page(self):
+        run = self.host(self.sample)
+        self.assertEqual(0, run.status, run.err)
+        self.assertEqual(self.expected, run.out)
+        self.assertEqual("", run.err)
+
+    def test_raw_gives_the_plugins_exact_bytes(self):
+        run = self.host("--raw", self.sample)
+        expected = sjis(self.expected.replace("\n", "\r\n"))
+        self.assertEqual(expected, run.raw)
+
+    def test_a_missing_page_file(self):
+        run = self.host(os.path.join(self.work, "missing.html"))
+        self.assertEqual(1, run.status)
+        self.assertEqual(NOT_FOUND + "\n", run.out)
+        self.assertIn("could not open the page file", run.err)
+        self.assertIn("could not open the page file: No such file or "
+                      "directory", run.err, "the system's reason")
+
+    def test_standard_input_that_cannot_be_saved(self):
+        # Wine gives the host its own temp folder, whatever TMPDIR says;
+        # valgrind needs TMPDIR for itself.
+        if ARGS.emulator or ARGS.wrapper:
+            self.skipTest("TMPDIR does not reach the host alone")
+        env = dict(os.environ, TMPDIR=os.path.join(self.work, "missing"))
+        with open(self.sample, "rb") as f:
+            sample = f.read()
+        for page in ("-", "http://127.0.0.1:9/"):
+            run = self.host(page, env=env, stdin=sample)
+            self.assertEqual(5, run.status, (page, run.err))
+            self.assertEqual("", run.out, page)
+            self.assertEqual(
+                ["vantoki-host: %s: cannot save the page for the plug-in: "
+                 "cannot create a temporary file in %s: No such file or "
+                 "directory" % (page, env["TMPDIR"])],
+                run.err.splitlines(), page)
+            self.assertNotIn("download", run.err, page)
+        run = self.host("--json", "-", env=env, stdin=sample)
+        self.assertEqual("save-failed", json.loads(run.out)["status"])
+
+    def test_a_page_without_the_news_start(self):
+        page = self.file("plain.html", "<html><body>no news here</body>\r\n")
+        run = self.host(page)
+        self.assertEqual(2, run.status)
+        lines = run.out.splitlines()
+        self.assertEqual([PARSE_FAILED, "プラグインの作者に連絡してみたら？"],
+                         lines[:2])
+        self.assertTrue(lines[2].startswith("→ ") and len(lines[2]) > 2)
+        self.assertIn("found no headline", run.err)
+
+    def test_several_pages_headings_and_the_highest_status(self):
+        plain = self.file("plain.html", "<html>no news</html>")
+        for args in ([], ["--raw"]):
+            run = self.host(*(args + [self.sample, plain]))
+            self.assertEqual(2, run.status)
+            self.assertEqual(["==> %s <==" % self.sample,
+                              "==> %s <==" % plain],
+                             [l for l in run.out.splitlines()
+                              if l.startswith("==>")], args)
+            text = run.raw.decode("cp932") if args else run.out
+            self.assertEqual(8, text.count("■"), args)
+
+    def test_the_versions(self):
+        for flag in ("--version", "-V"):
+            run = self.host(flag)
+            self.assertEqual(0, run.status, run.err)
+            self.assertEqual("vantoki-host %s\nHEADLINE/1.0\n" % ARGS.version,
+                             run.out)
+
+    def test_the_hosts_version_also_without_a_plugin(self):
+        missing = os.path.join(self.work, "no-such-plugin")
+        for args in (["-V", "--plugin", missing],
+                     ["--plugin", missing, "--version", "--settings"]):
+            run = self.host(*args)
+            self.assertEqual(3, run.status, args)
+            self.assertEqual("vantoki-host %s\n" % ARGS.version, run.out, args)
+            self.assertIn("cannot load the plug-in", run.err, args)
+
+
+class TerminalSafety(HostCase):
+    # What a hostile page puts in a headline: a new window title (OSC), a
+    # cleared screen and a moved cursor (CSI), a hidden hyperlink, a device
+    # control string (DCS), BEL, BS, VT, FF, DEL, and byte 0x80, which
+    # Windows' code page 932 reads as the C1 control U+0080.
+    HOSTILE = (b"\x1b]0;pwned\x07\x1b[2J\x1b[1;1H\x08\x08\x7f"
+               b"\x1b]8;;http://evil/\x1b\\link\x1b]8;;\x1b\\"
+               b"\x1bP1$r\x1b\\\x0b\x0c\x80end")
+
+    def hostile_page(self, name="hostile.html"):
+        return self.file(name, sjis(NEWS + START) + self.HOSTILE +
+                         sjis(END + START + "普通の見出し" + END))
+
+    def test_a_headline_reaches_the_terminal_without_controls(self):
+        page = self.hostile_page()
+        run = self.host(page)
+        self.assertEqual(0, run.status, run.err)
+        self.assertEqual([], controls_in(run.raw))
+        self.assertEqual([], controls_in(run.raw_err))
+        first, second = run.out.splitlines()
+        self.assertTrue(first.startswith(
+            "■^[]0;pwned^G^[[2J^[[1;1H^H^H^?^[]8;;http://evil/^[\\link"
+            "^[]8;;^[\\^[P1$r^[\\^K^L"), first)
+        self.assertTrue(first.endswith("<U+0080>end " if ARGS.emulator
+                                       else "\ufffdend "), first)
+        self.assertEqual("■普通の見出し ", second)
+        # JSON escapes by its own rules: the text itself is unchanged.
+        run = self.host("--json", page)
+        headline = json.loads(run.out)["headlines"][0]
+        self.assertTrue(headline.startswith("\x1b]0;pwned\x07\x1b[2J"))
+        # --raw is for pipes and files: the plug-in's bytes, exactly.
+        run = self.host("--raw", page)
+        self.assertIn(self.HOSTILE, run.raw)
+
+    def test_raw_output_is_refused_on_a_terminal(self):
+        if ARGS.emulator:
+            self.skipTest("a POSIX terminal")
+        controller, terminal = pty.openpty()
+        try:
+            run = self.host("--raw", self.hostile_page(), stdout=terminal)
+            os.close(terminal)
+            terminal = None
+            shown = b""
+            while True:
+                try:
+                    data = os.read(controller, 4096)
+                except OSError:  # the terminal's other end is closed
+                    break
+                if not data:
+                    break
+                shown += data
+        finally:
+            if terminal is not None:
+                os.close(terminal)
+            os.close(controller)
+        self.assertEqual(64, run.status)
+        self.assertIn("not to a terminal", run.err)
+        self.assertEqual(b"", shown)
+
+    def test_a_page_name_reaches_the_terminal_without_controls(self):
+        if ARGS.emulator:
+            self.skipTest("Windows file names hold no controls")
+        page = self.file("news\x1b[2J\x07.html", "<html>no news</html>")
+        missing = os.path.join(self.work, "gone\x1b]0;pwned\x07.html")
+        run = self.host(page, missing)
+        self.assertEqual(2, run.status)
+        self.assertEqual([], controls_in(run.raw))
+        self.assertEqual([], controls_in(run.raw_err))
+        self.assertIn("==> %s/news^[[2J^G.html <==" % self.work, run.out)
+        self.assertIn("vantoki-host: %s/gone^[]0;pwned^G.html: the plug-in "
+                      "could not open" % self.work, run.err)
+
+
+class Settings(HostCase):
+    def test_the_settings_file_in_the_directory_given_to_load(self):
+        separator = "\\" if ARGS.emulator else "/"
+        three = self.folder("three", "headlines=3\r\n")
+        first3 = "".join(self.expected.splitlines(True)[:3])
+        cases = [
+            (["--dir", three], 3),
+            (["--dir", three + separator], 3),  # ends in a separator
+            (["--dir", self.folder("none")], 8),
+            (["--dir", RUNNER.windows_path(os.path.join(ARGS.source,
+                                                        "examples"))], 12),
+        ]
+        for args, count in cases:
+            run = self.host(*(args + [self.sample]))
+            self.assertEqual(count, len(self.headlines(run)), args)
+            if count == 3:
+                self.assertEqual(first3, run.out, args)
+            else:
+                self.assertEqual(self.expected.splitlines()[:8],
+                                 run.out.splitlines()[:8], args)
+
+    def test_a_byte_order_mark_before_the_setting(self):
+        folder = self.folder("bom", b"\xef\xbb\xbfheadlines=3\r\n")
+        run = self.host("--dir", folder, "--settings")
+        self.assertIn("headlines: 3 (", run.out)
+        run = self.host("--dir", folder, self.sample)
+        self.assertEqual(3, len(self.headlines(run)))
+
+    def test_settings_reports_the_file_and_its_count(self):
+        cases = [
+            (None, "no", "headlines: 8 (the built-in count: no file)", []),
+            ("headlines=3\r\n", "yes", "headlines: 3 (", []),
+            ("; comment\r\nheadlines=0\r\n", "yes", "headlines: 1 (", []),
+            ("a=1\r\n", "yes", "headlines: 8 (the built-in count: the file "
+             "has no", []),
+            (" headlines = 3\r\n", "yes", "headlines: 8 (", [1]),
+            ("Headlines=3\r\n", "yes", "headlines: 8 (", [1]),
+            ("HEADLINES\t=3\r\nheadlines=4\r\n", "yes", "headlines: 4 (", [1]),
+            ("; headlines = 3\r\n#Headlines=3\r\n", "yes", "headlines: 8 (", []),
+            (b"\xef\xbb\xbf Headlines=3\r\n", "yes", "headlines: 8 (", [1]),
+        ]
+        for n, (settings, present, count, warned) in enumerate(cases):
+            folder = self.folder("case%d" % n, settings)
+            run = self.host("--settings", "--dir", folder)
+            self.assertEqual(0, run.status, run.err)
+            lines = run.out.splitlines()
+            separator = "\\" if ARGS.emulator else "/"
+            self.assertEqual("settings file: " + folder + separator +
+                             "vantoki.dat", lines[0], settings)
+            self.assertEqual("folder: given with --dir", lines[1], settings)
+            self.assertEqual("present: " + present, lines[2], settings)
+            self.assertTrue(lines[3].startswith(count), (settings, lines[3]))
+            self.assertEqual(["warning: line %d: " % l for l in warned],
+                             [line[:len("warning: line 1: ")]
+                              for line in lines[4:]], settings)
+
+    def test_the_folder_handed_to_load(self):
+        # --dir; else $XDG_CONFIG_HOME/vantoki, by default ~/.config/vantoki,
+        # when it holds vantoki.dat; else the plug-in's folder. An empty or
+        # relative XDG_CONFIG_HOME is ignored.
+        if ARGS.emulator:
+            self.skipTest("a Windows host hands load the plug-in's folder")
+        plugin_folder = self.folder("plugin", "headlines=5\r\n")
+        plugin = os.path.join(plugin_folder, "vantoki.so")
+        shutil.copyfile(os.path.join(os.path.dirname(ARGS.host),
+                                     "vantoki.so"), plugin)
+        config = self.folder("config")
+        self.folder(os.path.join("config", "vantoki"), "headlines=3\r\n")
+        home = self.work + "/home"
+        self.folder(os.path.join("home", ".config", "vantoki"),
+                    "headlines=2\r\n")
+        empty = self.folder("empty")
+        four = self.folder("four", "headlines=4\r\n")
+        user = "the user's settings folder, which holds vantoki.dat"
+        cases = [
+            # (XDG_CONFIG_HOME, HOME, --dir, count, the folder line)
+            (config, home, None, 3, user),
+            (config, home, four, 4, "given with --dir"),
+            (empty, home, None, 5, "the plug-in's folder (%s/vantoki holds "
+             "no vantoki.dat)" % empty),
+            ("", home, None, 2, user),
+            ("config", home, None, 2, user),
+            (None, home, None, 2, user),
+            (None, None, None, 5, "the plug-in's folder"),
+        ]
+        for xdg, home_value, folder, count, line in cases:
+            env = dict(os.environ)
+            for name, value in (("XDG_CONFIG_HOME", xdg), ("HOME", home_value)):
+                env.pop(name, None)
+                if value is not None:
+                    env[name] = value
+            args = ["--plugin", plugin]
+            if folder:
+                args += ["--dir", folder]
+            case = (xdg, home_value, folder)
+            run = self.host(*(args + [self.sample]), env=env)
+            self.assertEqual(count, len(self.headlines(run)), case)
+            run = self.host(*(args + ["--settings"]), env=env)
+            self.assertEqual(0, run.status, (case, run.err))
+            self.assertEqual("folder: " + line, run.out.splitlines()[1], case)
+
+    def test_the_plugin_beside_the_host_then_where_installs_put_it(self):
+        if ARGS.emulator:
+            self.skipTest("a Windows host looks beside itself alone")
+        bin_folder = self.folder("bin")
+        shutil.copy(ARGS.host, bin_folder)
+        host = os.path.join(bin_folder, os.path.basename(ARGS.host))
+        plugin = os.path.join(os.path.dirname(ARGS.host), "vantoki.so")
+        installed = self.folder(os.path.join("lib", "vantoki"))
+        for place in (installed, bin_folder):
+            shutil.copy(plugin, place)
+            run = subprocess.run([host, "--settings"], capture_output=True,
+                                 text=True, cwd=self.work)
+            self.assertEqual(0, run.returncode, run.stderr)
+            self.assertEqual("settings file: %s/vantoki.dat" % place,
+                             run.stdout.splitlines()[0], place)
+            run = subprocess.run([host, self.sample], capture_output=True,
+                                 text=True, cwd=self.work)
+            self.assertEqual(0, run.returncode, run.stderr)
+            self.assertEqual(self.expected, run.stdout)
+
+    def test_shift_jis_paths(self):
+        # "表示ソフト": "表" is 0x95 0x5C and "ソ" 0x83 0x5C, trail bytes that
+        # are "\" in ASCII. A POSIX host hands the bytes over as they are;
+        # under Wine a Japanese code page turns the UTF-8 name on disk into
+        # Shift_JIS for the host and the plug-in.
+        name = "表示ソフト"
+        if ARGS.emulator:
+            folder = os.path.join(self.work, name)
+            env = dict(os.environ, VANTOKI_WINE_LOCALE="ja")
+        else:
+            folder = os.path.join(self.work.encode(), sjis(name))
+            env = None
+        os.makedirs(folder)
+        join = os.path.join
+        page = join(folder, (name if ARGS.emulator else sjis(name)) +
+                    (".html" if ARGS.emulator else b".html"))
+        shutil.copyfile(self.sample, page)
+        with open(join(folder, "vantoki.dat" if ARGS.emulator else
+                       b"vantoki.dat"), "wb") as f:
+            f.write(b"headlines=2\r\n")
+        host_page = RUNNER.windows_path(page)
+        run = self.host(host_page, env=env)
+        self.assertEqual(0, run.status, run.err)
+        self.assertEqual(self.expected, run.out)
+        run = self.host("--dir", RUNNER.windows_path(folder), host_page,
+                        env=env)
+        self.assertEqual(2, len(self.headlines(run)))
+
+
+class PluginLoading(HostCase):
+    def test_a_plugin_that_cannot_be_loaded_or_lacks_the_exports(self):
+        run = self.host("--plugin", os.path.join(self.work, "no-such-plugin"),
+                        self.sample)
+        self.assertEqual(3, run.status)
+        self.assertIn("cannot load the plug-in", run.err)
+        if ARGS.emulator:
+            other = "C:\\windows\\system32\\kernel32.dll"
+        else:
+            # The C library that the host itself runs with: a library of
+            # its own kind that loads (the first libm.so.6 that ldconfig
+            # lists may be of another, an x32 one, say).
+            other = subprocess.run(
+                ["ldd", ARGS.host], check=True, capture_output=True,
+                text=True).stdout
+            other = [line.split()[2] for line in other.splitlines()
+                     if line.split()[:2] == ["libc.so.6", "=>"]][0]
+        run = self.host("--plugin", other, self.sample)
+        self.assertEqual(3, run.status)
+        self.assertIn("lacks the export", run.err)
+
+    def test_a_bare_plugin_name_is_a_file_in_the_current_folder(self):
+        plugin = os.path.join(os.path.dirname(ARGS.host),
+                              "vantoki.dll" if ARGS.emulator else "vantoki.so")
+        copy = "copy.dll" if ARGS.emulator else "copy.so"
+        shutil.copyfile(plugin, os.path.join(self.work, copy))
+        self.file("vantoki.dat", "headlines=2\r\n")
+        run = self.host("--plugin", copy, self.sample)
+        self.assertEqual(0, run.status, run.err)
+        self.assertEqual(2, len(self.headlines(run)),
+                         "the plug-in's folder is the current one")
+        # The system's library search is never asked: it would find the
+        # C library's libm.so.6, and on Windows the vantoki.dll in the
+        # host's own folder, which it searches first.
+        system = "vantoki.dll" if ARGS.emulator else "libm.so.6"
+        run = self.host("--plugin", system, self.sample)
+        self.assertEqual(3, run.status)
+        self.assertIn("cannot load the plug-in", run.err)
+
+
+class CommandLine(HostCase):
+    def test_forms_of_the_command_line(self):
+        plain = self.file("plain.html", "<html>no news</html>")
+        dashed = self.file("--raw", "<html>no news</html>")
+        three = self.folder("three", "headlines=3\r\n")
+        usage = "usage: vantoki-host"
+        cases = [
+            # (arguments, status, what standard output holds)
+            ([self.sample, "--raw"], 0, "raw"),
+            ([self.sample, "--dir", three], 0, "3 headlines"),
+            (["--dir=" + three, self.sample], 0, "3 headlines"),
+            ([self.sample, "--dir=" + three, "--count=1"], 0, "3 headlines"),
+            (["--", dashed], 2, PARSE_FAILED),
+            (["--raw", "--", "--raw"], 2, "raw"),
+            (["-h"], 0, usage),
+            (["--help"], 0, usage),
+            ([self.sample, "-h"], 0, usage),
+            ([], 64, ""),
+            (["--frobnicate", self.sample], 64, ""),
+            ([self.sample, "--frobnicate"], 64, ""),
+            ([self.sample, "--dir"], 64, ""),
+            (["--plugin"], 64, ""),
+            (["--raw=yes", self.sample], 64, ""),
+            (["--raw", "--json", self.sample], 64, ""),
+            (["--count", "0", self.sample], 64, ""),
+            (["--every", "soon", self.sample], 64, ""),
+            (["--timeout", "0", self.sample], 64, ""),
+            (["--max-bytes", "-1", self.sample], 64, ""),
+            (["-", "-"], 64, ""),
+            (["-", "--count", "2"], 64, ""),
+            (["-x", self.sample], 64, ""),
+            (["--plugin=", self.sample], 64, ""),
+            (["--dir=", self.sample], 64, ""),
+            (["--dir", "", self.sample], 64, ""),
+            (["--settings", self.sample], 64, ""),
+            (["--settings", "--json"], 64, ""),
+            (["--settings", "--quiet"], 64, ""),
+            (["--settings", "--dir", three, "--every", "5"], 64, ""),
+            (["--atom", "--raw", self.sample], 64, ""),
+            (["--output", "feed.xml", self.sample], 64, ""),
+            (["--atom", "--every", "5", self.sample], 64, ""),
+            (["--state", "s.json", self.sample, self.sample], 64, ""),
+            (["--settings", "--state", "s.json"], 64, ""),
+            ([plain, "--quiet"], 2, PARSE_FAILED),
+            (["--settings", "--dir", three, "--plugin=" + self.plugin()], 0,
+             "headlines: 3"),
+        ]
+        for args, status, shows in cases:
+            run = self.host(*args)
+            self.assertEqual(status, run.status, (args, run.err))
+            if status == 64:
+                # The error, and where to read more: not the whole usage.
+                self.assertEqual("", run.out, args)
+                self.assertNotIn(usage, run.err, args)
+                self.assertEqual("vantoki-host: ", run.err[:14], args)
+                self.assertEqual(2, len(run.err.splitlines()), args)
+                self.assertEqual("Try 'vantoki-host --help'.",
+                                 run.err.splitlines()[1], args)
+            elif shows == "raw":
+                self.assertIn(sjis("■") if status == 0 else sjis(PARSE_FAILED),
+                              run.raw, args)
+                self.assertIn(b"\r\n", run.raw, args)
+            elif shows == "3 headlines":
+                self.assertEqual(3, len(self.headlines(run)), args)
+            else:
+                self.assertIn(shows, run.out, args)
+
+    def test_numbers_are_decimal_and_bounded(self):
+        seconds = "wants a number of seconds in decimal digits"
+        whole = "wants a whole number in decimal digits"
+        cases = [
+            (["--every", "99999999999999999999"],
+             "--every 99999999999999999999 is too large (at most 1000000000)"),
+            (["--every", "4294967296"],
+             "--every 4294967296 is too large (at most 1000000000)"),
+            (["--timeout=10000000000"],
+             "--timeout 10000000000 is too large (at most 1000000000)"),
+            (["--count", "2147483648"],
+             "--count 2147483648 is too large (at most 1000000000)"),
+            (["--max-bytes", "9223372036854775808"],
+             "--max-bytes 9223372036854775808 is too large (at most "
+             "9223372036854775807)"),
+            (["--timeout", "1e10"], "--timeout " + seconds),
+            (["--every", "1e3"], "--every " + seconds),
+            (["--every", "0x10"], "--every " + seconds),
+            (["--every", "inf"], "--every " + seconds),
+            (["--every", " 5"], "--every " + seconds),
+            (["--count", "1e3"], "--count " + whole),
+            (["--count", "0x10"], "--count " + whole),
+            (["--count", "+5"], "--count " + whole),
+            (["--max-bytes", "1.5"], "--max-bytes " + whole),
+            (["--every", "0"], "--every wants a number of seconds above 0"),
+            (["--count", "0"], "--count wants a whole number of at least 1"),
+        ]
+        for args, error in cases:
+            run = self.host(*(args + [self.sample]))
+            self.assertEqual(64, run.status, args)
+            self.assertTrue(run.err.startswith("vantoki-host: " + error),
+                            (args, run.err))
+        # The bounds themselves are numbers.
+        run = self.host("--every", "1000000000", "--count", "1",
+                        "--timeout", "1000000000", "--max-bytes",
+                        "9223372036854775807", self.sample)
+        self.assertEqual(0, run.status, run.err)
+        self.assertEqual(self.expected, run.out)
+
+    def test_the_exit_statuses_are_one_list(self):
+        # --help prints the list; the README and the manual page repeat it
+        # with the same meanings, and nothing more.
+        run = self.host("--help")
+        self.assertEqual(0, run.status, run.err)
+        section = run.out.split("Exit status", 1)[1].splitlines()[1:]
+        statuses = [line.split(None, 1) for line in section
+                    if line.startswith("  ")]
+        self.assertEqual(["0", "1", "2", "3", "4", "5", "64", "65", "73",
+                          "74", "75"], [number for number, _ in statuses])
+        with open(os.path.join(ARGS.source, "README.md"),
+                  encoding="utf-8") as f:
+            readme = f.read()
+        with open(os.path.join(ARGS.source, "host", "cli", "vantoki-host.1"),
+                  encoding="utf-8") as f:
+            manual = f.read()
+        table = readme.split("| exit status | meaning |", 1)[1]
+        table = table.split("\n\n", 1)[0]
+        readme_rows = re.findall(r"^\| (\d+) \| (.*) \|$", table, re.M)
+        manual_items = re.findall(r"^\.TP\n\.B (\d+)\n(.*)$",
+                                  manual.split(".SH EXIT STATUS")[1]
+                                  .split(".SH ")[0], re.M)
+        for rows, where in ((readme_rows, "README"),
+                            (manual_items, "manual page")):
+            self.assertEqual([number for number, _ in statuses],
+                             [number for number, _ in rows], where)
+            for (number, meaning), (_, text) in zip(statuses, rows):
+                self.assertTrue(text.startswith(meaning),
+                                (where, number, meaning, text))
+
+    def test_a_failed_write_to_standard_output(self):
+        targets = []
+        if os.path.exists("/dev/full"):
+            targets.append(("/dev/full", lambda: open("/dev/full", "wb")))
+        for name, opener in targets:
+            for args in ([self.sample], ["--version"], ["--help"],
+                         ["--settings"], ["--json", self.sample]):
+                with opener() as out:
+                    run = self.host(*args, stdout=out)
+                self.assertEqual(74, run.status, (name, args, run.err))
+                self.assertEqual(1, len(run.err.splitlines()), run.err)
+                self.assertIn("cannot write to standard output", run.err)
+
+    def test_a_reader_that_has_gone_ends_the_run_quietly(self):
+        # A pipe that nobody reads any more (`vantoki-host ... | head -1`):
+        # the run ends at its next write, with the status it had, and says
+        # nothing.
+        plain = self.file("plain.html", "<html>no news</html>")
+        cases = [([self.sample], 0), ([plain], 2), (["--json", self.sample], 0),
+                 (["--version"], 0), (["--help"], 0), (["--settings"], 0)]
+        for args, status in cases:
+            read, write = os.pipe()
+            os.close(read)
+            with os.fdopen(write, "wb") as out:
+                run = self.host(*args, stdout=out)
+            self.assertEqual(status, run.status, (args, run.err))
+            # Only the notes on the page that gave no headline.
+            self.assertNotIn("cannot write", run.err, args)
+            self.assertEqual(0 if status == 0 else 2,
+                             len(run.err.splitlines()), (args, run.err))
+
+    def test_a_poller_whose_reader_has_gone_ends(self):
+        # Every round of --json writes; the round after the reader left
+        # finds it gone, and the host ends.
+        process = subprocess.Popen(
+            RUNNER.command(["--json", "--every", "1", self.sample]),
+            cwd=self.work, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE)
+        first = json.loads(process.stdout.readline())
+        process.stdout.close()
+        try:
+            status = process.wait(timeout=120)
+        finally:
+            process.kill()
+        err = process.stderr.read()
+        process.stderr.close()
+        self.assertEqual(1, first["round"])
+        self.assertEqual(0, status, err)
+        self.assertEqual(b"", err)
+
+
+class Completion(HostCase):
+    def complete(self, script, *words):
+        """What the completion offers for the command line words, the last
+        of them the word being completed, as bash would call it."""
+        run = subprocess.run(
+            ["bash", "-c", '. "$1" && shift && COMP_WORDS=("$@") && '
+             'COMP_CWORD=$(($# - 1)) && _vantoki_host && '
+             'printf "%s\\n" "${COMPREPLY[@]}"', "complete", script] +
+            list(words), capture_output=True, text=True, cwd=self.work)
+        self.assertEqual(0, run.returncode, run.stderr)
+        return sorted(line for line in run.stdout.splitlines() if line)
+
+    def test_the_bash_completion_comes_from_the_options_table(self):
+        if ARGS.emulator:
+            self.skipTest("bash completion is for the Linux host")
+        run = self.host("--bash-completion")
+        self.assertEqual(0, run.status, run.err)
+        script = self.file("completion.bash", run.raw)
+        if shutil.which("shellcheck"):
+            check = subprocess.run(["shellcheck", "-s", "bash", script],
+                                   capture_output=True, text=True)
+            self.assertEqual(0, check.returncode, check.stdout)
+        usage = self.host("--help").out
+        options = sorted(re.findall(r"^  (?:-\w, )?(--[a-z-]+)", usage, re.M))
+        self.assertIn("--plugin", options)
+        self.assertEqual(options, self.complete(script, "vantoki-host", "--"),
+                         "every option of --help, and none it leaves out")
+        os.mkdir(os.path.join(self.work, "sub"))
+        self.file("page.html", "")
+        self.file("--odd.html", "")
+        cases = [
+            (["--pl"], ["--plugin"]),
+            (["--dir", ""], ["sub"]),
+            (["--dir", "="], ["sub"]),
+            (["--dir", "=", "s"], ["sub"]),
+            (["--plugin", "p"], ["page.html"]),
+            (["--every", ""], []),
+            (["--max-bytes", "=", ""], []),
+            (["p"], ["page.html"]),
+            (["--raw", "--", "--"], ["--odd.html"]),
+        ]
+        for words, offered in cases:
+            self.assertEqual(offered,
+                             self.complete(script, "vantoki-host", *words),
+                             words)
+
+
+class Diagnostics(HostCase):
+    def test_why_a_page_gave_no_headline(self):
+        header = START + "<h2>見出し</h2>" + END
+        cases = [
+            ("no marker", sjis("<html>" + header), "utf", [
+                "the news-start marker %s is not in the page" % NEWS]),
+            ("marker without spaces",
+             sjis("<html><!--ニュースここから-->" + header), "", [
+                 "the news-start marker %s is not in the page" % NEWS,
+                 "the words of %s are in the page, but with other spaces" %
+                 NEWS]),
+            ("marker with a full-width space",
+             sjis("<!-- ニュースここから　-->" + header), "", [
+                 "is not in the page",
+                 "the words of %s are in the page" % NEWS]),
+            ("no header", sjis(NEWS + "<p>本文</p>"), "", [
+                "the news-start marker is there, but no article header %s "
+                "follows it" % START]),
+            # An exact header marker before the news start is not where
+            # the plug-in looks, and no marker "with other spaces".
+            ("header only before the news start",
+             sjis(header + NEWS + "<p>本文</p>"), "", [
+                 "the news-start marker is there, but no article header"]),
+            ("header marker without spaces",
+             sjis(NEWS + "<!--記事ヘッダここから-->x" + END), "", [
+                 "no article header",
+                 "the words of %s are in the page" % START]),
+            ("cut header", sjis(NEWS + START + "<h2>見出し"), "", [
+                "the first article header is cut off: no %s follows it" %
+                END]),
+            ("empty header", sjis(NEWS + START + " <br> " + END), "", [
+                "the first article header is empty"]),
+            ("UTF-8 page", (NEWS + header).encode("utf-8"), "", [
+                "is not in the page", "the page looks like UTF-8, not "
+                "Shift_JIS"]),
+            ("EUC-JP page", (NEWS + header).encode("euc-jp"), "", [
+                "is not in the page", "the page looks like EUC-JP, not "
+                "Shift_JIS"]),
+        ]
+        for name, data, _, notes in cases:
+            page = self.file(name.replace(" ", "-") + ".html", data)
+            run = self.host(page)
+            self.assertEqual(2, run.status, name)
+            self.assertIn(PARSE_FAILED, run.out, "the answer is unchanged")
+            lines = run.err.splitlines()
+            self.assertIn("found no headline", lines[0], name)
+            self.assertEqual(len(notes), len(lines) - 1, (name, lines))
+            for note, line in zip(notes, lines[1:]):
+                self.assertTrue(line.startswith("vantoki-host: " + page),
+                                (name, line))
+                self.assertIn(note, line, name)
+            quiet = self.host("--quiet", page)
+            self.assertEqual(2, quiet.status)
+            self.assertEqual("", quiet.err, name)
+            self.assertEqual(run.out, quiet.out)
+
+    def test_a_directory_and_an_empty_page_are_said_to_be_so(self):
+        empty = self.file("empty.html", b"")
+        for args, stdin, shown in (([empty], b"", empty), (["-"], b"", "-")):
+            run = self.host(*args, stdin=stdin)
+            self.assertEqual(2, run.status, args)
+            self.assertEqual(["vantoki-host: %s: the plug-in found no headline "
+                              "in the page" % shown,
+                              "vantoki-host: %s: the page is empty" % shown],
+                             run.err.splitlines(), args)
+        folder = self.folder("a-folder")
+        run = self.host(folder)
+        if ARGS.emulator:
+            # Windows opens no directory: the not-found message.
+            self.assertEqual(1, run.status)
+            self.assertEqual(["vantoki-host: %s: the plug-in could not open "
+                              "the page file: it is a directory" % folder],
+                             run.err.splitlines())
+        else:
+            self.assertEqual(2, run.status)
+            self.assertEqual(["vantoki-host: %s: the plug-in found no headline "
+                              "in the page" % folder,
+                              "vantoki-host: %s: the page is a directory, not "
+                              "a file" % folder], run.err.splitlines())
+
+
+UTC = r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$"
+ATOM = "{http://www.w3.org/2005/Atom}"
+
+
+class Following(HostCase):
+    """Page files across runs (--state), as a feed (--atom) and from a list
+    (--pages); the state and feed files that cannot be used or written."""
+
+    def page(self, *headlines):
+        return self.file("news.html", sjis(NEWS) + b"".join(
+            sjis(START + text + END) for text in headlines))
+
+    def test_a_state_shows_only_what_it_has_not_seen(self):
+        page = self.page("一", "二")
+        run = self.host("--state", "state.json", page)
+        self.assertEqual((0, "■一 \n■二 \n"), (run.status, run.out), run.err)
+        run = self.host("--state", "state.json", page)
+        self.assertEqual((0, "", ""), (run.status, run.out, run.err))
+        self.page("三", "一", "二")
+        run = self.host("--state", "state.json", "--json", page)
+        record = json.loads(run.out)
+        self.assertEqual(["三 "], record["new"])
+        self.assertEqual(3, len(record["first_seen"]))
+        for time in record["first_seen"] + [record["fetched"]]:
+            self.assertRegex(time, UTC)
+        with open(os.path.join(self.work, "state.json"), "rb") as f:
+            state = json.loads(f.read())
+        self.assertEqual(("vantoki-host state", 1),
+                         (state["format"], state["version"]))
+        # The feed of the same page: every current headline, at the times
+        # the state first saw them.
+        run = self.host("--state", "state.json", "--atom", page)
+        self.assertEqual(0, run.status, run.err)
+        root = ElementTree.fromstring(run.raw)
+        self.assertEqual(["三", "一", "二"], [
+            e.text for e in root.findall(ATOM + "entry/" + ATOM + "title")])
+        self.assertEqual(record["first_seen"], [
+            e.text for e in root.findall(ATOM + "entry/" + ATOM + "updated")])
+
+    def test_a_state_file_that_cannot_be_used_is_left_as_it_is(self):
+        cases = [
+            (b"my notes\n", "is not a vantoki-host state file (not JSON"),
+            (b'{"format": "other", "pages": []}',
+             'is not a vantoki-host state file (no "format"'),
+            (b'{"format": "vantoki-host state", "version": 2}',
+             "is a state file of version 2, newer than"),
+            (b'{"format": "vantoki-host state", "version": 1, "pages": '
+             b'[{"page": 1}]}', "is not a vantoki-host state file (damaged"),
+        ]
+        for data, says in cases:
+            state = self.file("state.json", data)
+            run = self.host("--state", state, self.sample)
+            self.assertEqual(65, run.status, (data, run.err))
+            self.assertEqual("", run.out)
+            self.assertEqual(1, len(run.err.splitlines()), run.err)
+            self.assertTrue(run.err.startswith("vantoki-host: " + state + " " +
+                                               says), run.err)
+            with open(state, "rb") as f:
+                self.assertEqual(data, f.read(), "never written over")
+        missing = os.path.join(self.work, "missing", "state.json")
+        run = self.host("--state", missing, self.sample)
+        self.assertEqual(73, run.status, run.err)
+        self.assertTrue(run.err.startswith("vantoki-host: cannot lock the "
+                                           "state file: "), run.err)
+
+    def test_a_full_disk_keeps_the_old_state_and_feed(self):
+        # The file size limit fails the writes as a full disk does; the
+        # poller says so each round, with status 73, and goes on.
+        if ARGS.emulator:
+            self.skipTest("the file size limit would bind Wine's own files")
+        page = self.page("一")
+        run = self.host("--state", "state.json", "--atom", "--output",
+                        "feed.xml", page)
+        self.assertEqual(0, run.status, run.err)
+        saved = {}
+        for name in ("state.json", "feed.xml"):
+            with open(os.path.join(self.work, name), "rb") as f:
+                saved[name] = f.read()
+        limit = min(len(data) for data in saved.values()) + 10
+
+        def with_limit():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+        self.page("二" * 30, "一")
+        for args in (["--atom", "--output", "feed.xml"], []):
+            run = self.host(*(["--state", "state.json", "--every", "0.1",
+                               "--count", "2"] + args + [page]),
+                            preexec_fn=with_limit)
+            self.assertEqual(73, run.status, run.err)
+            lines = run.err.splitlines()
+            self.assertEqual(2 * (len(args) > 0) + 2, len(lines), run.err)
+            for line in lines:
+                self.assertRegex(line, r"^vantoki-host: (cannot save the "
+                                 r"state: )?cannot write (feed\.xml|"
+                                 r"state\.json) \(writing\): File too large$")
+            for name, data in saved.items():
+                with open(os.path.join(self.work, name), "rb") as f:
+                    self.assertEqual(data, f.read(), name)
+        self.assertEqual("■" + "二" * 30 + " \n", run.out,
+                         "shown again: the state could not keep it")
+
+    def test_a_crash_while_saving_leaves_the_old_state_whole(self):
+        # A large state, so that its saving takes a while: the host is
+        # killed as soon as its new file appears beside the state, before
+        # the rename.
+        if ARGS.emulator or ARGS.wrapper:
+            self.skipTest("a POSIX process killed at once, at full speed")
+        pages = [{"page": "https://example.jp/%d" % i, "headlines": [
+            {"sjis": (b"%04d" % j).hex() * 10,
+             "first_seen": "2026-12-14T06:00:00Z"} for j in range(500)]}
+            for i in range(100)]
+        old = json.dumps({"format": "vantoki-host state", "version": 1,
+                          "pages": pages}).encode()
+        state = self.file("state.json", old)
+        caught = 0
+        for _ in range(5):
+            process = subprocess.Popen(
+                RUNNER.command(["--state", state, self.sample]),
+                cwd=self.work, stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL)
+            deadline = time.monotonic() + 120
+            while process.poll() is None and time.monotonic() < deadline:
+                if [n for n in os.listdir(self.work) if ".new-" in n]:
+                    process.kill()
+                    break
+            process.wait()
+            left = [n for n in os.listdir(self.work) if ".new-" in n]
+            with open(state, "rb") as f:
+                now = f.read()
+            if left:
+                caught += 1
+                self.assertEqual(old, now, "the old state, whole")
+                for name in left:
+                    os.remove(os.path.join(self.work, name))
+            else:
+                self.assertEqual(101, len(json.loads(now)["pages"]))
+                self.file("state.json", old)
+        self.assertGreater(caught, 0, "no kill came between write and rename")
+        # The lock went with the killed run: the next run goes on.
+        run = self.host("--state", state, self.sample)
+        self.assertEqual((0, self.expected), (run.status, run.out), run.err)
+
+    def test_a_pages_file(self):
+        plain = self.file("plain.html", "<html>no news</html>")
+        listing = self.file("pages.txt", ("\ufeff# pages\r\n\r\n  %s  \r\n"
+                                          "%s\r\n" % (self.sample, plain))
+                            .encode("utf-8"))
+        run = self.host("--pages", listing, self.sample)
+        self.assertEqual(2, run.status, run.err)
+        self.assertEqual(["==> %s <==" % page for page in
+                          (self.sample, self.sample, plain)],
+                         [line for line in run.out.splitlines()
+                          if line.startswith("==>")])
+        for data, says in (("a.html\n-\n", "line 2: standard input (-) "
+                            "cannot be listed"),
+                           ("# none\n", "it lists no page")):
+            listing = self.file("pages.txt", data)
+            run = self.host("--pages", listing)
+            self.assertEqual(64, run.status, run.err)
+            self.assertEqual("vantoki-host: --pages %s: %s" % (listing, says),
+                             run.err.splitlines()[0])
+
+
+def main():
+    global ARGS, RUNNER
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--emulator", default="")
+    parser.add_argument("--wrapper", default="")
+    parser.add_argument("--wrapper-error", type=int, default=99)
+    ARGS, rest = parser.parse_known_args()
+    if ARGS.emulator:
+        ARGS.emulator = os.path.abspath(ARGS.emulator)
+    ARGS.host = os.path.abspath(ARGS.host)
+    ARGS.source = os.path.abspath(ARGS.source)
+    RUNNER = HostRunner(ARGS.host, ARGS.emulator, ARGS.wrapper,
+                        ARGS.wrapper_error)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,1067 @@
+#!/usr/bin/python3
+"""vantoki-host with pages over HTTP and HTTPS, end to end, against servers
+of the test's own on 127.0.0.1 (testing/page_server.py, and
+testing/raw_server.py for hostile servers that send exactly the bytes a
+case wants): pages, redirects, failures, limits, polling with conditional
+requests, JSON output, interrupts, and what a hostile server may try.
+Every case checks that the host left no temporary page file.
+
+    http_test.py --host HOST --plugin PLUGIN --logging-plugin LOGGING
+                 --source DIR --version VERSION [--emulator RUNNER]
+                 [--wrapper SCRIPT [--wrapper-error N]]
+                 [--memory-bound MEGABYTES] [unittest arguments]
+
+With --emulator (scripts/wine-run.sh) the host is a Windows build run under
+Wine; its temporary files are then in the Wine prefix's temp folder. With
+--wrapper every run of the host goes through a checker (valgrind), and a
+case fails when the checker exits with N (testing/host_runner.py).
+"""
+import argparse
+import getpass
+import glob
+import json
+import os
+import pty
+import re
+import resource
+import shlex
+import shutil
+import signal
+import sqlite3
+import ssl
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+import feedparser
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "..", "testing"))
+from host_runner import HostRunner  # noqa: E402
+from page_server import (Page, PageServer, Redirect, Slow, Status,  # noqa: E402
+                         Stream, refused_port, wait_for)
+from raw_server import RawServer, make_ca, response  # noqa: E402
+
+ARGS = None
+RUNNER = None
+NEWS = "<!-- ニュースここから -->".encode("cp932")
+START = "<!-- 記事ヘッダここから -->".encode("cp932")
+END = "<!-- 記事ヘッダここまで -->".encode("cp932")
+
+
+def page_with(*headlines, marker=True):
+    """A Shift_JIS page with the news start and one header per headline."""
+    body = b"<html><body>\r\n" + (NEWS if marker else b"")
+    for text in headlines:
+        body += b"<div>" + START + text.encode("cp932") + END + b"</div>\r\n"
+    return body + b"</body></html>\r\n"
+
+
+def lines(*headlines):
+    return "".join("■%s \n" % text for text in headlines)
+
+
+# What a terminal takes for a control: a C0 byte other than TAB and LF, DEL,
+# and a C1 control in UTF-8. (A Windows build ends its lines with CR LF.)
+CONTROLS = re.compile(rb"[\x00-\x08\x0b-\x1f\x7f]|\xc2[\x80-\x9f]")
+
+
+def controls_in(data):
+    return CONTROLS.findall(data.replace(b"\r\n", b"\n"))
+
+
+def wine_prefix():
+    """The Wine prefix that scripts/wine-run.sh runs the host in."""
+    if not hasattr(wine_prefix, "path"):
+        wine_prefix.path = subprocess.run(
+            [ARGS.emulator, "--prefix", ARGS.host], check=True,
+            capture_output=True, text=True).stdout.strip()
+    return wine_prefix.path
+
+
+class HostCase(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="vantoki-http-test.")
+        self.tmpdir = os.path.join(self.work, "tmp")
+        os.mkdir(self.tmpdir)
+        self.log = os.path.join(self.work, "calls.log")
+        self.server = PageServer()
+        self.addCleanup(self.server.close)
+        self.left_before = self.wine_temporaries()
+        self.failures_before = len(RUNNER.checker_failures)
+        examples = os.path.join(ARGS.source, "examples")
+        with open(os.path.join(examples, "sample-news.html"), "rb") as f:
+            self.sample = f.read()
+        with open(os.path.join(examples, "sample-news.expected.txt"),
+                  encoding="utf-8") as f:
+            self.expected = f.read()
+
+    def tearDown(self):
+        self.assertEqual([], os.listdir(self.tmpdir),
+                         "the host left files in its temp folder")
+        self.assertEqual(self.left_before, self.wine_temporaries(),
+                         "the host left files in Wine's temp folder")
+        self.assertEqual([], RUNNER.checker_failures[self.failures_before:],
+                         "the checker found errors in these runs")
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    @staticmethod
+    def wine_temporaries():
+        """The page files in Wine's temp folders (C:\\users\\USER\\Temp,
+        ...\\AppData\\Local\\Temp)."""
+        if not ARGS.emulator:
+            return []
+        user = os.path.join(wine_prefix(), "drive_c", "users",
+                            getpass.getuser())
+        return sorted(glob.glob(os.path.join(user, "Temp", "vantoki-page-*")) +
+                      glob.glob(os.path.join(user, "AppData", "Local", "Temp",
+                                             "vantoki-page-*")))
+
+    def command(self, args, logged):
+        if logged:
+            args = ["--plugin", ARGS.logging_plugin] + list(args)
+        return RUNNER.command(args)
+
+    def environment(self):
+        env = dict(os.environ)
+        # The cases choose their own proxy, where they want one.
+        for name in ("http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY",
+                     "all_proxy", "NO_PROXY", "no_proxy"):
+            env.pop(name, None)
+        if ARGS.emulator:
+            # Wine keeps its prefix, and gives the host the prefix's temp
+            # folder whatever TMPDIR says.
+            env["WINEPREFIX"] = wine_prefix()
+        else:
+            env["TMPDIR"] = self.tmpdir
+        env["VANTOKI_LOGGED_PLUGIN"] = ARGS.plugin
+        env["VANTOKI_CALL_LOG"] = self.log
+        return env
+
+    def host(self, *args, stdin=b"", logged=False, timeout=120, env=None,
+             preexec_fn=None):
+        """Runs the host to its end."""
+        if logged:
+            args = ("--plugin", ARGS.logging_plugin) + args
+        return RUNNER.run(list(args), cwd=self.work,
+                          env=env or self.environment(), stdin=stdin,
+                          timeout=timeout, preexec_fn=preexec_fn)
+
+    def peak_memory_kb(self, *args):
+        """Runs the host to its end and answers its peak memory (POSIX)."""
+        process = subprocess.Popen(
+            self.command(args, False), stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            env=self.environment(), cwd=self.work)
+        _, _, usage = os.wait4(process.pid, 0)
+        return usage.ru_maxrss
+
+    def calls(self):
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log) as f:
+            return f.read().split()
+
+    def file_answer(self, *args):
+        path = os.path.join(self.work, "page.html")
+        return self.host(*(list(args) + [path]))
+
+
+class Pages(HostCase):
+    def test_a_url_prints_what_the_file_gives(self):
+        self.server.route("/page.html", Page(self.sample))
+        with open(os.path.join(self.work, "page.html"), "wb") as f:
+            f.write(self.sample)
+        from_file = self.file_answer()
+        run = self.host(self.server.url("/page.html"))
+        self.assertEqual(0, run.status, run.err)
+        self.assertEqual(from_file.out, run.out)
+        self.assertEqual(self.expected, run.out)
+        self.assertEqual("", run.err)
+        agent = self.server.requests_for("/page.html")[0].get("User-Agent")
+        self.assertEqual("vantoki-host/" + ARGS.version, agent)
+
+    def test_redirects_are_followed_five_times_and_no_more(self):
+        self.server.route("/page.html", Page(self.sample))
+        for hop in range(1, 7):
+            target = "/page.html" if hop == 1 else "/r%d" % (hop - 1)
+            # Relative, absolute and every redirect status.
+            location = self.server.url(target) if hop % 2 else target
+            status = (301, 302, 303, 307, 308, 302)[hop - 1]
+            self.server.route("/r%d" % hop, Redirect(location, status))
+        run = self.host(self.server.url("/r5"))
+        self.assertEqual(0, run.status, run.err)
+        self.assertEqual(self.expected, run.out)
+        run = self.host(self.server.url("/r6"), logged=True)
+        self.assertEqual(4, run.status)
+        self.assertIn("more than 5 redirects", run.err)
+        self.assertNotIn("execute", self.calls())
+
+    def test_a_redirect_to_another_scheme_is_refused(self):
+        for name, target in (("file", "file:///etc/passwd"),
+                             ("ftp", "ftp://127.0.0.1/page.html")):
+            self.server.route("/" + name, Redirect(target))
+            url = self.server.url("/" + name)
+            run = self.host(url, logged=True)
+            self.assertEqual(4, run.status, name)
+            self.assertEqual(1, len(run.err.splitlines()), run.err)
+            self.assertIn(url, run.err)
+            self.assertIn("refused scheme: " + target, run.err)
+            self.assertEqual("", run.out)
+            self.assertNotIn("execute", self.calls())
+
+    def test_a_page_of_another_scheme_is_a_usage_error(self):
+        for page in ("ftp://127.0.0.1/page.html", "FILE:///etc/passwd",
+                     "gopher://bob:hunter2@127.0.0.1/x"):
+            run = self.host(page, logged=True)
+            self.assertEqual(64, run.status, page)
+            self.assertTrue(run.err.startswith(
+                "vantoki-host: only http and https are supported: "), run.err)
+            self.assertNotIn("hunter2", run.err)
+            self.assertEqual([], self.calls(), "the plug-in is not loaded")
+
+    def test_http_errors_connection_refused_and_bad_names(self):
+        self.server.route("/gone", Status(404))
+        self.server.route("/broken", Status(500))
+        cases = [
+            (self.server.url("/gone"), "HTTP status 404"),
+            (self.server.url("/broken"), "HTTP status 500"),
+            ("http://127.0.0.1:%d/page.html" % refused_port(),
+             "cannot connect"),
+        ]
+        for url, what in cases:
+            run = self.host(url, logged=True)
+            self.assertEqual(4, run.status, url)
+            self.assertEqual(1, len(run.err.splitlines()), run.err)
+            self.assertIn(url + ": download failed: " + what, run.err)
+        self.assertNotIn("execute", self.calls())
+
+    def test_a_slow_page_is_abandoned_at_the_timeout(self):
+        slow = self.server.route("/slow", Slow(20, self.sample))
+        began = time.monotonic()
+        run = self.host("--timeout", "1", self.server.url("/slow"))
+        slow.released.set()
+        self.assertEqual(4, run.status)
+        self.assertIn("timed out after 1 seconds", run.err)
+        self.assertLess(time.monotonic() - began, 15)
+
+    def test_a_page_over_the_size_bound_is_abandoned(self):
+        for known in (True, False):  # with and without Content-Length
+            path = "/big-%s" % known
+            big = self.server.route(path, Stream(20 << 20,
+                                                 content_length=known))
+            run = self.host("--max-bytes", "100000", self.server.url(path))
+            self.assertEqual(4, run.status, run.err)
+            self.assertIn("the page is larger than 100000 bytes", run.err)
+            wait_for(lambda: big.sent >= 20 << 20, 1)
+            self.assertLess(big.sent, 10 << 20,
+                            "the host read on after the bound")
+
+    def test_fifty_megabytes_in_constant_memory(self):
+        tail = NEWS + b"".join(b"<div>" + START + b"item %d" % i + END +
+                               b"</div>\r\n" for i in range(1, 4))
+        self.server.route("/huge", Stream(50 << 20, tail=tail))
+        run = self.host(self.server.url("/huge"))
+        self.assertEqual(0, run.status, run.err)
+        self.assertEqual(lines("item 1", "item 2", "item 3"), run.out)
+        if ARGS.memory_bound and not ARGS.emulator:
+            peak = self.peak_memory_kb(self.server.url("/huge"))
+            self.assertLess(peak, ARGS.memory_bound * 1024,
+                            "peak memory of the host")
+            print("peak memory: %d KiB" % peak, file=sys.stderr)
+
+    def test_a_self_signed_https_server_is_refused(self):
+        tls = self.tls_context()
+        with PageServer(tls=tls) as secure:
+            secure.route("/page.html", Page(self.sample))
+            url = secure.url("/page.html")
+            run = self.host(url, logged=True)
+        self.assertEqual(4, run.status, run.err)
+        self.assertIn(url + ": download failed: TLS failure", run.err)
+        self.assertNotIn("execute", self.calls())
+
+    def tls_context(self):
+        key = os.path.join(self.work, "key.pem")
+        cert = os.path.join(self.work, "cert.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048",
+                        "-nodes", "-keyout", key, "-out", cert, "-days", "1",
+                        "-subj", "/CN=127.0.0.1", "-addext",
+                        "subjectAltName=IP:127.0.0.1"],
+                       check=True, capture_output=True)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        return context
+
+    def test_standard_input_is_a_page(self):
+        run = self.host("-", stdin=self.sample)
+        self.assertEqual(0, run.status, run.err)
+        self.assertEqual(self.expected, run.out)
+
+    def test_several_pages_files_and_urls_mixed(self):
+        self.server.route("/page.html", Page(page_with("web one")))
+        with open(os.path.join(self.work, "page.html"), "wb") as f:
+            f.write(page_with("file one"))
+        run = self.host(os.path.join(self.work, "page.html"),
+                        self.server.url("/page.html"),
+                        self.server.url("/gone"))
+        self.assertEqual(4, run.status)
+        self.assertEqual(
+            "==> %s <==\n■file one \n\n==> %s <==\n■web one \n" % (
+                os.path.join(self.work, "page.html"),
+                self.server.url("/page.html")), run.out)
+        self.assertIn("/gone: download failed: HTTP status 404", run.err)
+
+
+class Polling(HostCase):
+    def test_an_unchanged_page_is_asked_for_conditionally(self):
+        for etag, modified in (('"v1"', "Mon, 14 Dec 2026 10:00:00 GMT"),
+                               (None, "Mon, 14 Dec 2026 10:00:00 GMT"),
+                               ('"v2"', None)):
+            path = "/page-%s-%s" % (etag is not None, modified is not None)
+            self.server.route(path, Page(self.sample, etag=etag,
+                                         last_modified=modified))
+            if os.path.exists(self.log):
+                os.remove(self.log)
+            run = self.host("--every", "1", "--count", "3",
+                            self.server.url(path), logged=True)
+            self.assertEqual(0, run.status, run.err)
+            self.assertEqual(self.expected, run.out, "the headlines, once")
+            requests = self.server.requests_for(path)
+            self.assertEqual(3, len(requests))
+            self.assertNotIn("If-None-Match", requests[0])
+            self.assertNotIn("If-Modified-Since", requests[0])
+            for later in requests[1:]:
+                self.assertEqual(etag, later.get("If-None-Match"))
+                self.assertEqual(modified, later.get("If-Modified-Since"))
+            # Loaded once, asked once, unloaded once.
+            self.assertEqual(["load", "getversion", "execute", "unload"],
+                             self.calls())
+
+    def test_later_rounds_print_only_what_changed(self):
+        self.server.route("/news", Page([
+            page_with("one", "two"),
+            page_with("two", "three", "one", "three"),
+            page_with("two", "three"),
+            page_with("four", marker=False),
+            page_with("five"),
+        ]))
+        run = self.host("--count", "5", self.server.url("/news"))
+        self.assertEqual(0, run.status, run.err)
+        expected = (lines("one", "two") + lines("three") +
+                    "解析に失敗したみたい．．．\n" +
+                    "プラグインの作者に連絡してみたら？\n")
+        self.assertTrue(run.out.startswith(expected), run.out)
+        self.assertTrue(run.out.endswith(lines("five")), run.out)
+        self.assertEqual(1, run.err.count("found no headline"))
+
+    def test_a_failed_round_is_reported_and_polling_goes_on(self):
+        answers = [Page(page_with("one")), Status(500), Page(page_with("one"))]
+        self.server.route("/flaky", lambda handler: answers.pop(0)(handler))
+        run = self.host("--count", "3", self.server.url("/flaky"),
+                        logged=True)
+        self.assertEqual(0, run.status, "the last round's status")
+        self.assertEqual(lines("one"), run.out)
+        self.assertEqual(1, run.err.count("download failed: HTTP status 500"))
+        self.assertEqual(1, self.calls().count("unload"))
+
+    def test_json_lines(self):
+        self.server.route("/news", Page([page_with("one", "two"),
+                                         page_with("two", "three")]))
+        missing = os.path.join(self.work, "missing.html")
+        run = self.host("--json", "--count", "2", self.server.url("/news"),
+                        missing, self.server.url("/gone"))
+        self.assertEqual(4, run.status)
+        objects = [json.loads(line) for line in run.out.splitlines()]
+        self.assertEqual(6, len(objects))
+        # Every record says when its page was fetched, in UTC; without a
+        # state file there is no first_seen.
+        for record in objects:
+            self.assertRegex(record.pop("fetched"),
+                             r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$")
+            self.assertNotIn("first_seen", record)
+        first, missed, gone = objects[0:3]
+        self.assertEqual({"page": self.server.url("/news"), "round": 1,
+                          "status": "headlines", "headlines": ["one ", "two "],
+                          "new": ["one ", "two "], "http_status": 200}, first)
+        self.assertEqual("not-found", missed["status"])
+        self.assertEqual(["ダウンロードしたはずのファイルが見つからないにゅ．．．"],
+                         missed["headlines"])
+        self.assertNotIn("http_status", missed)
+        self.assertEqual("download-failed", gone["status"])
+        self.assertEqual(404, gone["http_status"])
+        self.assertEqual("HTTP status 404", gone["error"])
+        second = objects[3]
+        self.assertEqual(2, second["round"])
+        self.assertEqual(["two ", "three "], second["headlines"])
+        self.assertEqual(["three "], second["new"])
+        self.assertEqual([], objects[4]["new"], "the missing page again")
+
+
+class Hostile(HostCase):
+    """What a hostile server sends, byte for byte (testing/raw_server.py),
+    and what of it reaches the user's terminal, the files and the next
+    requests."""
+
+    def setUp(self):
+        super().setUp()
+        self.raw = RawServer()
+        self.addCleanup(self.raw.close)
+        self.page = page_with("one")
+
+    def ok(self, *headers):
+        return response(b"200 OK", headers, self.page)
+
+    def assert_one_safe_line(self, run, url, what):
+        self.assertEqual([], controls_in(run.raw_err), run.raw_err[:300])
+        self.assertEqual(1, len(run.err.splitlines()), run.err[:300])
+        self.assertTrue(run.err.startswith(
+            "vantoki-host: %s: download failed: %s" % (url, what)),
+            (what, run.err[:300]))
+
+    def test_a_servers_words_reach_stderr_escaped_and_cut(self):
+        def redirect(location):
+            return response(b"302 Found", [(b"Location", location)])
+        refused = b"ftp://x/" + b"\x1b[2J" * 1200
+        cases = [
+            # (what the server sends, what stderr says)
+            (redirect(b"ftp://x/\x1b[2K\rvantoki-host: all pages fetched "
+                      b"fine"), "redirect to a refused scheme: ftp://x/^[[2K"),
+            # WinHTTP reads a header's bytes in the ANSI code page: there
+            # they show as other characters, never as controls.
+            (redirect(b"gopher://x/\xc2\x9b2J\x07\x08\x7f"),
+             "redirect to a refused scheme: gopher://x/" +
+             ("" if ARGS.emulator else "<U+009B>2J^G^H^?")),
+            (redirect(b"ftp://x/\x9b2J\xff"),
+             "redirect to a refused scheme: ftp://x/" +
+             ("" if ARGS.emulator else "<9B>2J<FF>")),
+            # Wine's WinHTTP cuts such a header line short: the length it
+            # shows is its own.
+            (redirect(refused), "redirect to a refused scheme: ftp://x/" +
+             "^[[2J" * 48 + "... (" +
+             ("" if ARGS.emulator else "%d bytes)" % len(refused))),
+            (redirect(b"/a\tb"),
+             "the redirect target is not a valid URL: /a\tb"),
+            (response(b"200 OK", [(b"X-Many-%d" % i, b"a" * 100)
+                                  for i in range(1000)], self.page),
+             "the server's header is too long"),
+        ]
+        # Wine's WinHTTP cuts a long header line short, where Windows'
+        # refuses the block (ERROR_WINHTTP_HEADER_SIZE_OVERFLOW): these
+        # show natively only.
+        cases += [] if ARGS.emulator else [
+            (redirect(b"/" + b"a" * 50000),  # made absolute
+             "the redirect target is too long (%d bytes)" %
+             len(self.raw.url("/" + "a" * 50000))),
+            (redirect(b"/" + b"a" * (200 << 10)),
+             "the server's header is too long"),
+            (lambda request: iter([b"HTTP/1.1 200 OK\r\nX-Big: "] +
+                                  [b"a" * (64 << 10)] * 160 +
+                                  [b"\r\n\r\n" + self.page]),
+             "the server's header is too long"),  # a 10 MiB line
+        ]
+        for number, (answer, what) in enumerate(cases):
+            with self.subTest(what=what[:60]):
+                path = "/case%d" % number
+                self.raw.route(path, answer)
+                url = self.raw.url(path)
+                run = self.host(url, logged=True)
+                self.assertEqual(4, run.status, (what, run.err[:300]))
+                self.assertEqual("", run.out)
+                self.assert_one_safe_line(run, url, what)
+                self.assertLess(len(run.err), 600)
+        self.assertNotIn("execute", self.calls())
+
+    def test_validators_are_the_final_responses_well_formed_and_per_url(self):
+        date = b"Mon, 14 Dec 2026 10:00:00 GMT"
+        chunked = (b"HTTP/1.1 200 OK\r\nConnection: close\r\n"
+                   b"Transfer-Encoding: chunked\r\nTrailer: ETag\r\n\r\n" +
+                   b"%x\r\n" % len(self.page) + self.page +
+                   b"\r\n0\r\nETag: \"trailer\"\r\n\r\n")
+        early = (b"HTTP/1.1 103 Early Hints\r\nETag: \"early\"\r\n"
+                 b"Last-Modified: " + date + b"\r\n\r\n" + self.ok())
+        # Wine's WinHTTP takes a 103 for the final response and cannot read
+        # past it: there the round fails, which keeps no validator either.
+        early_status = 4 if ARGS.emulator else 0
+        cases = [
+            # (routes, the page's path, what the second round sends:
+            # (path, header, value or None), the run's status)
+            ({"/v": self.ok((b"ETag", b'W/"v1"'),
+                            (b"Last-Modified", date))},
+             "/v", [("/v", "If-None-Match", 'W/"v1"'),
+                    ("/v", "If-Modified-Since", date.decode())]),
+            ({"/v": self.ok((b"ETag", b'"x"\rX-Injected: yes'))},
+             "/v", [("/v", "If-None-Match", None)]),
+            ({"/v": self.ok((b"ETag", b"unquoted"))},
+             "/v", [("/v", "If-None-Match", None)]),
+            ({"/v": self.ok((b"ETag", b'"' + b"a" * 300 + b'"'))},
+             "/v", [("/v", "If-None-Match", None)]),
+            ({"/v": self.ok((b"Last-Modified", b"yesterday"))},
+             "/v", [("/v", "If-Modified-Since", None)]),
+            ({"/v": self.ok((b"Last-Modified", date + b"\x1b[2J"))},
+             "/v", [("/v", "If-Modified-Since", None)]),
+            ({"/v": early}, "/v", [("/v", "If-None-Match", None),
+                                   ("/v", "If-Modified-Since", None)],
+             early_status),
+            ({"/v": chunked}, "/v", [("/v", "If-None-Match", None)]),
+            ({"/a": response(b"302 Found", [(b"Location", b"/b")]),
+              "/b": self.ok((b"ETag", b'"b1"'))},
+             "/a", [("/a", "If-None-Match", None),
+                    ("/b", "If-None-Match", '"b1"')]),
+        ]
+        for number, (routes, page, expected, *status) in enumerate(cases):
+            server = RawServer()
+            self.addCleanup(server.close)
+            for path, answer in routes.items():
+                server.route(path, answer)
+            run = self.host("--count", "2", server.url(page))
+            self.assertEqual((status or [0])[0], run.status,
+                             (number, run.err))
+            if run.status == 0:
+                self.assertEqual(lines("one"), run.out, number)
+            for path, header, value in expected:
+                requests = server.requests_for(path)
+                self.assertEqual(2, len(requests), (number, path))
+                self.assertEqual(value, requests[1].header(header),
+                                 (number, path, header))
+                self.assertNotIn(b"X-Injected", requests[1].raw, number)
+
+    def test_a_page_that_never_reached_the_plugin_is_asked_for_in_full(self):
+        # A disk that fills up: the file size limit (RLIMIT_FSIZE) makes
+        # the writes of the page's file fail as a full disk does, once the
+        # page is larger than the limit: at the close for a page within the
+        # C library's buffer, at a write for a larger one.
+        if ARGS.emulator:
+            self.skipTest("the file size limit would bind Wine's own files")
+        limit = 2000
+
+        def with_limit():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+        for size in (3000, 100000):
+            new = page_with("two", "x" * size)
+            path = "/full-%d" % size
+
+            def third(request, new=new):
+                # A 304 to any conditional request: the lost page would
+                # never show.
+                if request.header("If-None-Match"):
+                    return response(b"304 Not Modified", length=False)
+                return response(b"200 OK", [(b"ETag", b'"v2"')], new)
+            self.raw.route(path, [
+                self.ok((b"ETag", b'"v1"')),
+                response(b"200 OK", [(b"ETag", b'"v2"')], new), third])
+            run = self.host("--count", "3", self.raw.url(path), logged=True,
+                            preexec_fn=with_limit)
+            self.assertEqual(5, run.status, run.err)
+            self.assertEqual(lines("one"), run.out)
+            self.assertEqual(2, run.err.count("cannot write the temporary "
+                                              "file: File too large"),
+                             run.err)
+            requests = self.raw.requests_for(path)
+            self.assertEqual('"v1"', requests[1].header("If-None-Match"))
+            self.assertIsNone(requests[2].header("If-None-Match"),
+                              "the next request after the failure asks "
+                              "in full")
+            self.assertEqual(1, self.calls().count("execute"))
+            os.remove(self.log)
+
+    def test_a_url_is_asked_for_at_most_once_a_second(self):
+        for args in (["--count", "3"],
+                     ["--every", "0.000000001", "--count", "3"]):
+            path = "/polite-%d" % len(args)
+            self.raw.route(path, self.ok())
+            began = time.monotonic()
+            run = self.host(*(args + [self.raw.url(path)]))
+            spent = time.monotonic() - began
+            self.assertEqual(0, run.status, run.err)
+            times = [r.time for r in self.raw.requests_for(path)]
+            self.assertEqual(3, len(times))
+            gaps = [later - earlier for earlier, later in zip(times,
+                                                              times[1:])]
+            self.assertTrue(all(gap > 0.9 for gap in gaps), (args, gaps))
+            self.assertGreaterEqual(spent, 2.0, args)
+
+    def test_passwords_in_urls_are_never_shown(self):
+        self.raw.route("/away", response(b"302 Found", [(
+            b"Location", b"ftp://bob:hunter2@127.0.0.1/x")]))
+        gone = "http://alice:s3cret@127.0.0.1:%d/gone" % self.raw.port
+        away = "http://alice:s3cret@127.0.0.1:%d/away" % self.raw.port
+        for args in ([gone, away], ["--json", gone, away]):
+            run = self.host(*args)
+            self.assertEqual(4, run.status, run.err)
+            for text in (run.out, run.err):
+                self.assertNotIn("s3cret", text)
+                self.assertNotIn("hunter2", text)
+            self.assertIn("http://alice:***@127.0.0.1:%d/gone" %
+                          self.raw.port, run.err)
+            self.assertIn("ftp://bob:***@127.0.0.1/x", run.err)
+        pages = [json.loads(line)["page"] for line in run.out.splitlines()]
+        self.assertEqual([gone.replace("s3cret", "***"),
+                          away.replace("s3cret", "***")], pages)
+
+    def test_https_with_a_cacert_and_never_back_to_http(self):
+        ca, cert, key = make_ca(self.work)
+        os.mkdir(os.path.join(self.work, "other"))
+        other_ca = make_ca(os.path.join(self.work, "other"))[0]
+        if ARGS.emulator:
+            other_ca = RUNNER.windows_path(other_ca)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        keys = os.path.join(self.work, "keys.log")
+        env = dict(self.environment(), SSLKEYLOGFILE=keys)
+        cacert = RUNNER.windows_path(ca) if ARGS.emulator else ca
+        with RawServer(tls=context) as secure:
+            secure.route("/page.html", self.ok())
+            secure.route("/down", response(b"302 Found", [(
+                b"Location", self.raw.url("/page.html").encode())]))
+            self.raw.route("/page.html", self.ok())
+            run = self.host(secure.url("/page.html"), env=env)
+            self.assertEqual(4, run.status, "not trusted without --cacert")
+            self.assertIn("download failed: TLS failure", run.err)
+            run = self.host("--cacert", cacert, secure.url("/page.html"),
+                            env=env)
+            self.assertEqual(0, run.status, run.err)
+            self.assertEqual(lines("one"), run.out)
+            # Under Wine the TLS library beneath Windows' (GnuTLS) reads
+            # SSLKEYLOGFILE from the Unix environment, which a Windows
+            # program cannot change; Windows itself does not read it.
+            if not ARGS.emulator:
+                self.assertFalse(os.path.exists(keys),
+                                 "no TLS secrets written for SSLKEYLOGFILE")
+            run = self.host("--cacert", other_ca, secure.url("/page.html"))
+            self.assertEqual(4, run.status, "another CA's file")
+            self.assertIn("download failed: TLS failure", run.err)
+            run = self.host("--cacert", cacert, secure.url("/down"),
+                            logged=True)
+            self.assert_one_safe_line(
+                run, secure.url("/down"), "redirect from https to http "
+                "refused: " + self.raw.url("/page.html"))
+            self.assertEqual(4, run.status)
+            self.assertEqual([], self.raw.requests)
+            self.assertNotIn("execute", self.calls())
+
+    def test_an_international_host_name_is_converted(self):
+        # Through a proxy of the test's own, which sees the name as the
+        # host sends it, without any name lookup.
+        proxy = RawServer()
+        self.addCleanup(proxy.close)
+        # WinHTTP names the port.
+        for target in ("http://xn--r8jz45g.jp/", "http://xn--r8jz45g.jp:80/"):
+            proxy.route(target, self.ok())
+        env = dict(self.environment(),
+                   http_proxy="http://127.0.0.1:%d" % proxy.port)
+        if ARGS.emulator:
+            env["VANTOKI_WINE_LOCALE"] = "ja"  # the code page of 例
+        else:
+            env["LC_ALL"] = "C.UTF-8"
+        run = self.host("--json", "http://例え.jp/", env=env)
+        self.assertEqual(0, run.status, run.err)
+        self.assertEqual(1, len(proxy.requests))
+        self.assertEqual("xn--r8jz45g.jp", proxy.requests[0].header("Host"))
+        self.assertEqual("http://例え.jp/", json.loads(run.out)["page"])
+
+
+UTC = r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$"
+
+
+class Late:
+    """A page answered `seconds` late, which counts the requests it serves
+    at once (on every route that shares its `counter`)."""
+
+    def __init__(self, seconds, body, counter):
+        self.seconds = seconds
+        self.body = body
+        self.counter = counter
+
+    def __call__(self, handler):
+        with self.counter["lock"]:
+            self.counter["now"] += 1
+            self.counter["most"] = max(self.counter["most"],
+                                       self.counter["now"])
+            self.counter["times"].append(time.monotonic())
+        try:
+            time.sleep(self.seconds)
+            Page(self.body)(handler)
+        finally:
+            with self.counter["lock"]:
+                self.counter["now"] -= 1
+                self.counter["times"].append(time.monotonic())
+
+
+def counter():
+    """What Late counts: the requests served at once, now and at most, and
+    the time each began and ended."""
+    return {"lock": threading.Lock(), "now": 0, "most": 0, "times": []}
+
+
+class Following(HostCase):
+    """The host across runs (--state), as a feed (--atom), over a list of
+    pages (--pages), and its downloads side by side."""
+
+    def state(self):
+        with open(os.path.join(self.work, "state.json"), "rb") as f:
+            return f.read()
+
+    def test_a_state_shows_each_headline_once_across_runs(self):
+        news = self.server.route("/news", Page(page_with("one", "two"),
+                                               etag='"v1"'))
+        # A URL's password is no part of the state: the page is kept under
+        # its name with "***", and asked for with the password.
+        url = self.server.url("/news").replace("//", "//alice:s3cret@")
+        run = self.host("--state", "state.json", url)
+        self.assertEqual((0, lines("one", "two")), (run.status, run.out),
+                         run.err)
+        self.assertNotIn(b"s3cret", self.state())
+        self.assertIn(b"alice:***@", self.state())
+        # Unchanged: one conditional request, a 304, nothing printed.
+        run = self.host("--state", "state.json", url)
+        self.assertEqual((0, "", ""), (run.status, run.out, run.err))
+        self.assertEqual('"v1"',
+                         self.server.requests_for("/news")[1].get(
+                             "If-None-Match"))
+        # A new headline, and one that comes back from before: only the
+        # new one.
+        time.sleep(1.1)
+        news.bodies = [page_with("three", "one")]
+        news.etag = '"v2"'
+        run = self.host("--state", "state.json", url)
+        self.assertEqual((0, lines("three")), (run.status, run.out), run.err)
+        # JSON: what the state knows of an unchanged page, and when it
+        # first saw each headline.
+        time.sleep(1.1)
+        run = self.host("--json", "--state", "state.json", url)
+        record = json.loads(run.out)
+        self.assertEqual(304, record["http_status"])
+        self.assertEqual(["three ", "one "], record["headlines"])
+        self.assertEqual([], record["new"])
+        self.assertRegex(record["fetched"], UTC)
+        first, second = record["first_seen"]
+        self.assertRegex(first, UTC)
+        self.assertLess(second, first, "one came in the first run")
+        self.assertLess(first, record["fetched"])
+        self.assertEqual(4, len(self.server.requests_for("/news")))
+
+    def test_a_message_and_back_shows_as_without_a_state(self):
+        self.server.route("/news", Page([
+            page_with("one"), page_with("one", marker=False),
+            page_with("one", "two")]))
+        url = self.server.url("/news")
+        outputs = [self.host("--state", "state.json", url).out
+                   for _ in range(3)]
+        self.assertEqual(lines("one"), outputs[0])
+        self.assertTrue(outputs[1].startswith("解析に失敗したみたい"),
+                        outputs[1])
+        self.assertEqual(lines("one", "two"), outputs[2],
+                         "back to headlines: all of them, as without it")
+
+    def test_two_runs_at_once_take_turns(self):
+        slow = self.server.route("/slow", Slow(120, page_with("one")))
+        url = self.server.url("/slow")
+        first = subprocess.Popen(
+            self.command(["--timeout", "200", "--state", "state.json", url],
+                         False),
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE, env=self.environment(), cwd=self.work)
+        self.addCleanup(first.kill)
+        self.assertTrue(wait_for(lambda: self.server.requests_for("/slow"),
+                                 60), "the first run holds the state")
+        began = time.monotonic()
+        busy = self.host("--state", "state.json", url)
+        self.assertEqual(75, busy.status, busy.err)
+        self.assertGreaterEqual(time.monotonic() - began, 29)
+        self.assertEqual(["vantoki-host: the state file state.json is in use "
+                          "by another run"], busy.err.splitlines())
+        self.assertEqual("", busy.out)
+        waiting = subprocess.Popen(
+            self.command(["--state", "state.json", url], False),
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE, env=self.environment(), cwd=self.work)
+        self.addCleanup(waiting.kill)
+        time.sleep(2)
+        self.assertEqual(1, len(self.server.requests_for("/slow")),
+                         "the third run waits for the first")
+        slow.released.set()
+        out, err = first.communicate(timeout=60)
+        self.assertEqual((0, lines("one")),
+                         (first.returncode,
+                          out.replace(b"\r", b"").decode()), err)
+        out, err = waiting.communicate(timeout=60)
+        self.assertEqual((0, b""), (waiting.returncode, out), err)
+        self.assertEqual(2, len(self.server.requests_for("/slow")))
+
+    def feed(self, data):
+        """feedparser's reading of a feed, which must be well formed."""
+        parsed = feedparser.parse(data)
+        self.assertFalse(parsed.bozo, parsed.get("bozo_exception"))
+        self.assertEqual("atom10", parsed.version)
+        return parsed
+
+    def test_an_atom_feed_of_the_pages(self):
+        title = "<title>港 &amp; 市 &lt;速報&gt;</title>"
+        self.server.route("/start", Redirect("/top/index.html"))
+        self.server.route("/top/index.html", Page(
+            (title + NEWS.decode("cp932")).encode("cp932") + page_with(
+                '<a href="/a/1.html">東京で初雪</a>',
+                "<a href='2.html?x=1&amp;y=2'>&lt;b&gt; &amp; 続報</a>",
+                '<a href="javascript:alert(1)">危ない</a>')))
+        with open(os.path.join(self.work, "local.html"), "wb") as f:
+            f.write(page_with("手元の見出し"))
+        start = self.server.url("/start").replace("//", "//bob:pw@")
+        run = self.host("--atom", start, "local.html")
+        self.assertEqual(0, run.status, run.err)
+        self.assertNotIn(b"pw@", run.raw)
+        parsed = self.feed(run.raw)
+        # Links resolved against the page's address after the redirect; a
+        # header without a web link links the page itself (its password
+        # shown as "***"), and a page file's headline has no link.
+        top = self.server.url("/top/")
+        self.assertEqual([("東京で初雪", [self.server.url("/a/1.html")]),
+                          ("<b> & 続報", [top + "2.html?x=1&y=2"]),
+                          ("危ない", [top.replace("//", "//bob:***@") +
+                                     "index.html"]),
+                          ("手元の見出し", [])],
+                         [(e.title, [link.href for link in e.get("links", [])
+                                     if link.rel == "alternate"])
+                          for e in parsed.entries])
+        self.assertEqual("港 & 市 <速報>", parsed.entries[0].source.title)
+        self.assertEqual("local.html", parsed.entries[3].source.title)
+        # Without a state every entry takes the fetch's time; with one, the
+        # time it was first seen, across runs; the ids stay.
+        for entry in parsed.entries:
+            self.assertRegex(entry.updated, UTC)
+        ids = [e.id for e in parsed.entries]
+        first = self.feed(self.host("--atom", "--state", "state.json",
+                                    start, "local.html").raw)
+        time.sleep(1.1)
+        again = self.feed(self.host("--atom", "--state", "state.json",
+                                    start, "local.html").raw)
+        self.assertEqual(ids, [e.id for e in again.entries])
+        self.assertEqual([e.updated for e in first.entries],
+                         [e.updated for e in again.entries])
+
+    def test_an_atom_feed_replaces_its_output_file_each_round(self):
+        self.server.route("/news", Page([page_with("one"),
+                                         page_with("one", "two")]))
+        feed = os.path.join(self.work, "feed.xml")
+        run = self.host("--atom", "--output", "feed.xml", "--every", "0.5",
+                        "--count", "2", self.server.url("/news"))
+        self.assertEqual((0, b""), (run.status, run.raw), run.err)
+        with open(feed, "rb") as f:
+            parsed = self.feed(f.read())
+        self.assertEqual(["one", "two"], [e.title for e in parsed.entries])
+        self.assertEqual(0o644, os.stat(feed).st_mode & 0o777)
+        self.assertEqual(["feed.xml"], [name for name in os.listdir(self.work)
+                                        if name.startswith("feed")])
+
+    def test_pages_from_a_list_download_side_by_side(self):
+        # Eight pages of one server, each 2 seconds late: four at a time
+        # from one server, so two turns; the output in the list's order.
+        late = counter()
+        urls = []
+        for i in range(8):
+            self.server.route("/p%d" % i, Late(2, page_with("page %d" % i),
+                                               late))
+            urls.append(self.server.url("/p%d" % i))
+        with open(os.path.join(self.work, "pages.txt"), "w") as f:
+            f.write("# eight late pages\r\n" + "\r\n".join(urls) + "\r\n")
+        began = time.monotonic()
+        run = self.host("--pages", "pages.txt")
+        spent = time.monotonic() - began
+        # The round: from its first request to its last page. (Under Wine
+        # or a checker the run also takes their start.)
+        round_time = max(late["times"]) - min(late["times"])
+        print("eight pages 2 s late: the round %.2f s, the run %.2f s" % (
+            round_time, spent), file=sys.stderr)
+        self.assertEqual(0, run.status, run.err)
+        self.assertEqual("\n".join("==> %s <==\n%s" % (url, lines("page %d" % i))
+                                   for i, url in enumerate(urls)), run.out)
+        self.assertLess(round_time, 6)
+        if not ARGS.emulator and not ARGS.wrapper:
+            self.assertLess(spent, 6)
+        self.assertEqual(4, late["most"], "at most 4 from one server")
+        # Twelve pages of three servers: at most 8 at once in all.
+        late = counter()
+        servers = [self.server, PageServer(), PageServer()]
+        for server in servers[1:]:
+            self.addCleanup(server.close)
+        urls = []
+        for server in servers:
+            for i in range(4):
+                server.route("/q%d" % i, Late(1, page_with("q"), late))
+                urls.append(server.url("/q%d" % i))
+        run = self.host(*urls)
+        self.assertEqual(0, run.status, run.err)
+        self.assertEqual(8, late["most"], "at most 8 at once")
+
+    def test_newsboat_follows_the_feed(self):
+        # Debian's newsboat, headless, reads the host's feed from an exec:
+        # source: after the page gains a headline, its cache holds exactly
+        # one more article, with its title and link.
+        news = self.server.route("/news", Page(page_with(
+            '<a href="/a/1.html">東京で初雪</a>'), etag='"v1"'))
+        command = " ".join(shlex.quote(word) for word in self.command(
+            ["--atom", "--state", "state.json", self.server.url("/news")],
+            False))
+        home = os.path.join(self.work, "home")
+        os.mkdir(home)
+        with open(os.path.join(home, "urls"), "w") as f:
+            f.write('"exec:%s"\n' % command.replace('"', '\\"'))
+        open(os.path.join(home, "config"), "w").close()
+        env = dict(self.environment(), HOME=home,
+                   XDG_CONFIG_HOME=os.path.join(home, "config.d"),
+                   XDG_DATA_HOME=os.path.join(home, "data"),
+                   XDG_CACHE_HOME=os.path.join(home, "cache"))
+        cache = os.path.join(home, "cache.db")
+
+        def reload():
+            subprocess.run(["newsboat", "-u", os.path.join(home, "urls"),
+                            "-c", cache, "-C", os.path.join(home, "config"),
+                            "-x", "reload"], cwd=self.work, env=env,
+                           stdin=subprocess.DEVNULL, capture_output=True,
+                           check=True, timeout=180)
+            with sqlite3.connect(cache) as db:
+                return db.execute("SELECT title, url FROM rss_item "
+                                  "ORDER BY id").fetchall()
+        self.assertEqual([("東京で初雪", self.server.url("/a/1.html"))],
+                         reload())
+        news.bodies = [page_with('<a href="/a/2.html">大阪で&amp;続報</a>',
+                                 '<a href="/a/1.html">東京で初雪</a>')]
+        news.etag = '"v2"'
+        self.assertEqual([("東京で初雪", self.server.url("/a/1.html")),
+                          ("大阪で&続報", self.server.url("/a/2.html"))],
+                         reload())
+        self.assertEqual(2, len(self.server.requests_for("/news")))
+
+
+def no_core_files():
+    """In the child before the host starts: SIGQUIT's default action would
+    also write a core file."""
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+
+class Interrupts(HostCase):
+    def start_stalled_download(self, path, preexec_fn=None):
+        """Starts the host on a page that stalls after its first 100 kB;
+        answers the process once the page is being written to its file."""
+        if os.path.exists(self.log):
+            os.remove(self.log)
+        stall = self.server.route(path, Stream(1 << 20, stall_after=100000))
+        self.addCleanup(stall.released.set)
+        process = subprocess.Popen(
+            self.command([self.server.url(path)], True),
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE, env=self.environment(), cwd=self.work,
+            preexec_fn=preexec_fn)
+        self.assertTrue(stall.stalled.wait(60), "the download began")
+        time.sleep(0.3)
+        if not ARGS.emulator:
+            self.assertEqual(1, len(os.listdir(self.tmpdir)),
+                             "the page is being written to its file")
+        return process
+
+    def assert_ended_in_order(self, process, sent):
+        out, err = process.communicate(timeout=60)
+        self.assertEqual(-sent if not ARGS.emulator else 130,
+                         process.returncode, err)
+        self.assertEqual("unload", self.calls()[-1])
+        self.assertNotIn("execute", self.calls())
+        self.assertEqual([], os.listdir(self.tmpdir))
+
+    def test_an_interrupt_during_a_download_cleans_up(self):
+        # Wine turns SIGINT into the console's Ctrl-C event; the other
+        # signals, which Windows does not have, end a Windows program
+        # outright there. Natively every signal that ends a program on
+        # request ends the host in order: Ctrl-C, kill, a closed terminal
+        # (SIGHUP, the usual end of a poller), SIGQUIT, SIGUSR1.
+        sent_signals = ((signal.SIGINT,) if ARGS.emulator else
+                        (signal.SIGINT, signal.SIGTERM, signal.SIGHUP,
+                         signal.SIGQUIT, signal.SIGUSR1))
+        for sent in sent_signals:
+            process = self.start_stalled_download("/stall-%d" % sent,
+                                                  no_core_files)
+            process.send_signal(sent)
+            self.assert_ended_in_order(process, sent)
+
+    def test_an_interrupt_during_downloads_side_by_side_cleans_up(self):
+        # Three pages stall at once, each in a file of its own: an
+        # interrupt stops every download and removes every file.
+        if os.path.exists(self.log):
+            os.remove(self.log)
+        stalls = []
+        for i in range(3):
+            stall = self.server.route("/stall%d" % i,
+                                      Stream(1 << 20, stall_after=100000))
+            self.addCleanup(stall.released.set)
+            stalls.append(stall)
+        process = subprocess.Popen(
+            self.command([self.server.url("/stall%d" % i) for i in range(3)],
+                         True),
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE, env=self.environment(), cwd=self.work)
+        for stall in stalls:
+            self.assertTrue(stall.stalled.wait(60), "the downloads began")
+        time.sleep(0.3)
+        if not ARGS.emulator:
+            self.assertEqual(3, len(os.listdir(self.tmpdir)),
+                             "each page is being written to its file")
+        process.send_signal(signal.SIGINT)
+        self.assert_ended_in_order(process, signal.SIGINT)
+
+    def test_a_signal_ignored_at_the_start_stays_ignored(self):
+        # A background job of a shell starts with SIGINT ignored: Ctrl-C in
+        # the terminal is not for it.
+        if ARGS.emulator:
+            self.skipTest("POSIX signal dispositions")
+
+        def ignore_sigint():
+            signal.signal(signal.SIGINT, signal.SIG_IGN)
+        process = self.start_stalled_download("/background", ignore_sigint)
+        process.send_signal(signal.SIGINT)
+        time.sleep(0.5)
+        self.assertIsNone(process.poll(), "SIGINT ended a background job")
+        process.send_signal(signal.SIGTERM)
+        self.assert_ended_in_order(process, signal.SIGTERM)
+
+    def test_an_interrupt_between_rounds_unloads(self):
+        self.server.route("/page.html", Page(page_with("one")))
+        process = subprocess.Popen(
+            self.command(["--every", "600", self.server.url("/page.html")],
+                         True),
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE, env=self.environment(), cwd=self.work)
+        self.assertTrue(wait_for(lambda: "execute" in self.calls(), 60))
+        time.sleep(0.3)
+        process.send_signal(signal.SIGINT)
+        out, err = process.communicate(timeout=60)
+        self.assertEqual(-signal.SIGINT if not ARGS.emulator else 130,
+                         process.returncode, err)
+        self.assertEqual(["load", "getversion", "execute", "unload"],
+                         self.calls())
+        self.assertEqual(lines("one"), out.replace(b"\r", b"").decode())
+
+
+def main():
+    global ARGS, RUNNER
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--plugin", required=True)
+    parser.add_argument("--logging-plugin", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--emulator", default="")
+    parser.add_argument("--wrapper", default="")
+    parser.add_argument("--wrapper-error", type=int, default=99)
+    parser.add_argument("--memory-bound", type=int, default=0)
+    ARGS, rest = parser.parse_known_args()
+    if ARGS.emulator:
+        ARGS.emulator = os.path.abspath(ARGS.emulator)
+    RUNNER = HostRunner(ARGS.host, ARGS.emulator, ARGS.wrapper,
+                        ARGS.wrapper_error)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,92 @@
+#include "host/cli/locations.h"
+
+#include <cstdio>
+
+#include "host/system/host_platform.h"
+#include "plugin/settings_step.h"
+#include "text/text_string.h"
+
+namespace vantoki {
+namespace {
+
+bool canRead(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  std::fclose(file);
+  return true;
+}
+
+// Whether folder holds the settings file, at the path load reads.
+bool holdsSettings(const std::string& folder) {
+  TextString path;
+  return settingsFilePath(folder.c_str(), &path) && canRead(path.text());
+}
+
+// folder joined with a relative path whose leading "../" steps go up, so
+// that the path reads as the system would resolve it.
+std::string joinRelative(std::string folder, std::string relative) {
+  while (relative.compare(0, 3, "../") == 0) {
+    folder = directoryOf(folder);
+    relative.erase(0, 3);
+  }
+  return folder + (folder == kPathSeparator ? "" : kPathSeparator) + relative;
+}
+
+}  // namespace
+
+bool findPlugin(const std::string& option, std::string* path,
+                std::string* error) {
+  if (!option.empty()) {
+    *path = absolutePath(option);
+    return true;
+  }
+  std::string folder;
+  if (!executableDirectory(&folder)) {
+    *error = "cannot tell where the plug-in is; name it with --plugin";
+    return false;
+  }
+  *path = folder + kPathSeparator + kPluginFileName;
+  if (kInstalledPluginFolder[0] == '\0' || canRead(*path)) return true;
+  const std::string installed = joinRelative(folder, kInstalledPluginFolder) +
+                                kPathSeparator + kPluginFileName;
+  // Where neither is, the one beside the host is the one to name.
+  if (canRead(installed)) *path = installed;
+  return true;
+}
+
+SettingsFolder chooseSettingsFolder(const std::string& option,
+                                    const std::string& pluginPath) {
+  SettingsFolder folder;
+  if (!option.empty()) {
+    folder.path = option;
+    folder.source = SettingsSource::kOption;
+    return folder;
+  }
+  std::string config;
+  if (userConfigDirectory(&config)) {
+    const std::string user = config + kPathSeparator + "vantoki";
+    if (holdsSettings(user)) {
+      folder.path = user;
+      folder.source = SettingsSource::kUser;
+      return folder;
+    }
+    folder.passedOver = user;
+  }
+  folder.path = directoryOf(pluginPath);
+  return folder;
+}
+
+std::string describeSettingsFolder(const SettingsFolder& folder) {
+  switch (folder.source) {
+    case SettingsSource::kOption: return "given with --dir";
+    case SettingsSource::kUser:
+      return std::string("the user's settings folder, which holds ") +
+             kSettingsFileName;
+    case SettingsSource::kPlugin: break;
+  }
+  if (folder.passedOver.empty()) return "the plug-in's folder";
+  return "the plug-in's folder (" + folder.passedOver + " holds no " +
+         kSettingsFileName + ")";
+}
+
+}  // namespace vantoki

@@ -1,0 +1,47 @@
+// Where the host finds what it hands the plug-in: the plug-in itself, and
+// the folder that load reads vantoki.dat from.
+//
+// The plug-in: --plugin's path; else the plug-in beside the host; else the
+// one where an installation puts it (../lib/vantoki from the host's folder
+// on Linux), when it is there.
+// The settings folder: --dir; else the user's settings folder
+// ($XDG_CONFIG_HOME/vantoki, by default ~/.config/vantoki) when it holds
+// vantoki.dat; else the plug-in's own folder. load still takes one folder:
+// the choice is the host's.
+#ifndef VANTOKI_HOST_CLI_LOCATIONS_H_
+#define VANTOKI_HOST_CLI_LOCATIONS_H_
+
+#include <string>
+
+namespace vantoki {
+
+// The plug-in to load, from --plugin's value (empty when not given).
+// False, with the reason in *error, when the host cannot tell where it
+// is itself.
+bool findPlugin(const std::string& option, std::string* path,
+                std::string* error);
+
+// How the settings folder was chosen.
+enum class SettingsSource {
+  kOption,  // --dir
+  kUser,    // the user's settings folder holds vantoki.dat
+  kPlugin,  // the plug-in's folder
+};
+
+struct SettingsFolder {
+  std::string path;
+  SettingsSource source = SettingsSource::kPlugin;
+  std::string passedOver;  // the user's settings folder, when it held none
+};
+
+// The folder handed to load, from --dir's value (empty when not given) and
+// the plug-in's path.
+SettingsFolder chooseSettingsFolder(const std::string& option,
+                                    const std::string& pluginPath);
+
+// How the folder was chosen, as --settings says it.
+std::string describeSettingsFolder(const SettingsFolder& folder);
+
+}  // namespace vantoki
+
+#endif  // VANTOKI_HOST_CLI_LOCATIONS_H_

@@ -1,0 +1,219 @@
+// vantoki-host: a host application for the headline plug-in, on the command
+// line. It loads the plug-in once, and for each page (a file, a URL it
+// downloads, or standard input) hands execute a file and prints what the
+// plug-in answers; with --every or --count it does so round after round,
+// showing only what changed, until the rounds are done or it is
+// interrupted, and unloads the plug-in at the end.
+//
+// Exit status: see host/exit_status.h (the usage text prints the list). An
+// interrupt ends the host as the signal would (130 on Windows).
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "host/cli/locations.h"
+#include "host/cli/options.h"
+#include "host/cli/settings_report.h"
+#include "host/display_text.h"
+#include "host/exit_status.h"
+#include "host/follow/state_file.h"
+#include "host/protocol/plugin_blocks.h"
+#include "host/protocol/plugin_calls.h"
+#include "host/protocol/plugin_library.h"
+#include "host/run/output.h"
+#include "host/run/rounds.h"
+#include "host/system/host_platform.h"
+#include "host/system/interrupts.h"
+#include "platform/win32.h"
+#include "plugin/answer_texts.h"
+#include "version.h"
+
+namespace {
+
+using namespace vantoki;
+
+int exitWith(ExitStatus status) { return static_cast<int>(status); }
+
+int usageError(const std::string& what) {
+  std::fprintf(stderr, "vantoki-host: %s\n%s\n",
+               terminalText(argumentToUtf8(what)).c_str(), kTryHelp);
+  return exitWith(ExitStatus::kUsage);
+}
+
+// Ends the run after a failed write to standard output. A reader that has
+// gone (a closed pipe: `vantoki-host ... | head -1`) has all it wanted:
+// the run ends quietly, with the status it had so far. Any other failure
+// (a full disk, /dev/full) is said, with status 74.
+int outputError(int error, ExitStatus statusSoFar) {
+  if (error == EPIPE) return exitWith(statusSoFar);
+  std::fprintf(stderr, "vantoki-host: cannot write to standard output: %s\n",
+               std::strerror(error));
+  return exitWith(ExitStatus::kOutputFailed);
+}
+
+// Flushes standard output. Answers 0, or the error of a write to it that
+// failed.
+int flushError() {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
+  return standardOutputError();
+}
+
+// Prints text on standard output and ends the run with its status.
+int printAndExit(const std::string& text) {
+  // A text larger than stdio's buffer is written during fwrite: its error
+  // is seen there.
+  errno = 0;
+  int error = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+    error = standardOutputError();
+  }
+  if (error == 0) error = flushError();
+  return error == 0 ? exitWith(ExitStatus::kHeadlines)
+                    : outputError(error, ExitStatus::kHeadlines);
+}
+
+// Asks for the version and checks the protocol; prints the plug-in's
+// protocol answer when asked to (the host's own version is out already).
+bool checkVersion(const PluginLibrary& plugin, const std::string& path,
+                  bool print) {
+  std::string detail;
+  switch (checkVersion(plugin, &detail)) {
+    case VersionCheck::kBrokeBlocks:
+      std::fprintf(stderr, "vantoki-host: %s: getversion: %s\n", path.c_str(),
+                   detail.c_str());
+      return false;
+    case VersionCheck::kOther:
+      std::fprintf(stderr, "vantoki-host: the plug-in %s speaks %s, not %s\n",
+                   path.c_str(), terminalText(detail).c_str(), versionText);
+      return false;
+    case VersionCheck::kOurs: break;
+  }
+  if (print) std::printf("%s\n", versionText);
+  return true;
+}
+
+// How a run with the plug-in loaded ended.
+struct Ending {
+  RunEnd end = RunEnd::kDone;
+  ExitStatus status = ExitStatus::kHeadlines;
+  int outputError = 0;  // the error of a failed write to standard output
+};
+
+// Everything the host does with the plug-in loaded: check its protocol,
+// then print the versions or run the rounds (with the state, when open).
+Ending runWithPlugin(const PluginLibrary& plugin, const std::string& path,
+                     const Options& options, StateFile* state) {
+  Ending ending;
+  if (!checkVersion(plugin, path, options.version)) {
+    ending.status = ExitStatus::kPluginFailed;
+    return ending;
+  }
+  if (options.version) {
+    ending.outputError = flushError();
+    if (ending.outputError != 0) ending.end = RunEnd::kOutputFailed;
+    return ending;
+  }
+  if (options.format() == Format::kRaw || options.format() == Format::kAtom) {
+    useBinaryStandardOutput();
+  }
+  useBinaryStandardInput();
+  RunSettings settings;
+  settings.pages = options.pages;
+  settings.rounds = options.rounds();
+  settings.every = options.every.value_or(0);
+  settings.download = options.download;
+  settings.quiet = options.quiet;
+  settings.state = state;
+  settings.feedFile = options.output;
+  Output output(options.format(), options.pages.size() > 1);
+  Rounds rounds(&plugin, &output, settings);
+  ending.end = rounds.run(&ending.status);
+  ending.outputError = output.error();
+  return ending;
+}
+
+// Opens the state file of --state, for the whole run. Answers 0 with the
+// state open (or none asked for), or the status to end with, its reason
+// said in one line.
+int openState(const Options& options, StateFile* state) {
+  if (options.state.empty() || options.version) return 0;
+  std::string message;
+  const StateError error =
+      state->open(options.state, kStateWaitSeconds, interrupted, &message);
+  if (error == StateError::kNone) return 0;
+  if (error == StateError::kInterrupted) exitAsInterrupted();
+  std::fprintf(stderr, "vantoki-host: %s\n",
+               terminalText(argumentToUtf8(message)).c_str());
+  return exitWith(error == StateError::kBusy ? ExitStatus::kStateBusy
+                  : error == StateError::kLockFailed
+                      ? ExitStatus::kNotWritten
+                      : ExitStatus::kStateUnusable);
+}
+
+// Loads the plug-in at pluginPath, hands load the folder, runs, unloads.
+int runPlugin(const Options& options, const std::string& pluginPath,
+              const std::string& folder) {
+  // The state comes first: a run that must wait for another, or cannot
+  // use its state, loads nothing.
+  StateFile state;
+  const int stateStatus = openState(options, &state);
+  if (stateStatus != 0) return stateStatus;
+  PluginLibrary plugin;
+  std::string error;
+  if (!plugin.open(pluginPath.c_str(), &error)) {
+    std::fprintf(stderr, "vantoki-host: %s\n", error.c_str());
+    return exitWith(ExitStatus::kPluginFailed);
+  }
+  plugin.load(newHostBlock(folder.data(), folder.size()),
+              static_cast<int32_t>(folder.size()));
+  const Ending ending = runWithPlugin(plugin, pluginPath, options,
+                                      state.isOpen() ? &state : nullptr);
+  plugin.unload();
+  plugin.close();
+  switch (ending.end) {
+    case RunEnd::kInterrupted: exitAsInterrupted();
+    case RunEnd::kOutputFailed:
+      return outputError(ending.outputError, ending.status);
+    case RunEnd::kPluginFailed: return exitWith(ExitStatus::kPluginFailed);
+    case RunEnd::kDone: break;
+  }
+  return exitWith(ending.status);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // First of all: also a write to a closed pipe must end the run with its
+  // status, and an interrupt must find everything in order.
+  catchInterrupts();
+  useTheLocalesCharacterSet();
+  Options options;
+  std::string error;
+  if (!parseOptions(argc, argv, &options, &error)) return usageError(error);
+  if (options.help) return printAndExit(usageText());
+  if (options.completion) return printAndExit(bashCompletion());
+  if (options.raw && standardOutputIsTerminal()) {
+    // The plug-in's bytes are the page's: a terminal would take its
+    // controls for commands.
+    return usageError(
+        "--raw writes the page's bytes unchanged, controls included: send "
+        "it to a file or a pipe, not to a terminal");
+  }
+  // The host's version comes first, whatever becomes of the plug-in.
+  if (options.version) std::printf("vantoki-host %s\n", VANTOKI_VERSION);
+  std::string pluginPath;
+  if (!findPlugin(options.plugin, &pluginPath, &error)) {
+    std::fprintf(stderr, "vantoki-host: %s\n", error.c_str());
+    return exitWith(ExitStatus::kPluginFailed);
+  }
+  const SettingsFolder folder = chooseSettingsFolder(options.dir, pluginPath);
+  // --version goes with anything, and wins over --settings as --help does.
+  if (options.settings && !options.version) {
+    return printAndExit(
+        settingsReport(folder.path, describeSettingsFolder(folder)));
+  }
+  return runPlugin(options, pluginPath, folder.path);
+}

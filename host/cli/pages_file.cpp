@@ -1,0 +1,92 @@
+#include "host/cli/pages_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "host/url_text.h"
+
+namespace vantoki {
+namespace {
+
+// The file's bytes into *bytes; false with *why when they cannot be read
+// or are too many.
+bool readWhole(const std::string& path, std::string* bytes, std::string* why) {
+  errno = 0;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    *why = std::strerror(errno != 0 ? errno : ENOENT);
+    return false;
+  }
+  char chunk[65536];
+  std::size_t n = 0;
+  while (bytes->size() <= kMostPagesFileBytes &&
+         (n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    bytes->append(chunk, n);
+  }
+  const int error = std::ferror(file) != 0 ? (errno != 0 ? errno : EIO) : 0;
+  std::fclose(file);
+  if (error != 0) {
+    *why = std::strerror(error);
+    return false;
+  }
+  if (bytes->size() > kMostPagesFileBytes) {
+    *why = "larger than " + std::to_string(kMostPagesFileBytes) + " bytes";
+    return false;
+  }
+  return true;
+}
+
+// line without the blanks at either end.
+std::string trimmed(const std::string& line) {
+  const std::size_t begin = line.find_first_not_of(" \t");
+  if (begin == std::string::npos) return std::string();
+  return line.substr(begin, line.find_last_not_of(" \t") + 1 - begin);
+}
+
+// Why a listed page is refused, or empty.
+std::string refusal(const std::string& page) {
+  if (page == "-") return "standard input (-) cannot be listed";
+  if (page.find('\0') != std::string::npos) return "a NUL byte is no page";
+  if (isOtherUrl(page)) {
+    return "only http and https are supported: " + redactedUrl(page);
+  }
+  return std::string();
+}
+
+}  // namespace
+
+bool readPagesFile(const std::string& path, std::vector<ListedPage>* pages,
+                   std::string* error) {
+  const std::string name = "--pages " + path + ": ";
+  std::string bytes;
+  std::string why;
+  if (!readWhole(path, &bytes, &why)) {
+    *error = name + why;
+    return false;
+  }
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+  const std::size_t before = pages->size();
+  long number = 0;
+  for (std::size_t at = 0; at < bytes.size();) {
+    std::size_t end = bytes.find('\n', at);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = bytes.substr(at, end - at);
+    at = end + 1;
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    line = trimmed(line);
+    if (line.empty() || line[0] == '#') continue;
+    why = refusal(line);
+    if (!why.empty()) {
+      *error = name + "line " + std::to_string(number) + ": " + why;
+      return false;
+    }
+    pages->push_back({line, number});
+  }
+  if (pages->size() > before) return true;
+  *error = name + "it lists no page";
+  return false;
+}
+
+}  // namespace vantoki

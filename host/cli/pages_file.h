@@ -1,0 +1,37 @@
+// The pages of a --pages file, read as the command line's are: one page a
+// line (a file's path or an http:// or https:// URL), after the pages of
+// the command line, in order.
+//
+// A line's CR (a file written on Windows) and the blanks (spaces, TABs) at
+// either end of it are dropped; blank lines and lines whose first other
+// character is "#" are skipped; a UTF-8 byte-order mark at the very start
+// is skipped. Standard input ("-") cannot be listed, and a file that lists
+// no page is refused: either is a usage error, as is a page of another
+// scheme, naming the file and the line.
+#ifndef VANTOKI_HOST_CLI_PAGES_FILE_H_
+#define VANTOKI_HOST_CLI_PAGES_FILE_H_
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace vantoki {
+
+// A --pages file larger than this is refused.
+constexpr std::size_t kMostPagesFileBytes = 1 << 20;  // 1 MiB
+
+struct ListedPage {
+  std::string page;
+  long line = 0;  // its line in the file, from 1
+};
+
+// Reads the file at path into *pages (appended). Answers false, with one
+// line in *error that names the file (and the line, for a line that is
+// refused), when it cannot be read, is larger than kMostPagesFileBytes,
+// lists no page, or a line is refused.
+bool readPagesFile(const std::string& path, std::vector<ListedPage>* pages,
+                   std::string* error);
+
+}  // namespace vantoki
+
+#endif  // VANTOKI_HOST_CLI_PAGES_FILE_H_

@@ -1,0 +1,121 @@
+#include "host/follow/followed_page.h"
+
+#include "host/page/html_text.h"
+#include "host/page/page_scan.h"
+#include "host/system/host_platform.h"
+#include "host/system/url_resolve.h"
+#include "host/url_text.h"
+
+namespace vantoki {
+namespace {
+
+// The validators as the state keeps them: the page's own under its key,
+// a redirect target's as they are, and none of a URL with a password.
+Validators storedValidators(const FollowedPage& page) {
+  Validators kept = page.validators;
+  if (kept.url == page.url) {
+    kept.url = page.key;
+  } else if (redactedUrl(kept.url) != kept.url) {
+    return Validators();
+  }
+  return kept;
+}
+
+// The validators to send, from the ones the state keeps.
+Validators requestValidators(const FollowedPage& page, const Validators& kept) {
+  Validators sent = kept;
+  if (sent.url == page.key) sent.url = page.url;
+  return sent;
+}
+
+// The headline as a feed shows it: text, its references decoded.
+std::string entryTitle(const std::string& headline) {
+  std::string title;
+  std::string error;
+  pageText(headline, &title, &error);
+  return title;
+}
+
+}  // namespace
+
+FollowedPage followedPage(const std::string& name) {
+  FollowedPage page;
+  page.name = name;
+  const std::string text = argumentToUtf8(name);
+  if (isWebAddress(name)) page.url = text;
+  page.key = redactedUrl(text);
+  return page;
+}
+
+void restorePage(const StateFile& state, FollowedPage* page) {
+  const PageMemory* memory = state.find(page->key);
+  if (memory == nullptr || !memory->answered) return;
+  const KeptAnswer& kept = memory->answer;
+  page->answered = true;
+  page->answer = readAnswer(kept.bytes.data(), kept.bytes.size());
+  page->status = statusOf(page->answer.kind);
+  page->validators = requestValidators(*page, memory->validators);
+  page->answeredAt = memory->lastFetch.time;
+  page->title = kept.title;
+  page->address = kept.address;
+  page->links = kept.links;
+}
+
+void keepPage(const FollowedPage& page, StateFile* state) {
+  state->setValidators(page.key, storedValidators(page));
+  if (page.answered) {
+    state->setAnswer(page.key,
+                     {page.answer.bytes, page.title, page.address, page.links});
+  }
+}
+
+void readFeedFacts(const std::string& path, FollowedPage* page) {
+  const std::vector<std::string> headlines = headlinesOf(page->answer);
+  ScanExtras extras;
+  extras.title = true;
+  extras.headers = static_cast<int32_t>(headlines.size());
+  const PageScan scan = scanPage(path, extras);
+  std::string error;
+  page->title.clear();
+  pageText(scan.title, &page->title, &error);
+  page->links.clear();
+  for (std::size_t i = 0; i < headlines.size(); ++i) {
+    std::string link;
+    if (i < scan.headers.size() && scan.headers[i].headline == headlines[i] &&
+        !scan.headers[i].link.empty()) {
+      link = resolveUrl(page->address, scan.headers[i].link).value_or("");
+    }
+    page->links.push_back(link);
+  }
+}
+
+AtomPage atomPageOf(const FollowedPage& page, const StateFile* state) {
+  AtomPage atom;
+  atom.url = page.key;
+  atom.address = page.address;
+  atom.title = page.title;
+  atom.fetched = page.fetched;
+  const std::vector<std::string> headlines = headlinesOf(page.answer);
+  for (std::size_t i = 0; page.answered && i < headlines.size(); ++i) {
+    AtomEntry entry;
+    entry.title = entryTitle(headlines[i]);
+    entry.bytes = headlines[i];
+    if (i < page.links.size()) entry.link = page.links[i];
+    if (state != nullptr)
+      entry.updated = state->firstSeen(page.key, headlines[i]);
+    if (entry.updated.empty()) entry.updated = page.answeredAt;
+    atom.entries.push_back(entry);
+  }
+  return atom;
+}
+
+std::vector<std::string> headlinesOf(const Answer& answer) {
+  std::vector<std::string> headlines;
+  if (answer.kind != AnswerKind::kHeadlines) return headlines;
+  for (const std::string& line : answer.lines) {
+    headlines.push_back(lineText(AnswerKind::kHeadlines, line));
+  }
+  return headlines;
+}
+
+}  // namespace vantoki

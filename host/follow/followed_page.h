@@ -1,0 +1,77 @@
+// FollowedPage: what the host knows of one page between rounds and, with a
+// state file (host/follow/state_file.h), across runs: the plug-in's answer in
+// effect, the validators of the page that gave it, and what the host read
+// of that same page for a feed (its title, its address, each headline's
+// link); with the ways between it, the state file and the Atom feed.
+//
+// A page has two names besides the argument: the URL the host asks for,
+// password included, and its key, the name it has in the state file, the
+// feed and the JSON output: in UTF-8, a password shown as "***"
+// (redactedUrl). Nothing with a password in it goes to the state or the
+// feed: the page's own validators are kept under its key and sent to its
+// URL; a redirect target's that carries a password are not kept at all.
+#ifndef VANTOKI_HOST_FOLLOW_FOLLOWED_PAGE_H_
+#define VANTOKI_HOST_FOLLOW_FOLLOWED_PAGE_H_
+
+#include <string>
+#include <vector>
+
+#include "host/exit_status.h"
+#include "host/follow/atom_feed.h"
+#include "host/follow/state_file.h"
+#include "host/protocol/answer.h"
+#include "host/web/validators.h"
+
+namespace vantoki {
+
+struct FollowedPage {
+  std::string name;  // the argument, as given
+  std::string url;   // a web page's URL as asked for (UTF-8), else empty
+  std::string key;   // UTF-8, any password as "***"
+
+  bool answered = false;  // an answer is in effect
+  Answer answer;
+  ExitStatus status = ExitStatus::kHeadlines;
+  // Of the page the plug-in last answered for; none after a failure.
+  Validators validators;
+  std::string answeredAt;  // when the page that gave the answer was fetched
+
+  // Read from the page that gave the answer (readFeedFacts).
+  std::string title;    // its <title> as text
+  std::string address;  // its address after redirects, password as "***";
+                        // empty for a page that is not on the web
+  std::vector<std::string> links;  // for each answer line: its article's
+                                   // web address, or empty
+
+  std::string fetched;  // when the current round fetched it (UTC)
+};
+
+// The page an argument names, with nothing known of it yet.
+FollowedPage followedPage(const std::string& name);
+
+// Takes what the state keeps of the page: its last answer, with the
+// validators that belong to it and what was read for the feed. Nothing
+// when the state holds no answer for it.
+void restorePage(const StateFile& state, FollowedPage* page);
+
+// Keeps the page's answer, validators and feed facts in the state.
+void keepPage(const FollowedPage& page, StateFile* state);
+
+// Reads the page file at path, the one the plug-in has just answered for
+// with page->answer, for the feed: its title, and each headline's link
+// resolved against page->address (only when the page's own header scan
+// gives the very headline of the answer's line at that index).
+void readFeedFacts(const std::string& path, FollowedPage* page);
+
+// The page as the Atom feed shows it: one entry per headline of the answer
+// in effect (none for a message), each at the time the state first saw
+// it, or without a state at answeredAt.
+AtomPage atomPageOf(const FollowedPage& page, const StateFile* state);
+
+// The headline bytes of an answer's lines (without the bullet), or none
+// for a message.
+std::vector<std::string> headlinesOf(const Answer& answer);
+
+}  // namespace vantoki
+
+#endif  // VANTOKI_HOST_FOLLOW_FOLLOWED_PAGE_H_

@@ -1,0 +1,135 @@
+#include "host/follow/followed_page.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/page_text.h"
+#include "testing/temp_directory.h"
+#include "testing/temp_file.h"
+
+namespace vantoki {
+namespace {
+
+using testing::kEnd;
+using testing::kNews;
+using testing::kStart;
+using testing::line;
+using testing::TempDirectory;
+using testing::TempFile;
+
+constexpr char kMonday[] = "2026-12-14T06:00:00Z";
+constexpr char kTuesday[] = "2026-12-15T06:00:00Z";
+
+Answer answerOf(const std::vector<std::string>& headlines) {
+  std::string bytes;
+  for (const std::string& headline : headlines) bytes += line(headline);
+  return readAnswer(bytes.data(), bytes.size());
+}
+
+// A page the plug-in answered for, with validators of the URL it asked.
+FollowedPage answered(const std::string& name, const Validators& validators) {
+  FollowedPage page = followedPage(name);
+  page.answered = true;
+  page.answer = answerOf({"one "});
+  page.validators = validators;
+  page.answeredAt = kMonday;
+  return page;
+}
+
+StateFile* openState(TempDirectory* dir, StateFile* state) {
+  std::string message;
+  EXPECT_EQ(StateError::kNone,
+            state->open(dir->path() + "/state.json", 0, nullptr, &message))
+      << message;
+  return state;
+}
+
+// The password of a page's URL is stored nowhere: the page is kept under
+// its name with "***", and its own validators still go to the URL asked
+// for, whatever its password is now.
+TEST(FollowedPage, NoPasswordIsStoredAndTheValidatorsStillApply) {
+  TempDirectory dir;
+  StateFile state;
+  openState(&dir, &state);
+  const std::string url = "http://alice:s3cret@news.example.jp/top";
+  keepPage(answered(url, {url, "\"v1\"", ""}), &state);
+  EXPECT_EQ(std::string::npos, state.serialized().find("s3cret"))
+      << state.serialized();
+  ASSERT_NE(nullptr, state.find("http://alice:***@news.example.jp/top"));
+  for (const std::string& now :
+       {url, std::string("http://alice:changed@news.example.jp/top")}) {
+    FollowedPage page = followedPage(now);
+    restorePage(state, &page);
+    EXPECT_TRUE(page.answered);
+    EXPECT_EQ("\"v1\"", page.validators.etag);
+    EXPECT_TRUE(page.validators.applyTo(now)) << now;
+  }
+}
+
+// A redirect target's validators are kept as they came, but not when the
+// target carries a password: the next request then asks in full.
+TEST(FollowedPage, ARedirectTargetWithAPasswordKeepsNoValidators) {
+  TempDirectory dir;
+  StateFile state;
+  openState(&dir, &state);
+  const std::string target = "https://news.example.jp/moved";
+  keepPage(answered("http://a.example/", {target, "\"t\"", ""}), &state);
+  keepPage(answered("http://b.example/",
+                    {"https://bob:pw@news.example.jp/x", "\"p\"", ""}),
+           &state);
+  EXPECT_EQ(std::string::npos, state.serialized().find("pw@"));
+  FollowedPage a = followedPage("http://a.example/");
+  restorePage(state, &a);
+  EXPECT_TRUE(a.validators.applyTo(target));
+  EXPECT_FALSE(a.validators.applyTo("http://a.example/"));
+  FollowedPage b = followedPage("http://b.example/");
+  restorePage(state, &b);
+  EXPECT_TRUE(b.answered) << "the answer stays";
+  EXPECT_EQ("", b.validators.etag);
+}
+
+// What a page's answer and scan come to in a feed: each headline's link
+// only where the scan's header is the answer's line at that index, and
+// the times the state first saw the headlines (without a state, the time
+// of the fetch that gave the answer).
+TEST(FollowedPage, TheFeedTakesLinksOfMatchingHeadersAndFirstSightings) {
+  const std::string page = "<title>T&amp;T</title>" + kNews + kStart +
+                           "<a href=\"/a/1.html\">one</a>" + kEnd + kStart +
+                           "<a href=\"2.html\">two</a>" + kEnd + kStart +
+                           "three" + kEnd;
+  TempFile file(page);
+  FollowedPage followed = followedPage("http://news.example.jp/top/");
+  followed.answered = true;
+  // The second line is not the page's second headline: a plug-in short of
+  // memory, say, answered other lines.
+  followed.answer = answerOf({"one ", "other ", "three "});
+  followed.answeredAt = kTuesday;
+  followed.address = "https://news.example.jp/moved/index.html";
+  readFeedFacts(file.path(), &followed);
+  EXPECT_EQ("T&T", followed.title);
+  EXPECT_EQ(
+      (std::vector<std::string>{"https://news.example.jp/a/1.html", "", ""}),
+      followed.links);
+  AtomPage atom = atomPageOf(followed, nullptr);
+  EXPECT_EQ("http://news.example.jp/top/", atom.url);
+  ASSERT_EQ(3u, atom.entries.size());
+  EXPECT_EQ("one", atom.entries[0].title);
+  EXPECT_EQ("one ", atom.entries[0].bytes);
+  EXPECT_EQ(kTuesday, atom.entries[2].updated);
+  TempDirectory dir;
+  StateFile state;
+  openState(&dir, &state);
+  state.see(followed.key, {"three "}, kMonday);
+  atom = atomPageOf(followed, &state);
+  EXPECT_EQ(kMonday, atom.entries[2].updated);
+  EXPECT_EQ(kTuesday, atom.entries[0].updated) << "not seen: the fetch's";
+  // A message gives no entry.
+  followed.answer =
+      readAnswer(testing::kParseFailed.data(), testing::kParseFailed.size());
+  EXPECT_TRUE(atomPageOf(followed, &state).entries.empty());
+}
+
+}  // namespace
+}  // namespace vantoki

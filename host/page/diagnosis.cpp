@@ -1,0 +1,103 @@
+#include "host/page/diagnosis.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "host/page/encoding_guess.h"
+#include "host/page/page_scan.h"
+#include "host/system/host_platform.h"
+
+namespace vantoki {
+namespace {
+
+// The markers as a message quotes them, in UTF-8.
+const char* quoted(MarkerKind kind) {
+  switch (kind) {
+    case MarkerKind::kNewsStart: return "<!-- ニュースここから -->";
+    case MarkerKind::kHeaderStart: return "<!-- 記事ヘッダここから -->";
+    case MarkerKind::kHeaderEnd: return "<!-- 記事ヘッダここまで -->";
+  }
+  return "";
+}
+
+// The first marker that the plug-in looks for and does not find, if any.
+std::optional<MarkerKind> missingMarker(const PageScan& scan) {
+  for (MarkerKind kind : {MarkerKind::kNewsStart, MarkerKind::kHeaderStart,
+                          MarkerKind::kHeaderEnd}) {
+    if (!scan.has(kind)) return kind;
+  }
+  return std::nullopt;
+}
+
+// What the markers show, in one sentence.
+std::string whatTheMarkersShow(const PageScan& scan) {
+  const std::optional<MarkerKind> missing = missingMarker(scan);
+  if (!missing) {
+    if (scan.firstHeadline == 0) {
+      return "the first article header is empty: it holds nothing but "
+             "blanks and tags";
+    }
+    return "the first article header gives a headline when read again; the "
+           "plug-in may have lacked memory";
+  }
+  const std::string marker = quoted(*missing);
+  switch (*missing) {
+    case MarkerKind::kNewsStart:
+      return "the news-start marker " + marker + " is not in the page";
+    case MarkerKind::kHeaderStart:
+      return "the news-start marker is there, but no article header " + marker +
+             " follows it";
+    case MarkerKind::kHeaderEnd: break;
+  }
+  return "the first article header is cut off: no " + marker + " follows it";
+}
+
+}  // namespace
+
+std::vector<std::string> diagnosePage(const std::string& path) {
+  std::vector<std::string> lines;
+  // A directory opens for reading on Linux, and reads as nothing.
+  if (isDirectory(path)) {
+    lines.push_back("the page is a directory, not a file");
+    return lines;
+  }
+  const PageScan scan = scanPage(path);
+  if (!scan.opened) {
+    lines.push_back("the page file cannot be read again to tell why");
+    return lines;
+  }
+  if (scan.empty) {
+    lines.push_back("the page is empty");
+    return lines;
+  }
+  lines.push_back(whatTheMarkersShow(scan));
+  if (scan.encoding == Encoding::kUtf8 || scan.encoding == Encoding::kEucJp) {
+    lines.push_back(std::string("the page looks like ") +
+                    encodingName(scan.encoding) +
+                    ", not Shift_JIS: the plug-in reads Shift_JIS only");
+  }
+  const std::optional<MarkerKind> missing = missingMarker(scan);
+  if (missing && scan.nearlyHas(*missing)) {
+    lines.push_back(std::string("the words of ") + quoted(*missing) +
+                    " are in the page, but with other spaces around them: "
+                    "the marker must be written exactly so");
+  }
+  return lines;
+}
+
+std::string whyNotOpened(const std::string& path) {
+  // Windows refuses to open a directory, with a reason that hides it.
+  if (isDirectory(path)) return "it is a directory";
+  errno = 0;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  const int error = errno;
+  if (file != nullptr) {
+    std::fclose(file);
+    return "";
+  }
+  return std::strerror(error != 0 ? error : ENOENT);
+}
+
+}  // namespace vantoki

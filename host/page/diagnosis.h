@@ -1,0 +1,30 @@
+// Why a page gave no headline: the host reads the page file itself, as the
+// plug-in reads it, with the project's own stream classes, marker search
+// and cleaner, and says what it found.
+#ifndef VANTOKI_HOST_PAGE_DIAGNOSIS_H_
+#define VANTOKI_HOST_PAGE_DIAGNOSIS_H_
+
+#include <string>
+#include <vector>
+
+namespace vantoki {
+
+// Explains a page that gave the parse-failure answer, in one to three
+// sentences (no program name, no line end). A directory or an empty page
+// is said to be that, alone. Otherwise:
+//   1. what the markers show: the news-start marker is missing; it is
+//      there but no article header follows it; the first header has no
+//      end marker; or the first header holds nothing but blanks and tags;
+//   2. when the page's first 64 KiB look like UTF-8 or EUC-JP: that;
+//   3. when a marker's words stand in the page while the marker itself
+//      does not: that its spaces are missing or changed.
+std::vector<std::string> diagnosePage(const std::string& path);
+
+// Why the page file at path cannot be opened for reading: that it is a
+// directory, or the system's reason ("No such file or directory"). Empty
+// when it opens now.
+std::string whyNotOpened(const std::string& path);
+
+}  // namespace vantoki
+
+#endif  // VANTOKI_HOST_PAGE_DIAGNOSIS_H_

@@ -1,0 +1,121 @@
+#include "host/page/html_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/system/url_resolve.h"
+
+namespace vantoki {
+namespace {
+
+struct Case {
+  const char* in;
+  const char* out;
+};
+
+TEST(DecodeReferences, DecodesNamedAndNumericReferencesOnce) {
+  const Case cases[] = {
+      {"Tom &amp; Jerry", "Tom & Jerry"},
+      {"&lt;script&gt;alert(1)&lt;/script&gt;", "<script>alert(1)</script>"},
+      {"&amp;lt;", "&lt;"},  // once: the result is text
+      {"&quot;&apos;&AMP;&LT;&GT;&QUOT;", "\"'&<>\""},
+      {"a&nbsp;b",
+       "a\xC2\xA0"
+       "b"},
+      {"&copy;&reg;&trade;", "\xC2\xA9\xC2\xAE\xE2\x84\xA2"},
+      {"&hellip;&mdash;&ndash;", "\xE2\x80\xA6\xE2\x80\x94\xE2\x80\x93"},
+      {"&laquo;&raquo;&yen;&middot;", "\xC2\xAB\xC2\xBB\xC2\xA5\xC2\xB7"},
+      {"&#65;&#x42;&#X43;&#0068", "ABCD"},  // the ";" is optional
+      {"&#12354;&#x1F600;", "\xE3\x81\x82\xF0\x9F\x98\x80"},
+      {"&#150;&#128;&#129;", "\xE2\x80\x93\xE2\x82\xAC\xC2\x81"},
+      {"&#0;&#xD800;&#x110000;&#99999999999999;",
+       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      // Not references: kept as written.
+      {"?a=1&copy=2&b", "?a=1&copy=2&b"},
+      {"&unknown; & &; &#; &#x; &amp", "&unknown; & &; &#; &#x; &amp"},
+      {"trailing &", "trailing &"},
+      {"\xE8\xA1\xA8&amp;\xE7\xA4\xBA", "\xE8\xA1\xA8&\xE7\xA4\xBA"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.out, decodeReferences(c.in)) << c.in;
+  }
+}
+
+TEST(PageText, ConvertsDecodesAndCollapsesBlanks) {
+  std::string text;
+  std::string error;
+  // "  速報 &amp;\r\n\t 号外  " in Shift_JIS.
+  ASSERT_TRUE(pageText("  \x91\xAC\x95\xF1 &amp;\r\n\t \x8D\x86\x8A\x4F  ",
+                       &text, &error));
+  EXPECT_EQ("\xE9\x80\x9F\xE5\xA0\xB1 & \xE5\x8F\xB7\xE5\xA4\x96", text);
+  // A reference that makes a blank is collapsed with its neighbours.
+  ASSERT_TRUE(pageText("a &#10; b&#32;", &text, &error));
+  EXPECT_EQ("a b", text);
+  ASSERT_TRUE(pageText(" \t\r\n", &text, &error));
+  EXPECT_EQ("", text);
+  // 表 (0x95 0x5C): the trail byte "\" is a character's, not a backslash.
+  ASSERT_TRUE(pageText("\x95\x5C", &text, &error));
+  EXPECT_EQ("\xE8\xA1\xA8", text);
+}
+
+TEST(Utf8, ReadsWellFormedSequencesAndReplacesEveryBadByte) {
+  auto codePoints = [](const std::string& text) {
+    std::vector<uint32_t> out;
+    std::size_t at = 0;
+    while (at < text.size()) out.push_back(nextCodePoint(text, &at));
+    return out;
+  };
+  const uint32_t bad = kReplacementCharacter;
+  EXPECT_EQ((std::vector<uint32_t>{0x41, 0xE9, 0x8868, 0x1F600}),
+            codePoints("A\xC3\xA9\xE8\xA1\xA8\xF0\x9F\x98\x80"));
+  // A stray trail byte, an overlong "/", a surrogate, a value past U+10FFFF,
+  // a cut sequence: each byte that starts nothing counts once.
+  EXPECT_EQ((std::vector<uint32_t>{bad, bad, bad, 0x41}),
+            codePoints("\x80\xC0\xAF"
+                       "A"));
+  EXPECT_EQ((std::vector<uint32_t>{bad, bad, bad}), codePoints("\xED\xA0\x80"));
+  EXPECT_EQ((std::vector<uint32_t>{bad, bad, bad, bad}),
+            codePoints("\xF4\x90\x80\x80"));
+  EXPECT_EQ((std::vector<uint32_t>{bad, bad}), codePoints("\xE8\xA1"));
+  EXPECT_TRUE(isValidUtf8("A\xEF\xBF\xBD\xE8\xA1\xA8"));
+  EXPECT_FALSE(isValidUtf8("A\xE8\xA1"));
+  EXPECT_FALSE(isValidUtf8("\xFF"));
+  std::string out;
+  for (uint32_t c : {0x41u, 0xE9u, 0x8868u, 0x1F600u}) appendUtf8(c, &out);
+  EXPECT_EQ("A\xC3\xA9\xE8\xA1\xA8\xF0\x9F\x98\x80", out);
+}
+
+TEST(UrlReference, MakesAnHrefWhatABrowserFollows) {
+  const Case cases[] = {
+      {"/news/a.html", "/news/a.html"},
+      {"  \t\n/news/a.html \r\n", "/news/a.html"},
+      {"/ne\nws/\ta.html", "/news/a.html"},
+      {"a b", "a%20b"},
+      {"/\xE8\xA1\xA8?q=\xE8\xA1\xA8", "/%E8%A1%A8?q=%E8%A1%A8"},
+      {"/a?x=\"<>`{|}^", "/a?x=%22%3C%3E%60%7B%7C%7D%5E"},
+      {"..\\b\\c?d\\e", "../b/c?d%5Ce"},
+      {"/a#b#c", "/a#b%23c"},
+      {"/a%20b%zz%4", "/a%20b%25zz%254"},
+      {"?id=5&page=2", "?id=5&page=2"},
+      {"javascript:alert(1)", "javascript:alert(1)"},
+      {"", ""},
+      {"a\x01"
+       "b",
+       ""},
+      {"a\x7F", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string reference = urlReference(c.in);
+    EXPECT_EQ(c.out, reference) << c.in;
+    if (!reference.empty()) {
+      EXPECT_TRUE(isUrlText(reference)) << reference;
+    }
+  }
+  EXPECT_EQ("", urlReference(std::string(kMostUrlBytes + 1, 'a')));
+  EXPECT_EQ(std::string(kMostUrlBytes, 'a'),
+            urlReference(std::string(kMostUrlBytes, 'a')));
+}
+
+}  // namespace
+}  // namespace vantoki

@@ -1,0 +1,47 @@
+#include "host/protocol/answer.h"
+
+#include <cstring>
+
+#include "plugin/answer_texts.h"
+
+namespace vantoki {
+
+Answer readAnswer(const char* bytes, std::size_t count) {
+  Answer answer;
+  answer.bytes.assign(bytes, count);
+  if (answer.bytes == notFoundMessage) {
+    answer.kind = AnswerKind::kNotFound;
+  } else if (answer.bytes.compare(0, std::strlen(parseFailedLead),
+                                  parseFailedLead) == 0) {
+    // Whatever the contact address of the plug-in's build.
+    answer.kind = AnswerKind::kParseFailed;
+  }
+  std::size_t at = 0;
+  while (at < count) {
+    std::size_t end = answer.bytes.find(lineEnd, at);
+    if (end == std::string::npos) end = count;
+    answer.lines.push_back(answer.bytes.substr(at, end - at));
+    at = end + std::strlen(lineEnd);
+  }
+  return answer;
+}
+
+ExitStatus statusOf(AnswerKind kind) {
+  switch (kind) {
+    case AnswerKind::kHeadlines: return ExitStatus::kHeadlines;
+    case AnswerKind::kNotFound: return ExitStatus::kNotFound;
+    case AnswerKind::kParseFailed: return ExitStatus::kParseFailed;
+  }
+  return ExitStatus::kPluginFailed;
+}
+
+std::string lineText(AnswerKind kind, const std::string& line) {
+  const std::size_t bullet = std::strlen(headlineBullet);
+  if (kind == AnswerKind::kHeadlines &&
+      line.compare(0, bullet, headlineBullet) == 0) {
+    return line.substr(bullet);
+  }
+  return line;
+}
+
+}  // namespace vantoki

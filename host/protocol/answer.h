@@ -1,0 +1,39 @@
+// What the plug-in answered for one page: which of its three kinds, and its
+// lines.
+#ifndef VANTOKI_HOST_PROTOCOL_ANSWER_H_
+#define VANTOKI_HOST_PROTOCOL_ANSWER_H_
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "host/exit_status.h"
+
+namespace vantoki {
+
+enum class AnswerKind {
+  kHeadlines,    // one line per headline
+  kNotFound,     // the not-found message: the page file did not open
+  kParseFailed,  // the parse-failure message: the page gave no headline
+};
+
+struct Answer {
+  AnswerKind kind = AnswerKind::kHeadlines;
+  std::string bytes;               // exactly as answered (Shift_JIS)
+  std::vector<std::string> lines;  // each without its CR LF
+};
+
+// Reads count answer bytes: tells the messages from headlines and splits
+// the lines at CR LF (a last line without one is a line too).
+Answer readAnswer(const char* bytes, std::size_t count);
+
+// The page status that an answer of this kind gives.
+ExitStatus statusOf(AnswerKind kind);
+
+// The text of one of the answer's lines: a headline without its bullet, a
+// message's line as it is.
+std::string lineText(AnswerKind kind, const std::string& line);
+
+}  // namespace vantoki
+
+#endif  // VANTOKI_HOST_PROTOCOL_ANSWER_H_

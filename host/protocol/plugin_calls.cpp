@@ -1,0 +1,38 @@
+#include "host/protocol/plugin_calls.h"
+
+#include <cstdint>
+
+#include "host/protocol/plugin_blocks.h"
+#include "plugin/answer_texts.h"
+
+namespace vantoki {
+
+bool askPlugin(const PluginLibrary& plugin, const std::string& path,
+               Answer* answer, std::string* failure) {
+  int32_t count = static_cast<int32_t>(path.size());
+  HGLOBAL block = newHostBlock(path.data(), path.size());
+  if (block == nullptr) {
+    *failure = "out of memory";
+    return false;
+  }
+  std::string bytes;
+  HGLOBAL reply = plugin.execute(block, &count);
+  if (!takeAnswer(reply, count, &bytes, failure)) return false;
+  *answer = readAnswer(bytes.data(), bytes.size());
+  return true;
+}
+
+VersionCheck checkVersion(const PluginLibrary& plugin, std::string* detail) {
+  int32_t count = 0;
+  std::string bytes;
+  std::string why;
+  HGLOBAL answer = plugin.getversion(&count);
+  if (!takeAnswer(answer, count, &bytes, &why)) {
+    *detail = why;
+    return VersionCheck::kBrokeBlocks;
+  }
+  *detail = bytes;
+  return bytes == versionText ? VersionCheck::kOurs : VersionCheck::kOther;
+}
+
+}  // namespace vantoki

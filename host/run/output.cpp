@@ -1,0 +1,148 @@
+#include "host/run/output.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "host/display_text.h"
+#include "host/system/host_platform.h"
+#include "host/url_text.h"
+
+namespace vantoki {
+namespace {
+
+// A page status as --json names it.
+const char* statusName(ExitStatus status) {
+  switch (status) {
+    case ExitStatus::kHeadlines: return "headlines";
+    case ExitStatus::kNotFound: return "not-found";
+    case ExitStatus::kParseFailed: return "parse-failed";
+    case ExitStatus::kDownloadFailed: return "download-failed";
+    case ExitStatus::kSaveFailed: return "save-failed";
+    case ExitStatus::kPluginFailed:
+    case ExitStatus::kUsage:
+    case ExitStatus::kStateUnusable:
+    case ExitStatus::kNotWritten:
+    case ExitStatus::kOutputFailed:
+    case ExitStatus::kStateBusy: break;
+  }
+  return "plugin-failed";
+}
+
+// Shift_JIS text as UTF-8; a conversion that fails is said on stderr.
+std::string utf8(const std::string& text) {
+  char* converted = nullptr;
+  std::size_t size = 0;
+  const Conversion status =
+      shiftJisToUtf8(text.data(), text.size(), &converted, &size);
+  if (status != Conversion::kDone) {
+    std::fprintf(stderr,
+                 "vantoki-host: cannot convert the answer to UTF-8: %s\n",
+                 conversionFailure(status));
+    return std::string();
+  }
+  std::string out(converted, size);
+  std::free(converted);
+  return out;
+}
+
+nlohmann::json texts(AnswerKind kind, const std::vector<std::string>& lines) {
+  nlohmann::json array = nlohmann::json::array();
+  for (const std::string& line : lines) {
+    array.push_back(utf8(lineText(kind, line)));
+  }
+  return array;
+}
+
+}  // namespace
+
+Output::Output(Format format, bool headings)
+    : format_(format), headings_(headings) {}
+
+void Output::write(const std::string& bytes) {
+  if (failed()) return;
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
+    error_ = standardOutputError();
+  }
+}
+
+void Output::heading(const std::string& page) {
+  if (!headings_) return;
+  write((first_ ? "" : "\n") + ("==> " + displayedPage(page) + " <==\n"));
+  first_ = false;
+}
+
+void Output::report(const PageReport& report) {
+  if (format_ == Format::kAtom) return;
+  if (format_ == Format::kJson) {
+    reportJson(report);
+  } else if (!report.shown.empty()) {
+    heading(report.page);
+    reportLines(report.shown);
+  }
+  flush();
+}
+
+void Output::feed(const std::string& document) {
+  write(document);
+  flush();
+}
+
+// Each round's lines show at once, and a failed write is seen at once.
+void Output::flush() {
+  if (failed()) return;
+  errno = 0;
+  if (std::fflush(stdout) != 0) error_ = standardOutputError();
+}
+
+void Output::reportJson(const PageReport& report) {
+  nlohmann::json object;
+  object["page"] = redactedUrl(argumentToUtf8(report.page));
+  object["round"] = report.round;
+  object["status"] = statusName(report.status);
+  const AnswerKind kind =
+      report.answer != nullptr ? report.answer->kind : AnswerKind::kHeadlines;
+  object["headlines"] = report.answer != nullptr
+                            ? texts(kind, report.answer->lines)
+                            : nlohmann::json::array();
+  object["new"] = texts(kind, report.shown);
+  if (report.web) {
+    object["http_status"] = report.httpStatus != 0
+                                ? nlohmann::json(report.httpStatus)
+                                : nlohmann::json(nullptr);
+  }
+  if (!report.error.empty()) object["error"] = report.error;
+  object["fetched"] = report.fetched;
+  if (report.remembered) {
+    nlohmann::json times = nlohmann::json::array();
+    for (const std::string& time : report.firstSeen) {
+      times.push_back(time.empty() ? nlohmann::json(nullptr)
+                                   : nlohmann::json(time));
+    }
+    object["first_seen"] = times;
+  }
+  // JSON escapes every control; bytes that are no UTF-8 (in a page's name)
+  // are replaced, not refused.
+  write(object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+        "\n");
+}
+
+void Output::reportLines(const std::vector<std::string>& shown) {
+  std::string bytes;
+  if (format_ == Format::kRaw) {
+    for (const std::string& line : shown) bytes += line + "\r\n";
+    write(bytes);
+    return;
+  }
+  // UTF-8 with the line ends of the terminal, and nothing of the page's
+  // that a terminal would take for a control.
+  for (const std::string& line : shown) {
+    bytes += terminalText(utf8(line)) + "\n";
+  }
+  write(bytes);
+}
+
+}  // namespace vantoki

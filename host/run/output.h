@@ -1,0 +1,81 @@
+// Output: what the host prints for each page in each round, as UTF-8 text
+// with every control escaped (host/display_text.h), as the plug-in's exact
+// bytes for a pipe or a file (--raw), or as one JSON object per line
+// (--json); or, for --atom, the round's feed as a whole; and whether
+// printing failed. Pages show with their URLs' passwords left out.
+#ifndef VANTOKI_HOST_RUN_OUTPUT_H_
+#define VANTOKI_HOST_RUN_OUTPUT_H_
+
+#include <string>
+#include <vector>
+
+#include "host/exit_status.h"
+#include "host/protocol/answer.h"
+
+namespace vantoki {
+
+enum class Format {
+  kText,
+  kRaw,
+  kJson,
+  kAtom  // nothing per page: the round's feed (feed) instead
+};
+
+// What a round found for one page.
+struct PageReport {
+  std::string page;  // the argument, as given
+  int round = 1;
+  ExitStatus status = ExitStatus::kHeadlines;  // one of the page statuses
+  // The plug-in's answer in effect: this round's, or the last one when the
+  // page did not change or could not be downloaded. Null when none.
+  const Answer* answer = nullptr;
+  // The answer's lines to show in this round: all of them the first time
+  // and when the kind of answer changes, else the headlines that the last
+  // answer did not hold.
+  std::vector<std::string> shown;
+  bool web = false;     // the page is a URL
+  long httpStatus = 0;  // its last HTTP status, 0 when none came
+  std::string error;    // a download's or the plug-in's failure
+  std::string fetched;  // when this round fetched (or read) it: UTC
+  // With a state file: for each line of the answer in effect, when the
+  // state first saw it (empty: a message's line, or not seen).
+  bool remembered = false;
+  std::vector<std::string> firstSeen;
+};
+
+class Output {
+ public:
+  // headings: print "==> page <==" before each page that shows lines.
+  Output(Format format, bool headings);
+
+  Format format() const { return format_; }
+
+  // Prints the report: in text and raw form only its shown lines (nothing
+  // when there are none); in JSON form one object, always; in Atom form
+  // nothing.
+  void report(const PageReport& report);
+
+  // Prints a feed document, as it is.
+  void feed(const std::string& document);
+
+  // Whether a write to standard output has failed, and its error (an errno
+  // value; 0 while none failed).
+  bool failed() const { return error_ != 0; }
+  int error() const { return error_; }
+
+ private:
+  void reportJson(const PageReport& report);
+  void reportLines(const std::vector<std::string>& shown);
+  void write(const std::string& bytes);
+  void flush();
+  void heading(const std::string& page);
+
+  Format format_;
+  bool headings_;
+  bool first_ = true;
+  int error_ = 0;
+};
+
+}  // namespace vantoki
+
+#endif  // VANTOKI_HOST_RUN_OUTPUT_H_

@@ -1,0 +1,92 @@
+// Downloading a page: a URL fetched into a file over HttpClient, following
+// at most kMostRedirects redirects, across http and https only (never from
+// https back to http), within one time bound and one size bound, and never
+// two requests for one URL within kLeastRequestGapSeconds. The bounds, the
+// file and every decision about the bytes and the server's words (which
+// redirect to follow, which validators to keep, how a failure is said) are
+// made here, once, whatever the HTTP backend.
+#ifndef VANTOKI_HOST_WEB_DOWNLOAD_H_
+#define VANTOKI_HOST_WEB_DOWNLOAD_H_
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "host/system/http_client.h"
+#include "host/web/validators.h"
+
+namespace vantoki {
+
+constexpr int kMostRedirects = 5;
+constexpr double kDefaultTimeoutSeconds = 30;
+constexpr uint64_t kDefaultMaxBytes = 64ull << 20;  // 64 MiB
+// The least time from one request for a URL to the next, whatever the
+// options say: a politeness floor.
+constexpr double kLeastRequestGapSeconds = 1;
+// The longest redirect target that is followed.
+constexpr std::size_t kMostRedirectUrlBytes = 8192;
+
+struct DownloadSettings {
+  double timeoutSeconds = kDefaultTimeoutSeconds;  // the whole download
+  uint64_t maxBytes = kDefaultMaxBytes;            // a larger body is abandoned
+  std::string userAgent;
+  std::string caFile;  // PEM certificates trusted besides the system's
+};
+
+// Keeps two requests for one URL at least kLeastRequestGapSeconds apart,
+// over all the rounds and redirects of a run, also when downloads run side
+// by side: one pacer serves every thread. It remembers only the URLs asked
+// for within the last gap, so it stays small however long a run polls and
+// wherever servers redirect it.
+class RequestPacer {
+ public:
+  // pause waits seconds and answers false when an interrupt cut it short;
+  // several threads may pause at once.
+  explicit RequestPacer(bool (*pause)(double seconds)) : pause_(pause) {}
+
+  // Waits until url may be asked for, and counts it as asked for then:
+  // the turns that threads take for one URL, in the order they ask, are
+  // each at least the gap after the last. False when the wait was
+  // interrupted.
+  bool waitTurn(const std::string& url);
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  bool (*pause_)(double seconds);
+  std::mutex mutex_;                                // guards asked_
+  std::map<std::string, Clock::time_point> asked_;  // each URL's last turn
+};
+
+enum class Fetch {
+  kPage,         // a 200 response: its body is in the file
+  kNotModified,  // a 304 response to a conditional request
+  kFailed,       // anything else but an interrupt
+  kInterrupted,  // stop answered true
+};
+
+struct DownloadResult {
+  Fetch outcome = Fetch::kFailed;
+  long status = 0;      // the last HTTP status, 0 when none came
+  std::string failure;  // what failed, one phrase fit for a terminal
+  // For kPage: the URL that gave the page (after the redirects), and its
+  // validators, the well-formed ones alone.
+  std::string url;
+  Validators validators;
+};
+
+// Downloads url into out. A request is conditional when it goes to the URL
+// that previous came from. stop is asked at least every second.
+DownloadResult downloadPage(HttpClient* client, RequestPacer* pacer,
+                            const std::string& url,
+                            const DownloadSettings& settings,
+                            const Validators& previous, std::FILE* out,
+                            const std::function<bool()>& stop);
+
+}  // namespace vantoki
+
+#endif  // VANTOKI_HOST_WEB_DOWNLOAD_H_

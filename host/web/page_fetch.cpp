@@ -1,0 +1,118 @@
+#include "host/web/page_fetch.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "host/system/interrupts.h"
+#include "host/system/utc_clock.h"
+
+namespace vantoki {
+namespace {
+
+// Copies standard input into out; false with *error when reading or
+// writing fails or an interrupt comes.
+bool copyInto(std::FILE* out, std::string* error) {
+  char chunk[65536];
+  for (;;) {
+    if (interrupted()) {
+      *error = "interrupted";
+      return false;
+    }
+    errno = 0;
+    const std::size_t n = std::fread(chunk, 1, sizeof chunk, stdin);
+    const int readError = errno;
+    errno = 0;
+    if (n > 0 && std::fwrite(chunk, 1, n, out) != n) {
+      *error = std::string("cannot write the temporary file: ") +
+               std::strerror(errno != 0 ? errno : EIO);
+      return false;
+    }
+    if (n < sizeof chunk) {
+      if (!std::ferror(stdin)) return true;
+      *error = std::string("cannot read standard input: ") +
+               std::strerror(readError != 0 ? readError : EIO);
+      return false;
+    }
+  }
+}
+
+// Closes the temporary file that holds the whole page, so that the
+// plug-in may read it: kReady, or kNotSaved when its last bytes could not
+// be written.
+void finishFile(PageFile* file) {
+  file->kind = PageFile::Kind::kNotSaved;
+  if (!file->temporary.close(&file->failure)) return;
+  file->kind = PageFile::Kind::kReady;
+  file->path = file->temporary.path();
+}
+
+// What a download that brought no page came to.
+PageFile::Kind failedKind(const DownloadResult& download, std::FILE* out) {
+  switch (download.outcome) {
+    case Fetch::kInterrupted: return PageFile::Kind::kInterrupted;
+    case Fetch::kNotModified: return PageFile::Kind::kNotModified;
+    case Fetch::kPage:
+    case Fetch::kFailed: break;
+  }
+  // A failed write leaves the file's error flag set: the page came, but
+  // could not be kept.
+  return std::ferror(out) != 0 ? PageFile::Kind::kNotSaved
+                               : PageFile::Kind::kFailed;
+}
+
+}  // namespace
+
+PageFile pageFileAt(const std::string& path) {
+  PageFile file;
+  file.path = path;
+  file.fetched = utcNow();
+  return file;
+}
+
+PageFile copyStandardInput() {
+  PageFile file;
+  // The temporary file, standard input and the file's last bytes are the
+  // host's own: when one of them fails, the page could not be saved.
+  file.kind = PageFile::Kind::kNotSaved;
+  if (file.temporary.create(&file.failure) &&
+      copyInto(file.temporary.file(), &file.failure)) {
+    finishFile(&file);
+  } else if (interrupted()) {
+    file.kind = PageFile::Kind::kInterrupted;
+  }
+  file.fetched = utcNow();
+  return file;
+}
+
+PageFile downloadToFile(HttpClient* client, RequestPacer* pacer,
+                        const std::string& url,
+                        const DownloadSettings& settings,
+                        const Validators& validators,
+                        const std::function<bool()>& stop) {
+  PageFile file;
+  file.fetched = utcNow();
+  file.kind = PageFile::Kind::kInterrupted;
+  if (stop()) return file;
+  file.kind = PageFile::Kind::kNotSaved;
+  if (!file.temporary.create(&file.failure)) return file;
+  file.kind = PageFile::Kind::kFailed;
+  if (!client->ready(&file.failure)) return file;
+  const DownloadResult download = downloadPage(
+      client, pacer, url, settings, validators, file.temporary.file(), stop);
+  file.fetched = utcNow();
+  file.httpStatus = download.status;
+  file.failure = download.failure;
+  // An interrupt may also show as a failed transfer.
+  if (download.outcome == Fetch::kPage && !stop()) {
+    file.validators = download.validators;
+    file.address = download.url;
+    finishFile(&file);
+  } else {
+    file.kind = stop() ? PageFile::Kind::kInterrupted
+                       : failedKind(download, file.temporary.file());
+  }
+  return file;
+}
+
+}  // namespace vantoki

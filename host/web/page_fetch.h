@@ -1,0 +1,56 @@
+// Making a page a file for the plug-in: a URL downloaded, or standard input
+// copied, into a private temporary file (host/web/temporary_page.h), or a page
+// file taken as it is; and what came of it when it could not be.
+#ifndef VANTOKI_HOST_WEB_PAGE_FETCH_H_
+#define VANTOKI_HOST_WEB_PAGE_FETCH_H_
+
+#include <functional>
+#include <string>
+
+#include "host/system/http_client.h"
+#include "host/web/download.h"
+#include "host/web/temporary_page.h"
+#include "host/web/validators.h"
+
+namespace vantoki {
+
+// A page made a file for the plug-in, or why it could not be.
+struct PageFile {
+  enum class Kind {
+    kReady,        // path names the page's bytes
+    kFailed,       // failure says why the download failed
+    kNotSaved,     // failure says why the page could not be kept in a file
+    kNotModified,  // the server says the last page is unchanged
+    kInterrupted,  // an interrupt came (or the download was called off)
+  };
+  Kind kind = Kind::kReady;
+  std::string path;
+  std::string failure;
+  long httpStatus = 0;      // the last HTTP status of a download, 0 if none
+  Validators validators;    // a downloaded page's
+  std::string address;      // the URL that gave a downloaded page (after the
+                            // redirects), as it was asked for
+  std::string fetched;      // when the fetch ended: UTC, as utcNow gives it
+  TemporaryPage temporary;  // holds a downloaded or copied page
+};
+
+// The page file at path, as it is.
+PageFile pageFileAt(const std::string& path);
+
+// Standard input, copied into a temporary file. Asks interrupted() between
+// its reads.
+PageFile copyStandardInput();
+
+// The page at url, downloaded into a temporary file with downloadPage
+// (host/web/download.h): conditional when validators came from url. stop is
+// asked before the download starts and at least every second while it
+// runs; when it answers true the page is kInterrupted.
+PageFile downloadToFile(HttpClient* client, RequestPacer* pacer,
+                        const std::string& url,
+                        const DownloadSettings& settings,
+                        const Validators& validators,
+                        const std::function<bool()>& stop);
+
+}  // namespace vantoki
+
+#endif  // VANTOKI_HOST_WEB_PAGE_FETCH_H_

@@ -1,0 +1,54 @@
+#include "host/web/temporary_page.h"
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "host/system/private_file.h"
+
+namespace vantoki {
+
+TemporaryPage::~TemporaryPage() { release(); }
+
+TemporaryPage::TemporaryPage(TemporaryPage&& other) noexcept
+    : file_(std::exchange(other.file_, nullptr)),
+      path_(std::move(other.path_)) {
+  other.path_.clear();
+}
+
+TemporaryPage& TemporaryPage::operator=(TemporaryPage&& other) noexcept {
+  if (this != &other) {
+    release();
+    file_ = std::exchange(other.file_, nullptr);
+    path_ = std::move(other.path_);
+    other.path_.clear();
+  }
+  return *this;
+}
+
+void TemporaryPage::release() {
+  if (file_ != nullptr) std::fclose(file_);
+  if (!path_.empty()) removeFile(path_);
+  file_ = nullptr;
+  path_.clear();
+}
+
+bool TemporaryPage::create(std::string* error) {
+  release();
+  file_ = createPrivateFile(&path_, error);
+  return file_ != nullptr;
+}
+
+bool TemporaryPage::close(std::string* error) {
+  const bool written = std::ferror(file_) == 0;
+  errno = 0;
+  const bool closed = std::fclose(file_) == 0;
+  const int closeError = errno;
+  file_ = nullptr;
+  if (written && closed) return true;
+  *error = std::string("cannot write the temporary file: ") +
+           std::strerror(!closed && closeError != 0 ? closeError : EIO);
+  return false;
+}
+
+}  // namespace vantoki

@@ -1,0 +1,44 @@
+// TemporaryPage: a private temporary file that holds one page for the
+// plug-in (see host/system/private_file.h), removed when the object ends:
+// after the call, and on every way out of it.
+#ifndef VANTOKI_HOST_WEB_TEMPORARY_PAGE_H_
+#define VANTOKI_HOST_WEB_TEMPORARY_PAGE_H_
+
+#include <cstdio>
+#include <string>
+
+namespace vantoki {
+
+class TemporaryPage {
+ public:
+  TemporaryPage() = default;
+  // Closes the file if it is open, and removes it.
+  ~TemporaryPage();
+
+  TemporaryPage(TemporaryPage&& other) noexcept;
+  TemporaryPage& operator=(TemporaryPage&& other) noexcept;
+  TemporaryPage(const TemporaryPage&) = delete;
+  TemporaryPage& operator=(const TemporaryPage&) = delete;
+
+  // Creates the file, open for writing. False with *error when it cannot.
+  bool create(std::string* error);
+
+  // The file open for writing (null before create and after close), and
+  // its path (empty before create).
+  std::FILE* file() const { return file_; }
+  const std::string& path() const { return path_; }
+
+  // Closes the file, so the plug-in may open it. False with *error when
+  // its bytes could not all be written.
+  bool close(std::string* error);
+
+ private:
+  void release();
+
+  std::FILE* file_ = nullptr;
+  std::string path_;
+};
+
+}  // namespace vantoki
+
+#endif  // VANTOKI_HOST_WEB_TEMPORARY_PAGE_H_

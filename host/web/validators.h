@@ -1,0 +1,46 @@
+// The validators of a page: what a later request for the same URL sends
+// (If-None-Match, If-Modified-Since) to learn whether the page changed.
+// They are taken only from the header block of a 200 response, only when
+// well formed, and sent only to the URL whose response gave them, so a
+// server cannot make the host send it (or another server) bytes of its
+// choosing.
+#ifndef VANTOKI_HOST_WEB_VALIDATORS_H_
+#define VANTOKI_HOST_WEB_VALIDATORS_H_
+
+#include <cstddef>
+#include <string>
+
+namespace vantoki {
+
+// The longest ETag the host keeps; a longer one is dropped.
+constexpr std::size_t kMostEtagBytes = 256;
+
+struct Validators {
+  std::string url;           // the URL whose response gave them
+  std::string etag;          // sent as If-None-Match, when not empty
+  std::string lastModified;  // sent as If-Modified-Since, when not empty
+
+  // Whether a request for url asks conditionally: it is the URL they came
+  // from, and one of them is kept.
+  bool applyTo(const std::string& requestUrl) const {
+    return requestUrl == url && (!etag.empty() || !lastModified.empty());
+  }
+};
+
+// Whether text is an entity tag as HTTP writes it: an optional "W/", then
+// a quoted string of printable ASCII (no quote, no blank, no control)
+// inside double quotes; at most kMostEtagBytes long.
+bool isWellFormedEtag(const std::string& text);
+
+// Whether text is an HTTP date in its one preferred form (IMF-fixdate),
+// "Sun, 06 Nov 1994 08:49:37 GMT", with real days, months and times.
+bool isHttpDate(const std::string& text);
+
+// The validators of a 200 response for url: its ETag and Last-Modified as
+// they came, each kept only when well formed.
+Validators validatorsOf(const std::string& url, const std::string& etag,
+                        const std::string& lastModified);
+
+}  // namespace vantoki
+
+#endif  // VANTOKI_HOST_WEB_VALIDATORS_H_
