@@ -1,5 +1,7 @@
 #include "host/page/encoding_guess.h"
 
+#include "host/utf8.h"
+
 namespace vantoki {
 namespace {
 
@@ -7,40 +9,18 @@ bool between(unsigned char byte, unsigned char low, unsigned char high) {
   return byte >= low && byte <= high;
 }
 
-// Whether the bytes are UTF-8 (shortest forms, no surrogates, at most
-// U+10FFFF), and *wide whether a character beyond ASCII is among them.
+// Whether the bytes are UTF-8 (a character cut off by the end counts), and
+// *wide whether a character beyond ASCII is among them.
 bool isUtf8(const unsigned char* bytes, std::size_t count, bool* wide) {
   *wide = false;
   for (std::size_t i = 0; i < count;) {
-    const unsigned char b = bytes[i];
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
     std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (between(b, 0xC2, 0xDF)) {
-      length = 2;
-    } else if (between(b, 0xE0, 0xEF)) {
-      length = 3;
-      if (b == 0xE0) low = 0xA0;
-      if (b == 0xED) high = 0x9F;
-    } else if (between(b, 0xF0, 0xF4)) {
-      length = 4;
-      if (b == 0xF0) low = 0x90;
-      if (b == 0xF4) high = 0x8F;
-    } else {
-      return false;
+    switch (utf8Start(bytes + i, count - i, &length)) {
+      case Utf8Start::kBroken: return false;
+      case Utf8Start::kCut: return true;
+      case Utf8Start::kWhole: break;
     }
-    for (std::size_t k = 1; k < length; ++k) {
-      if (i + k >= count) return true;  // cut off by the end
-      const unsigned char next = bytes[i + k];
-      if (!between(next, k == 1 ? low : 0x80, k == 1 ? high : 0xBF)) {
-        return false;
-      }
-    }
-    *wide = true;
+    if (length > 1) *wide = true;
     i += length;
   }
   return true;

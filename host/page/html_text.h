@@ -12,23 +12,9 @@
 #include <cstdint>
 #include <string>
 
+#include "host/utf8.h"
+
 namespace vantoki {
-
-// The code point that stands for a character that cannot be told.
-constexpr uint32_t kReplacementCharacter = 0xFFFD;
-
-// The code point that starts at text[*at], moving *at past it. A byte that
-// starts no well-formed UTF-8 sequence (a stray trail byte, a cut or
-// overlong sequence, a surrogate, a value past U+10FFFF) gives
-// kReplacementCharacter and moves *at on by one. *at must be below
-// text.size().
-uint32_t nextCodePoint(const std::string& text, std::size_t* at);
-
-// Appends codePoint (at most U+10FFFF, no surrogate) to *out as UTF-8.
-void appendUtf8(uint32_t codePoint, std::string* out);
-
-// Whether text is well-formed UTF-8 throughout.
-bool isValidUtf8(const std::string& text);
 
 // text (UTF-8) with its character references decoded, as HTML reads them
 // in text and in attribute values alike:

@@ -59,33 +59,6 @@ TEST(PageText, ConvertsDecodesAndCollapsesBlanks) {
   EXPECT_EQ("\xE8\xA1\xA8", text);
 }
 
-TEST(Utf8, ReadsWellFormedSequencesAndReplacesEveryBadByte) {
-  auto codePoints = [](const std::string& text) {
-    std::vector<uint32_t> out;
-    std::size_t at = 0;
-    while (at < text.size()) out.push_back(nextCodePoint(text, &at));
-    return out;
-  };
-  const uint32_t bad = kReplacementCharacter;
-  EXPECT_EQ((std::vector<uint32_t>{0x41, 0xE9, 0x8868, 0x1F600}),
-            codePoints("A\xC3\xA9\xE8\xA1\xA8\xF0\x9F\x98\x80"));
-  // A stray trail byte, an overlong "/", a surrogate, a value past U+10FFFF,
-  // a cut sequence: each byte that starts nothing counts once.
-  EXPECT_EQ((std::vector<uint32_t>{bad, bad, bad, 0x41}),
-            codePoints("\x80\xC0\xAF"
-                       "A"));
-  EXPECT_EQ((std::vector<uint32_t>{bad, bad, bad}), codePoints("\xED\xA0\x80"));
-  EXPECT_EQ((std::vector<uint32_t>{bad, bad, bad, bad}),
-            codePoints("\xF4\x90\x80\x80"));
-  EXPECT_EQ((std::vector<uint32_t>{bad, bad}), codePoints("\xE8\xA1"));
-  EXPECT_TRUE(isValidUtf8("A\xEF\xBF\xBD\xE8\xA1\xA8"));
-  EXPECT_FALSE(isValidUtf8("A\xE8\xA1"));
-  EXPECT_FALSE(isValidUtf8("\xFF"));
-  std::string out;
-  for (uint32_t c : {0x41u, 0xE9u, 0x8868u, 0x1F600u}) appendUtf8(c, &out);
-  EXPECT_EQ("A\xC3\xA9\xE8\xA1\xA8\xF0\x9F\x98\x80", out);
-}
-
 TEST(UrlReference, MakesAnHrefWhatABrowserFollows) {
   const Case cases[] = {
       {"/news/a.html", "/news/a.html"},
