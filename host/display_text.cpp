@@ -55,6 +55,12 @@ std::string serverText(const std::string& text) {
          std::to_string(text.size()) + " bytes)";
 }
 
+std::string secondsText(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.15g", seconds);
+  return text;
+}
+
 std::string displayedPage(const std::string& page) {
   return terminalText(redactedUrl(argumentToUtf8(page)));
 }

@@ -31,6 +31,10 @@ std::string terminalText(const std::string& text);
 // at a character's start), then "... (N bytes)" when it is longer, escaped.
 std::string serverText(const std::string& text);
 
+// A number of seconds as the host writes it everywhere (the usage text,
+// messages): the shortest decimal that holds it to 15 digits, "30", "0.5".
+std::string secondsText(double seconds);
+
 // A page as messages and headings show it: the command line's text in
 // UTF-8 (see argumentToUtf8), a URL's password redacted, escaped.
 std::string displayedPage(const std::string& page);

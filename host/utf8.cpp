@@ -1,5 +1,9 @@
 #include "host/utf8.h"
 
+#include <cstdlib>
+
+#include "host/system/host_platform.h"
+
 namespace vantoki {
 
 Utf8Start utf8Start(const unsigned char* bytes, std::size_t left,
@@ -88,6 +92,21 @@ bool isValidUtf8(const std::string& text) {
     if (length == 0) return false;
     at += length;
   }
+  return true;
+}
+
+bool toUtf8(const std::string& bytes, std::string* text, std::string* error) {
+  text->clear();
+  char* utf8 = nullptr;
+  std::size_t size = 0;
+  const Conversion status =
+      shiftJisToUtf8(bytes.data(), bytes.size(), &utf8, &size);
+  if (status != Conversion::kDone) {
+    *error = conversionFailure(status);
+    return false;
+  }
+  text->assign(utf8, size);
+  std::free(utf8);
   return true;
 }
 

@@ -1,6 +1,7 @@
 // UTF-8, the host's one text encoding inside: telling a well-formed
-// character, decoding one, writing one. Well-formed means the shortest
-// form, no surrogate (U+D800 to U+DFFF) and nothing past U+10FFFF.
+// character, decoding one, writing one, and turning Shift_JIS into it.
+// Well-formed means the shortest form, no surrogate (U+D800 to U+DFFF) and
+// nothing past U+10FFFF.
 #ifndef VANTOKI_HOST_UTF8_H_
 #define VANTOKI_HOST_UTF8_H_
 
@@ -40,6 +41,12 @@ void appendUtf8(uint32_t codePoint, std::string* out);
 
 // Whether text is well-formed UTF-8 throughout.
 bool isValidUtf8(const std::string& text);
+
+// Shift_JIS bytes (a page, an answer) as UTF-8 text, every byte accounted for
+// (bytes that start no character become U+FFFD). Answers false, with *text
+// empty and one phrase in *error, when the system's converter fails (see
+// shiftJisToUtf8 in host/system/host_platform.h).
+bool toUtf8(const std::string& bytes, std::string* text, std::string* error);
 
 }  // namespace vantoki
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "host/files.h"
 #include "host/system/host_platform.h"
 #include "plugin/settings_step.h"
 #include "text/text_string.h"
@@ -9,17 +10,11 @@
 namespace vantoki {
 namespace {
 
-bool canRead(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  std::fclose(file);
-  return true;
-}
-
 // Whether folder holds the settings file, at the path load reads.
 bool holdsSettings(const std::string& folder) {
   TextString path;
-  return settingsFilePath(folder.c_str(), &path) && canRead(path.text());
+  return settingsFilePath(folder.c_str(), &path) &&
+         opensForReading(path.text());
 }
 
 // folder joined with a relative path whose leading "../" steps go up, so
@@ -46,11 +41,11 @@ bool findPlugin(const std::string& option, std::string* path,
     return false;
   }
   *path = folder + kPathSeparator + kPluginFileName;
-  if (kInstalledPluginFolder[0] == '\0' || canRead(*path)) return true;
+  if (kInstalledPluginFolder[0] == '\0' || opensForReading(*path)) return true;
   const std::string installed = joinRelative(folder, kInstalledPluginFolder) +
                                 kPathSeparator + kPluginFileName;
   // Where neither is, the one beside the host is the one to name.
-  if (canRead(installed)) *path = installed;
+  if (opensForReading(installed)) *path = installed;
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "host/cli/pages_file.h"
+#include "host/display_text.h"
 #include "host/exit_status.h"
 #include "host/follow/state_file.h"
 #include "host/system/host_platform.h"
@@ -54,18 +55,11 @@ struct OptionRow {
   std::string (*byDefault)();  // the default the usage text shows, or null
 };
 
-// A number of seconds as the usage text writes it: 30, 0.5, 1000000000.
-std::string decimal(double seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.15g", seconds);
-  return text;
-}
-
-std::string defaultTimeout() { return decimal(kDefaultTimeoutSeconds); }
+std::string defaultTimeout() { return secondsText(kDefaultTimeoutSeconds); }
 
 std::string defaultMaxBytes() { return std::to_string(kDefaultMaxBytes); }
 
-std::string stateWait() { return decimal(kStateWaitSeconds) + " seconds"; }
+std::string stateWait() { return secondsText(kStateWaitSeconds) + " seconds"; }
 
 const OptionRow kOptions[] = {
     {"plugin", 0, Kind::kText, "PATH",
@@ -221,7 +215,7 @@ Reading readNumber(const std::string& text, unsigned long long most,
 // write it.
 std::string mostOf(Kind kind) {
   switch (kind) {
-    case Kind::kSeconds: return decimal(kMostSeconds);
+    case Kind::kSeconds: return secondsText(kMostSeconds);
     case Kind::kCount: return std::to_string(kMostCount);
     case Kind::kBytes: return std::to_string(kMostBytes);
     case Kind::kFlag:

@@ -4,38 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/files.h"
 #include "host/url_text.h"
 
 namespace vantoki {
 namespace {
-
-// The file's bytes into *bytes; false with *why when they cannot be read
-// or are too many.
-bool readWhole(const std::string& path, std::string* bytes, std::string* why) {
-  errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    *why = std::strerror(errno != 0 ? errno : ENOENT);
-    return false;
-  }
-  char chunk[65536];
-  std::size_t n = 0;
-  while (bytes->size() <= kMostPagesFileBytes &&
-         (n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-    bytes->append(chunk, n);
-  }
-  const int error = std::ferror(file) != 0 ? (errno != 0 ? errno : EIO) : 0;
-  std::fclose(file);
-  if (error != 0) {
-    *why = std::strerror(error);
-    return false;
-  }
-  if (bytes->size() > kMostPagesFileBytes) {
-    *why = "larger than " + std::to_string(kMostPagesFileBytes) + " bytes";
-    return false;
-  }
-  return true;
-}
 
 // line without the blanks at either end.
 std::string trimmed(const std::string& line) {
@@ -61,7 +34,7 @@ bool readPagesFile(const std::string& path, std::vector<ListedPage>* pages,
   const std::string name = "--pages " + path + ": ";
   std::string bytes;
   std::string why;
-  if (!readWhole(path, &bytes, &why)) {
+  if (!readWholeFile(path, kMostPagesFileBytes, &bytes, &why)) {
     *error = name + why;
     return false;
   }

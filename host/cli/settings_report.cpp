@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "host/files.h"
 #include "plugin/globals.h"
 #include "plugin/settings_step.h"
 #include "text/settings_file.h"
@@ -54,9 +55,7 @@ std::string settingsReport(const std::string& directory,
   }
   std::string report = std::string("settings file: ") + path.text() + "\n" +
                        "folder: " + chosen + "\n";
-  std::FILE* file = std::fopen(path.text(), "rb");
-  const bool present = file != nullptr;
-  if (file != nullptr) std::fclose(file);
+  const bool present = opensForReading(path.text());
   report += present ? "present: yes\n" : "present: no\n";
   int32_t count = 0;
   if (settingsHeadlineCount(directory.c_str(), &count)) {

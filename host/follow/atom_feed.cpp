@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <set>
 
+#include "host/hex.h"
 #include "host/page/html_text.h"
 #include "host/system/sha1.h"
 #include "host/url_text.h"
@@ -192,13 +193,11 @@ bool nameUuid(const Uuid& ns, const std::string& name, std::string* urn) {
   // (RFC 4122's) set in their bits.
   digest[6] = static_cast<uint8_t>((digest[6] & 0x0F) | 0x50);
   digest[8] = static_cast<uint8_t>((digest[8] & 0x3F) | 0x80);
-  char text[64];
-  int n = std::snprintf(text, sizeof text, "urn:uuid:");
+  *urn = "urn:uuid:";
   for (int i = 0; i < 16; ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) text[n++] = '-';
-    n += std::snprintf(text + n, sizeof text - n, "%02x", digest[i]);
+    if (i == 4 || i == 6 || i == 8 || i == 10) urn->push_back('-');
+    appendHex(digest[i], HexCase::kLower, urn);
   }
-  *urn = std::string(text, static_cast<std::size_t>(n));
   return true;
 }
 

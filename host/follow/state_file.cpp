@@ -5,6 +5,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "host/hex.h"
 #include "host/page/html_text.h"
 #include "host/system/atomic_file.h"
 #include "host/system/url_resolve.h"
@@ -16,36 +17,6 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr char kFormat[] = "vantoki-host state";
-
-std::string hexOf(const std::string& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(bytes.size() * 2);
-  for (unsigned char c : bytes) {
-    hex.push_back(kDigits[c >> 4]);
-    hex.push_back(kDigits[c & 0xF]);
-  }
-  return hex;
-}
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-// The bytes that hex (lower case, as hexOf writes it) stands for.
-bool bytesOfHex(const std::string& hex, std::string* bytes) {
-  if (hex.size() % 2 != 0) return false;
-  bytes->clear();
-  for (std::size_t i = 0; i < hex.size(); i += 2) {
-    const int high = hexDigit(hex[i]);
-    const int low = hexDigit(hex[i + 1]);
-    if (high < 0 || low < 0) return false;
-    bytes->push_back(static_cast<char>(high * 16 + low));
-  }
-  return true;
-}
 
 // Whether text is a time as utcNow writes it: "2026-12-15T03:44:40Z",
 // with each field in its range.
@@ -110,8 +81,8 @@ bool optionalText(const Json& object, const char* name, std::string* out) {
 std::string headlineFrom(const Json& entry, SeenHeadline* seen) {
   if (!entry.is_object()) return "a headline is not an object";
   std::string hex;
-  if (!optionalText(entry, "sjis", &hex) || !bytesOfHex(hex, &seen->bytes) ||
-      seen->bytes.empty()) {
+  if (!optionalText(entry, "sjis", &hex) ||
+      !bytesOfLowerHex(hex, &seen->bytes) || seen->bytes.empty()) {
     return "a headline has no \"sjis\" bytes in hex";
   }
   if (!optionalText(entry, "first_seen", &seen->firstSeen) ||
@@ -161,7 +132,7 @@ std::string answerFrom(const Json& entry, PageMemory* memory) {
   KeptAnswer* kept = &memory->answer;
   std::string hex;
   if (!answer->is_object() || !optionalText(*answer, "sjis", &hex) ||
-      !bytesOfHex(hex, &kept->bytes) ||
+      !bytesOfLowerHex(hex, &kept->bytes) ||
       !optionalText(*answer, "title", &kept->title) ||
       !optionalText(*answer, "address", &kept->address) ||
       !isKeptAddress(kept->address)) {
@@ -189,7 +160,8 @@ std::string keyFrom(const Json& entry, std::string* key) {
     return "a page has not one \"page\" or \"page_hex\"";
   }
   if (text ? !optionalText(entry, "page", key)
-           : !optionalText(entry, "page_hex", &hex) || !bytesOfHex(hex, key)) {
+           : !optionalText(entry, "page_hex", &hex) ||
+                 !bytesOfLowerHex(hex, key)) {
     return "a page's name is not text";
   }
   return key->empty() ? "a page's name is empty" : "";
@@ -281,7 +253,7 @@ Json pageJson(const std::string& key, const PageMemory& memory) {
   if (isValidUtf8(key)) {
     page["page"] = key;
   } else {
-    page["page_hex"] = hexOf(key);
+    page["page_hex"] = lowerHex(key);
   }
   const Validators& v = memory.validators;
   if ((!v.etag.empty() || !v.lastModified.empty()) && v.url != key &&
@@ -294,7 +266,7 @@ Json pageJson(const std::string& key, const PageMemory& memory) {
   }
   if (memory.answered) {
     const KeptAnswer& kept = memory.answer;
-    page["answer"] = {{"sjis", hexOf(kept.bytes)},
+    page["answer"] = {{"sjis", lowerHex(kept.bytes)},
                       {"title", kept.title},
                       {"address", kept.address},
                       {"links", kept.links}};
@@ -307,7 +279,7 @@ Json pageJson(const std::string& key, const PageMemory& memory) {
   Json headlines = Json::array();
   for (const SeenHeadline& seen : memory.headlines) {
     headlines.push_back(
-        {{"sjis", hexOf(seen.bytes)}, {"first_seen", seen.firstSeen}});
+        {{"sjis", lowerHex(seen.bytes)}, {"first_seen", seen.firstSeen}});
   }
   page["headlines"] = headlines;
   return page;

@@ -87,17 +87,4 @@ std::vector<std::string> diagnosePage(const std::string& path) {
   return lines;
 }
 
-std::string whyNotOpened(const std::string& path) {
-  // Windows refuses to open a directory, with a reason that hides it.
-  if (isDirectory(path)) return "it is a directory";
-  errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  const int error = errno;
-  if (file != nullptr) {
-    std::fclose(file);
-    return "";
-  }
-  return std::strerror(error != 0 ? error : ENOENT);
-}
-
 }  // namespace vantoki

@@ -20,11 +20,6 @@ namespace vantoki {
 //      does not: that its spaces are missing or changed.
 std::vector<std::string> diagnosePage(const std::string& path);
 
-// Why the page file at path cannot be opened for reading: that it is a
-// directory, or the system's reason ("No such file or directory"). Empty
-// when it opens now.
-std::string whyNotOpened(const std::string& path);
-
 }  // namespace vantoki
 
 #endif  // VANTOKI_HOST_PAGE_DIAGNOSIS_H_

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/hex.h"
 #include "host/system/host_platform.h"
 #include "host/system/url_resolve.h"
 
@@ -129,10 +130,8 @@ bool keptInUrl(unsigned char c) {
 }
 
 void appendEncoded(unsigned char c, std::string* out) {
-  static const char kHex[] = "0123456789ABCDEF";
   out->push_back('%');
-  out->push_back(kHex[c >> 4]);
-  out->push_back(kHex[c & 0xF]);
+  appendHex(c, HexCase::kUpper, out);
 }
 
 // Appends c, of a URL reference whose query or fragment has (in query,
@@ -180,21 +179,6 @@ std::string decodeReferences(const std::string& text) {
   }
   if (at < text.size()) out.append(text, at, std::string::npos);
   return out;
-}
-
-bool toUtf8(const std::string& bytes, std::string* text, std::string* error) {
-  text->clear();
-  char* utf8 = nullptr;
-  std::size_t size = 0;
-  const Conversion status =
-      shiftJisToUtf8(bytes.data(), bytes.size(), &utf8, &size);
-  if (status != Conversion::kDone) {
-    *error = conversionFailure(status);
-    return false;
-  }
-  text->assign(utf8, size);
-  std::free(utf8);
-  return true;
 }
 
 bool pageText(const std::string& bytes, std::string* text, std::string* error) {

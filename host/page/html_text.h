@@ -33,12 +33,6 @@ namespace vantoki {
 // caller escapes again wherever markup is made of it.
 std::string decodeReferences(const std::string& text);
 
-// Bytes of a page (Shift_JIS) as UTF-8 text, every byte accounted for
-// (bytes that start no character become U+FFFD). Answers false, with *text
-// empty and one phrase in *error, when the system's converter fails (see
-// shiftJisToUtf8 in host/system/host_platform.h).
-bool toUtf8(const std::string& bytes, std::string* text, std::string* error);
-
 // Bytes of a page (Shift_JIS) as one line of text: converted as toUtf8
 // does, references decoded, each run of blanks (space, TAB, LF, FF, CR)
 // made one space, none at either end. Answers false as toUtf8 does.

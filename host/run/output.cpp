@@ -9,6 +9,7 @@
 #include "host/display_text.h"
 #include "host/system/host_platform.h"
 #include "host/url_text.h"
+#include "host/utf8.h"
 
 namespace vantoki {
 namespace {
@@ -33,18 +34,13 @@ const char* statusName(ExitStatus status) {
 
 // Shift_JIS text as UTF-8; a conversion that fails is said on stderr.
 std::string utf8(const std::string& text) {
-  char* converted = nullptr;
-  std::size_t size = 0;
-  const Conversion status =
-      shiftJisToUtf8(text.data(), text.size(), &converted, &size);
-  if (status != Conversion::kDone) {
+  std::string out;
+  std::string why;
+  if (!toUtf8(text, &out, &why)) {
     std::fprintf(stderr,
                  "vantoki-host: cannot convert the answer to UTF-8: %s\n",
-                 conversionFailure(status));
-    return std::string();
+                 why.c_str());
   }
-  std::string out(converted, size);
-  std::free(converted);
   return out;
 }
 

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "host/display_text.h"
+#include "host/files.h"
 #include "host/follow/atom_feed.h"
 #include "host/page/diagnosis.h"
 #include "host/protocol/plugin_calls.h"

@@ -22,12 +22,6 @@ Clock::duration asDuration(const DownloadSettings& settings) {
       std::chrono::duration<double>(settings.timeoutSeconds));
 }
 
-std::string seconds(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", value);
-  return text;
-}
-
 // The body of a page, written to a file within the size bound. Whatever
 // ends the exchange early is remembered, for the one phrase that says so.
 class FileSink : public HttpSink {
@@ -95,7 +89,8 @@ std::string phrase(const std::string& url, const HttpResponse& response,
     case HttpError::kRefused: return "cannot connect: connection refused";
     case HttpError::kConnect: return "cannot connect (" + said + ")";
     case HttpError::kTimeout:
-      return "timed out after " + seconds(settings.timeoutSeconds) + " seconds";
+      return "timed out after " + secondsText(settings.timeoutSeconds) +
+             " seconds";
     case HttpError::kTls: return "TLS failure: " + said;
     case HttpError::kHeaderTooLong:
       return "the server's header is too long (over " +
@@ -234,8 +229,8 @@ DownloadResult downloadPage(HttpClient* client, RequestPacer* pacer,
     request.timeoutSeconds =
         std::chrono::duration<double>(deadline - Clock::now()).count();
     if (request.timeoutSeconds <= 0) {
-      result.failure =
-          "timed out after " + seconds(settings.timeoutSeconds) + " seconds";
+      result.failure = "timed out after " +
+                       secondsText(settings.timeoutSeconds) + " seconds";
       return result;
     }
     const bool conditional = previous.applyTo(request.url);
