@@ -16,11 +16,14 @@ runner points XDG_CONFIG_HOME at an empty folder of its own for this
 process and every program it starts, so that the user's own settings never
 change a case. A case that sets XDG_CONFIG_HOME or HOME itself gets those.
 """
+import argparse
 import atexit
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
+import unittest
 
 
 class Run:
@@ -71,3 +74,33 @@ class HostRunner:
         if not self.emulator:
             return path
         return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def test_main(extra_arguments=()):
+    """Reads the command line that CTest gives an end-to-end test (--host,
+    --source, --version, --emulator, --wrapper, --wrapper-error, and the
+    (NAME, KEYWORDS) pairs of extra_arguments), and answers (args, runner,
+    rest): the arguments, a HostRunner for them, and what unittest is to
+    take (names of cases to run)."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--emulator", default="")
+    parser.add_argument("--wrapper", default="")
+    parser.add_argument("--wrapper-error", type=int, default=99)
+    for name, keywords in extra_arguments:
+        parser.add_argument(name, **keywords)
+    args, rest = parser.parse_known_args()
+    if args.emulator:
+        args.emulator = os.path.abspath(args.emulator)
+    args.host = os.path.abspath(args.host)
+    args.source = os.path.abspath(args.source)
+    runner = HostRunner(args.host, args.emulator, args.wrapper,
+                        args.wrapper_error)
+    return args, runner, rest
+
+
+def run_cases(rest):
+    """Runs the module's cases, the ones named in rest if any."""
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)

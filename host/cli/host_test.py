@@ -14,7 +14,6 @@ Wine, and the cases speak Windows paths where the host hands a path on.
 With --wrapper every run of the host goes through a checker (valgrind
 memcheck), and a run in which it finds an error fails the case.
 """
-import argparse
 import json
 import os
 import pty
@@ -30,7 +29,7 @@ import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "..", "testing"))
-from host_runner import HostRunner  # noqa: E402
+from host_runner import run_cases, test_main  # noqa: E402
 
 ARGS = None
 RUNNER = None
@@ -922,21 +921,8 @@ class Following(HostCase):
 
 def main():
     global ARGS, RUNNER
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--host", required=True)
-    parser.add_argument("--source", required=True)
-    parser.add_argument("--version", required=True)
-    parser.add_argument("--emulator", default="")
-    parser.add_argument("--wrapper", default="")
-    parser.add_argument("--wrapper-error", type=int, default=99)
-    ARGS, rest = parser.parse_known_args()
-    if ARGS.emulator:
-        ARGS.emulator = os.path.abspath(ARGS.emulator)
-    ARGS.host = os.path.abspath(ARGS.host)
-    ARGS.source = os.path.abspath(ARGS.source)
-    RUNNER = HostRunner(ARGS.host, ARGS.emulator, ARGS.wrapper,
-                        ARGS.wrapper_error)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    ARGS, RUNNER, rest = test_main()
+    run_cases(rest)
 
 
 if __name__ == "__main__":

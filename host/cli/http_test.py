@@ -16,7 +16,6 @@ Wine; its temporary files are then in the Wine prefix's temp folder. With
 --wrapper every run of the host goes through a checker (valgrind), and a
 case fails when the checker exits with N (testing/host_runner.py).
 """
-import argparse
 import getpass
 import glob
 import json
@@ -40,7 +39,7 @@ import feedparser
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "..", "testing"))
-from host_runner import HostRunner  # noqa: E402
+from host_runner import run_cases, test_main  # noqa: E402
 from page_server import (Page, PageServer, Redirect, Slow, Status,  # noqa: E402
                          Stream, refused_port, wait_for)
 from raw_server import RawServer, make_ca, response  # noqa: E402
@@ -1045,22 +1044,11 @@ class Interrupts(HostCase):
 
 def main():
     global ARGS, RUNNER
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--host", required=True)
-    parser.add_argument("--plugin", required=True)
-    parser.add_argument("--logging-plugin", required=True)
-    parser.add_argument("--source", required=True)
-    parser.add_argument("--version", required=True)
-    parser.add_argument("--emulator", default="")
-    parser.add_argument("--wrapper", default="")
-    parser.add_argument("--wrapper-error", type=int, default=99)
-    parser.add_argument("--memory-bound", type=int, default=0)
-    ARGS, rest = parser.parse_known_args()
-    if ARGS.emulator:
-        ARGS.emulator = os.path.abspath(ARGS.emulator)
-    RUNNER = HostRunner(ARGS.host, ARGS.emulator, ARGS.wrapper,
-                        ARGS.wrapper_error)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    ARGS, RUNNER, rest = test_main((
+        ("--plugin", {"required": True}),
+        ("--logging-plugin", {"required": True}),
+        ("--memory-bound", {"type": int, "default": 0})))
+    run_cases(rest)
 
 
 if __name__ == "__main__":
