@@ -1,3 +1,6 @@
+// host/cli/: the command line (main, the options table, the pages file, where
+// files are found, the settings report).
+//
 // Where the host finds what it hands the plug-in: the plug-in itself, and
 // the folder that load reads vantoki.dat from.
 //

@@ -1,3 +1,6 @@
+// host/follow/: following pages across rounds and runs (the followed page, the
+// state file, the Atom feed).
+//
 // An Atom 1.0 feed (RFC 4287) of the headlines of one or more pages, so
 // that any feed reader can follow a page that has no feed of its own.
 //

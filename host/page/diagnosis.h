@@ -1,3 +1,6 @@
+// host/page/: what the host reads of a page itself (the page scan, HTML text,
+// the encoding guess, the diagnosis).
+//
 // Why a page gave no headline: the host reads the page file itself, as the
 // plug-in reads it, with the project's own stream classes, marker search
 // and cleaner, and says what it found.

@@ -1,3 +1,6 @@
+// host/protocol/: the host's side of the plug-in protocol (the library,
+// blocks, the calls, answers).
+//
 // What the plug-in answered for one page: which of its three kinds, and its
 // lines.
 #ifndef VANTOKI_HOST_PROTOCOL_ANSWER_H_

@@ -1,3 +1,5 @@
+// host/run/: the rounds over the pages, and what they print.
+//
 // Output: what the host prints for each page in each round, as UTF-8 text
 // with every control escaped (host/display_text.h), as the plug-in's exact
 // bytes for a pipe or a file (--raw), or as one JSON object per line

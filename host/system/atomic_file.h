@@ -1,3 +1,6 @@
+// host/system/: the host's system services, each one interface with a POSIX
+// and a Windows file that only call the system.
+//
 // Replacing a file's contents atomically: a reader, or a run that starts
 // after a crash, finds either the old contents or the new ones, whole,
 // never a mixture or a cut-off file.

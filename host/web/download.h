@@ -1,3 +1,6 @@
+// host/web/: the web (downloads, downloads side by side, a fetched page's
+// temporary file, validators).
+//
 // Downloading a page: a URL fetched into a file over HttpClient, following
 // at most kMostRedirects redirects, across http and https only (never from
 // https back to http), within one time bound and one size bound, and never
