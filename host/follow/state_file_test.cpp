@@ -12,6 +12,7 @@
 
 #include "host/system/atomic_file.h"
 #include "testing/death_test_folder.h"
+#include "testing/other_run.h"
 #include "testing/temp_directory.h"
 
 namespace vantoki {
@@ -309,11 +310,11 @@ TEST(StateFile, ASecondRunWaitsThenHearsBusy) {
   StateFile state;
   std::string message;
   const StateError error = state.open(path, 0.5, nullptr, &message);
-  std::fprintf(stderr, "%s\n", message.c_str());
-  std::fflush(stderr);
-  std::_Exit(error == StateError::kBusy   ? 75
-             : error == StateError::kNone ? 0
-                                          : 1);
+  testing::endOtherRun(error == StateError::kBusy ? testing::OtherRun::kBusy
+                       : error == StateError::kNone
+                           ? testing::OtherRun::kGotIt
+                           : testing::OtherRun::kFailed,
+                       message);
 }
 
 TEST(StateFileDeathTest, TwoRunsAtOnceTakeTurns) {

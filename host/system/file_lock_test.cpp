@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "testing/death_test_folder.h"
+#include "testing/other_run.h"
 #include "testing/temp_directory.h"
 
 namespace vantoki {
@@ -90,11 +91,11 @@ TEST(FileLock, StopEndsTheWaitAndAFileThatCannotBeMadeFails) {
   FileLock lock;
   std::string error;
   const LockResult result = lock.acquire(path, waitSeconds, nullptr, &error);
-  std::fprintf(stderr, "%s\n", error.c_str());
-  std::fflush(stderr);
-  std::_Exit(result == LockResult::kBusy     ? 75
-             : result == LockResult::kLocked ? 0
-                                             : 1);
+  testing::endOtherRun(result == LockResult::kBusy ? testing::OtherRun::kBusy
+                       : result == LockResult::kLocked
+                           ? testing::OtherRun::kGotIt
+                           : testing::OtherRun::kFailed,
+                       error);
 }
 
 TEST(FileLockDeathTest, TwoProcessesTakeTurns) {
