@@ -8,14 +8,22 @@ constexpr const char* kDays[] = {"Mon", "Tue", "Wed", "Thu",
 constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-// Whether text at `at` holds one of the three-letter names.
+// The index of the three-letter name that text holds at `at`, or -1.
 template <std::size_t N>
-bool isName(const std::string& text, std::size_t at,
-            const char* const (&names)[N]) {
-  for (const char* name : names) {
-    if (text.compare(at, 3, name) == 0) return true;
+int nameIndex(const std::string& text, std::size_t at,
+              const char* const (&names)[N]) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (text.compare(at, 3, names[i]) == 0) return static_cast<int>(i);
   }
-  return false;
+  return -1;
+}
+
+// The number of days of month (0 for January) in year, of the Gregorian
+// calendar.
+int daysIn(int month, int year) {
+  constexpr int kDaysIn[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 1 && leap ? 29 : kDaysIn[month];
 }
 
 // The number of `digits` decimal digits at `at`, or -1 when they are not
@@ -53,13 +61,14 @@ bool isHttpDate(const std::string& text) {
     return false;
   }
   const int day = number(text, 5, 2);
+  const int month = nameIndex(text, 8, kMonths);
   const int year = number(text, 12, 4);
   const int hour = number(text, 17, 2);
   const int minute = number(text, 20, 2);
   const int second = number(text, 23, 2);
-  return isName(text, 0, kDays) && isName(text, 8, kMonths) && day >= 1 &&
-         day <= 31 && year >= 0 && hour >= 0 && hour <= 23 && minute >= 0 &&
-         minute <= 59 && second >= 0 && second <= 60;
+  return nameIndex(text, 0, kDays) >= 0 && month >= 0 && year >= 0 &&
+         day >= 1 && day <= daysIn(month, year) && hour >= 0 && hour <= 23 &&
+         minute >= 0 && minute <= 59 && second >= 0 && second <= 60;
 }
 
 Validators validatorsOf(const std::string& url, const std::string& etag,

@@ -33,7 +33,10 @@ struct Validators {
 bool isWellFormedEtag(const std::string& text);
 
 // Whether text is an HTTP date in its one preferred form (IMF-fixdate),
-// "Sun, 06 Nov 1994 08:49:37 GMT", with real days, months and times.
+// "Sun, 06 Nov 1994 08:49:37 GMT", with real days, months and times: a day
+// that its month does not have in that year (31 Feb, 29 Feb 2026) or an
+// hour past 23 is no date. (The day of the week is not checked against
+// the date.)
 bool isHttpDate(const std::string& text);
 
 // The validators of a 200 response for url: its ETag and Last-Modified as

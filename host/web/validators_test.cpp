@@ -35,6 +35,25 @@ TEST(Validators, OnlyWellFormedEntityTagsAreKept) {
 TEST(Validators, OnlyHttpDatesAreKept) {
   EXPECT_TRUE(isHttpDate("Sun, 06 Nov 1994 08:49:37 GMT"));
   EXPECT_TRUE(isHttpDate("Mon, 14 Dec 2026 23:59:60 GMT"));  // a leap second
+  // The last day of each month, and the 29th of February of leap years.
+  for (const char* date : {
+           "Sat, 31 Jan 2026 00:00:00 GMT",
+           "Sat, 28 Feb 2026 00:00:00 GMT",
+           "Thu, 29 Feb 2024 00:00:00 GMT",
+           "Tue, 29 Feb 2000 00:00:00 GMT",
+           "Tue, 31 Mar 2026 00:00:00 GMT",
+           "Thu, 30 Apr 2026 00:00:00 GMT",
+           "Sun, 31 May 2026 00:00:00 GMT",
+           "Tue, 30 Jun 2026 00:00:00 GMT",
+           "Fri, 31 Jul 2026 00:00:00 GMT",
+           "Mon, 31 Aug 2026 00:00:00 GMT",
+           "Wed, 30 Sep 2026 00:00:00 GMT",
+           "Sat, 31 Oct 2026 00:00:00 GMT",
+           "Mon, 30 Nov 2026 00:00:00 GMT",
+           "Thu, 31 Dec 2026 00:00:00 GMT",
+       }) {
+    EXPECT_TRUE(isHttpDate(date)) << date;
+  }
   for (const char* date : {
            "Sunday, 06-Nov-94 08:49:37 GMT",     // the old RFC 850 form
            "Sun Nov  6 08:49:37 1994",           // C's asctime form
@@ -42,6 +61,17 @@ TEST(Validators, OnlyHttpDatesAreKept) {
            "Sun, 6 Nov 1994 08:49:37 GMT",       // one digit
            "Sun, 06 Nov 1994 24:00:00 GMT",      // no such hour
            "Sun, 32 Nov 1994 08:49:37 GMT",      // no such day
+           "Sun, 00 Nov 1994 08:49:37 GMT",      // no day 0
+           "Tue, 31 Feb 2026 08:49:37 GMT",      // February has no 31st
+           "Thu, 29 Feb 2026 08:49:37 GMT",      // nor a 29th in 2026
+           "Thu, 29 Feb 1900 08:49:37 GMT",      // nor in 1900
+           "Thu, 31 Apr 2026 08:49:37 GMT",      // April has 30 days
+           "Thu, 31 Jun 2026 08:49:37 GMT",      // June too
+           "Thu, 31 Sep 2026 08:49:37 GMT",      // September too
+           "Thu, 31 Nov 2026 08:49:37 GMT",      // November too
+           "Sun, 06 Nov 1994 25:00:00 GMT",      // hour 25
+           "Sun, 06 Nov 1994 08:60:00 GMT",      // minute 60
+           "Sun, 06 Nov 1994 08:49:61 GMT",      // second 61
            "Sun, 06 Nvm 1994 08:49:37 GMT",      // no such month
            "Xyz, 06 Nov 1994 08:49:37 GMT",      // no such day of the week
            "Sun, 06 Nov 1994 08:49:37 GMT\x1b",  // a control after it
