@@ -10,11 +10,12 @@
 namespace vantoki {
 namespace {
 
-// line without the blanks at either end.
+// line without the blanks and CRs at either end.
 std::string trimmed(const std::string& line) {
-  const std::size_t begin = line.find_first_not_of(" \t");
+  const char* const kBlanks = " \t\r";
+  const std::size_t begin = line.find_first_not_of(kBlanks);
   if (begin == std::string::npos) return std::string();
-  return line.substr(begin, line.find_last_not_of(" \t") + 1 - begin);
+  return line.substr(begin, line.find_last_not_of(kBlanks) + 1 - begin);
 }
 
 // Why a listed page is refused, or empty.
@@ -47,7 +48,6 @@ bool readPagesFile(const std::string& path, std::vector<ListedPage>* pages,
     std::string line = bytes.substr(at, end - at);
     at = end + 1;
     ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
     line = trimmed(line);
     if (line.empty() || line[0] == '#') continue;
     why = refusal(line);

@@ -2,9 +2,9 @@
 // line (a file's path or an http:// or https:// URL), after the pages of
 // the command line, in order.
 //
-// A line's CR (a file written on Windows) and the blanks (spaces, TABs) at
-// either end of it are dropped; blank lines and lines whose first other
-// character is "#" are skipped; a UTF-8 byte-order mark at the very start
+// The CRs (a file written on Windows) and blanks (spaces, TABs) at either
+// end of a line are dropped, in any mix; blank lines and lines whose first
+// other character is "#" are skipped; a UTF-8 byte-order mark at the very start
 // is skipped. Standard input ("-") cannot be listed, and a file that lists
 // no page is refused: either is a usage error, as is a page of another
 // scheme, naming the file and the line.
