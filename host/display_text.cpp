@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "host/hex.h"
 #include "host/system/host_platform.h"
 #include "host/url_text.h"
 #include "host/utf8.h"
@@ -45,14 +46,38 @@ std::string terminalText(const std::string& text) {
 }
 
 std::string serverText(const std::string& text) {
-  if (text.size() <= kMostServerTextShown) return terminalText(text);
+  if (text.size() <= kMostServerTextShown) return text;
   std::size_t end = kMostServerTextShown;
   for (int i = 0;
        i < 3 && isContinuation(static_cast<unsigned char>(text[end])); ++i) {
     --end;
   }
-  return terminalText(text.substr(0, end)) + "... (" +
-         std::to_string(text.size()) + " bytes)";
+  return text.substr(0, end) + "... (" + std::to_string(text.size()) +
+         " bytes)";
+}
+
+std::string jsonLine(const std::string& json) {
+  std::string line;
+  line.reserve(json.size());
+  for (std::size_t at = 0; at < json.size(); ++at) {
+    const unsigned char byte = static_cast<unsigned char>(json[at]);
+    const unsigned char next =
+        at + 1 < json.size() ? static_cast<unsigned char>(json[at + 1]) : 0;
+    if (byte == 0x7F) {
+      line += "\\u007f";
+    } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      line += "\\u00";
+      appendHex(next, HexCase::kLower, &line);
+      ++at;
+    } else if (byte == 0xE2 && next == 0x80 && at + 2 < json.size() &&
+               (json[at + 2] == '\xA8' || json[at + 2] == '\xA9')) {
+      line += json[at + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+      at += 2;
+    } else {
+      line += json[at];
+    }
+  }
+  return line;
 }
 
 std::string secondsText(double seconds) {

@@ -1,9 +1,12 @@
-// Text that a page, a server or the command line chose, made fit for a
-// terminal: the one home of the host's escaping. Every place that prints a
-// page's name, a URL, a server's words or a headline for people (the text
-// output, the notes and failure lines on stderr) goes through it; --json
-// escapes by JSON's rules instead; --raw passes the plug-in's bytes
-// unchanged. (A URL's password is left out by host/url_text.h.)
+// Text that a page, a server or the command line chose, made fit for where
+// it is written: the one home of the host's escaping. Such text travels
+// through the host as it came (a server's words only cut to a bound, see
+// serverText) and is escaped once, at the output's edge, by the rules of
+// what it goes into: the text output and every message on stderr
+// (host/messages.h) escape it for a terminal, as below; --json by JSON's
+// rules (jsonLine); the Atom feed by XML's (host/follow/atom_feed.h);
+// --raw passes the plug-in's bytes unchanged. (A URL's password is left
+// out by host/url_text.h.)
 //
 // The escaping is that of less: a C0 control other than TAB shows as a
 // caret and a letter (ESC as "^[", BEL as "^G"), DEL as "^?", a C1 control
@@ -27,13 +30,22 @@ constexpr std::size_t kMostServerTextShown = 200;
 // text (UTF-8) escaped for a terminal, as above.
 std::string terminalText(const std::string& text);
 
-// A server's text for a message: its first kMostServerTextShown bytes (cut
-// at a character's start), then "... (N bytes)" when it is longer, escaped.
+// A server's or a library's text for a message: its first
+// kMostServerTextShown bytes (cut at a character's start), then
+// "... (N bytes)" when it is longer. Not escaped: the output escapes it.
 std::string serverText(const std::string& text);
 
 // A number of seconds as the host writes it everywhere (the usage text,
 // messages): the shortest decimal that holds it to 15 digits, "30", "0.5".
 std::string secondsText(double seconds);
+
+// A JSON text (valid UTF-8, as the JSON library writes it) made fit to be
+// one line for any reader: besides the controls that JSON escapes, DEL,
+// the C1 controls (U+0080 to U+009F, U+0085 among them), U+2028 and U+2029,
+// which many readers take for line ends and terminals for commands, are
+// written as \u escapes. They can stand only inside strings, so the JSON
+// means what it meant.
+std::string jsonLine(const std::string& json);
 
 // A page as messages and headings show it: the command line's text in
 // UTF-8 (see argumentToUtf8), a URL's password redacted, escaped.

@@ -75,11 +75,35 @@ TEST(ServerText, CutsLongTextAtACharacterAndSaysItsLength) {
   EXPECT_EQ(std::string(kMostServerTextShown - 1, 'a') + "... (" +
                 std::to_string(text.size()) + " bytes)",
             serverText(text));
-  // The bytes are counted before they are escaped.
-  std::string carets;
-  for (int i = 0; i < 100; ++i) carets += "^[";
-  EXPECT_EQ(carets + std::string(100, 'x') + "... (400 bytes)",
-            serverText(std::string(100, '\x1b') + std::string(300, 'x')));
+  // The text stays as it came, controls and all: each output escapes it
+  // by its own rules.
+  EXPECT_EQ(
+      std::string(100, '\x1b') + std::string(100, 'x') + "... (400 bytes)",
+      serverText(std::string(100, '\x1b') + std::string(300, 'x')));
+  EXPECT_EQ("\x1b[31mred\xc2\x85\xff", serverText("\x1b[31mred\xc2\x85\xff"));
+}
+
+TEST(JsonLine, EscapesWhatReadersTakeForLineEndsOrControls) {
+  const struct {
+    const char* json;
+    const char* line;
+  } cases[] = {
+      {"\"a\xe2\x80\xa8"
+       "b\"",
+       "\"a\\u2028b\""},  // LINE SEPARATOR
+      {"\"a\xe2\x80\xa9"
+       "b\"",
+       "\"a\\u2029b\""},  // PARAGRAPH SEPARATOR
+      {"\"a\xc2\x85"
+       "b\"",
+       "\"a\\u0085b\""},  // NEXT LINE
+      {"\"\xc2\x80\xc2\x9b\x7f\"", "\"\\u0080\\u009b\\u007f\""},
+      // Their neighbours stay as they are.
+      {"\"\xc2\xa0\xe2\x80\xa7\xe2\x80\xaa\xe3\x81\x82\"",
+       "\"\xc2\xa0\xe2\x80\xa7\xe2\x80\xaa\xe3\x81\x82\""},
+      {"{\"a\":[1,\"\\u001b\"]}", "{\"a\":[1,\"\\u001b\"]}"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.line, jsonLine(c.json)) << c.json;
 }
 
 TEST(UrlText, SchemesAndOtherUrls) {

@@ -473,6 +473,51 @@ class Hostile(HostCase):
                 self.assertLess(len(run.err), 600)
         self.assertNotIn("execute", self.calls())
 
+    def test_each_output_escapes_a_servers_words_by_its_own_rules(self):
+        """A server's words stay as they came, cut at 200 bytes, until they
+        are written: stderr shows them as less does, --json by JSON's
+        rules, with the characters that readers take for line ends
+        (U+2028, U+2029, U+0085) and controls escaped too."""
+        def redirect(location):
+            return response(b"302 Found", [(b"Location", location)])
+        escapes = b"file:///" + b"\x1b" * 300
+        cases = [
+            # (the Location, what stderr says, what --json says)
+            (b"file:///\x1b[31mred", "file:///^[[31mred",
+             "file:///\x1b[31mred"),
+            (escapes, "file:///" + "^[" * 192 + "... (308 bytes)",
+             "file:///" + "\x1b" * 192 + "... (308 bytes)"),
+        ]
+        # WinHTTP reads a header's bytes in the ANSI code page.
+        cases += [] if ARGS.emulator else [
+            (b"ftp://x/\xe2\x80\xa8\xe2\x80\xa9\xc2\x85\xc2\x9b2J\x7f",
+             "ftp://x/\u2028\u2029<U+0085><U+009B>2J^?",
+             "ftp://x/\u2028\u2029\x85\x9b2J\x7f"),
+        ]
+        for number, (location, shown, said) in enumerate(cases):
+            with self.subTest(shown=shown[:40]):
+                path = "/words%d" % number
+                self.raw.route(path, redirect(location))
+                url = self.raw.url(path)
+                run = self.host(url)
+                self.assertEqual(4, run.status, run.err)
+                # (Python's splitlines would split at U+2028 too.)
+                self.assertEqual([], controls_in(run.raw_err), run.raw_err)
+                self.assertEqual(
+                    ["vantoki-host: %s: download failed: redirect to a "
+                     "refused scheme: %s" % (url, shown), ""],
+                    run.err.split("\n"))
+                run = self.host("--json", url)
+                self.assertEqual(4, run.status, run.err)
+                self.assertEqual([], controls_in(run.raw), run.raw[:300])
+                for raw in (b"\xe2\x80\xa8", b"\xe2\x80\xa9", b"\xc2\x85"):
+                    self.assertNotIn(raw, run.raw)
+                self.assertEqual("redirect to a refused scheme: " + said,
+                                 json.loads(run.out)["error"])
+        if not ARGS.emulator:
+            self.assertIn(b'"error":"redirect to a refused scheme: ftp://x/'
+                          b'\\u2028\\u2029\\u0085\\u009b2J\\u007f"', run.raw)
+
     def test_validators_are_the_final_responses_well_formed_and_per_url(self):
         date = b"Mon, 14 Dec 2026 10:00:00 GMT"
         chunked = (b"HTTP/1.1 200 OK\r\nConnection: close\r\n"

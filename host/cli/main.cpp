@@ -16,9 +16,9 @@
 #include "host/cli/locations.h"
 #include "host/cli/options.h"
 #include "host/cli/settings_report.h"
-#include "host/display_text.h"
 #include "host/exit_status.h"
 #include "host/follow/state_file.h"
+#include "host/messages.h"
 #include "host/protocol/plugin_blocks.h"
 #include "host/protocol/plugin_calls.h"
 #include "host/protocol/plugin_library.h"
@@ -36,9 +36,8 @@ using namespace vantoki;
 
 int exitWith(ExitStatus status) { return static_cast<int>(status); }
 
-int usageError(const std::string& what) {
-  std::fprintf(stderr, "vantoki-host: %s\n%s\n",
-               terminalText(argumentToUtf8(what)).c_str(), kTryHelp);
+int usageError(const std::string& why) {
+  sayWithHint(argumentToUtf8(why), kTryHelp);
   return exitWith(ExitStatus::kUsage);
 }
 
@@ -48,8 +47,7 @@ int usageError(const std::string& what) {
 // (a full disk, /dev/full) is said, with status 74.
 int outputError(int error, ExitStatus statusSoFar) {
   if (error == EPIPE) return exitWith(statusSoFar);
-  std::fprintf(stderr, "vantoki-host: cannot write to standard output: %s\n",
-               std::strerror(error));
+  say(std::string("cannot write to standard output: ") + std::strerror(error));
   return exitWith(ExitStatus::kOutputFailed);
 }
 
@@ -79,15 +77,14 @@ int printAndExit(const std::string& text) {
 // protocol answer when asked to (the host's own version is out already).
 bool checkVersion(const PluginLibrary& plugin, const std::string& path,
                   bool print) {
-  std::string detail;
-  switch (checkVersion(plugin, &detail)) {
+  std::string why;
+  switch (checkVersion(plugin, &why)) {
     case VersionCheck::kBrokeBlocks:
-      std::fprintf(stderr, "vantoki-host: %s: getversion: %s\n", path.c_str(),
-                   detail.c_str());
+      say(argumentToUtf8(path) + ": getversion: " + why);
       return false;
     case VersionCheck::kOther:
-      std::fprintf(stderr, "vantoki-host: the plug-in %s speaks %s, not %s\n",
-                   path.c_str(), terminalText(detail).c_str(), versionText);
+      say("the plug-in " + argumentToUtf8(path) + " speaks " + why + ", not " +
+          versionText);
       return false;
     case VersionCheck::kOurs: break;
   }
@@ -136,17 +133,16 @@ Ending runWithPlugin(const PluginLibrary& plugin, const std::string& path,
 }
 
 // Opens the state file of --state, for the whole run. Answers 0 with the
-// state open (or none asked for), or the status to end with, its reason
-// said in one line.
+// state open (or none asked for), or the status to end with, why said in
+// one line.
 int openState(const Options& options, StateFile* state) {
   if (options.state.empty() || options.version) return 0;
-  std::string message;
+  std::string why;
   const StateError error =
-      state->open(options.state, kStateWaitSeconds, interrupted, &message);
+      state->open(options.state, kStateWaitSeconds, interrupted, &why);
   if (error == StateError::kNone) return 0;
   if (error == StateError::kInterrupted) exitAsInterrupted();
-  std::fprintf(stderr, "vantoki-host: %s\n",
-               terminalText(argumentToUtf8(message)).c_str());
+  say(argumentToUtf8(why));
   return exitWith(error == StateError::kBusy ? ExitStatus::kStateBusy
                   : error == StateError::kLockFailed
                       ? ExitStatus::kNotWritten
@@ -162,9 +158,9 @@ int runPlugin(const Options& options, const std::string& pluginPath,
   const int stateStatus = openState(options, &state);
   if (stateStatus != 0) return stateStatus;
   PluginLibrary plugin;
-  std::string error;
-  if (!plugin.open(pluginPath.c_str(), &error)) {
-    std::fprintf(stderr, "vantoki-host: %s\n", error.c_str());
+  std::string why;
+  if (!plugin.open(pluginPath.c_str(), &why)) {
+    say(argumentToUtf8(why));
     return exitWith(ExitStatus::kPluginFailed);
   }
   plugin.load(newHostBlock(folder.data(), folder.size()),
@@ -191,8 +187,8 @@ int main(int argc, char** argv) {
   catchInterrupts();
   useTheLocalesCharacterSet();
   Options options;
-  std::string error;
-  if (!parseOptions(argc, argv, &options, &error)) return usageError(error);
+  std::string why;
+  if (!parseOptions(argc, argv, &options, &why)) return usageError(why);
   if (options.help) return printAndExit(usageText());
   if (options.completion) return printAndExit(bashCompletion());
   if (options.raw && standardOutputIsTerminal()) {
@@ -205,8 +201,8 @@ int main(int argc, char** argv) {
   // The host's version comes first, whatever becomes of the plug-in.
   if (options.version) std::printf("vantoki-host %s\n", VANTOKI_VERSION);
   std::string pluginPath;
-  if (!findPlugin(options.plugin, &pluginPath, &error)) {
-    std::fprintf(stderr, "vantoki-host: %s\n", error.c_str());
+  if (!findPlugin(options.plugin, &pluginPath, &why)) {
+    say(argumentToUtf8(why));
     return exitWith(ExitStatus::kPluginFailed);
   }
   const SettingsFolder folder = chooseSettingsFolder(options.dir, pluginPath);

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/display_text.h"
+#include "host/messages.h"
 #include "host/system/host_platform.h"
 #include "host/url_text.h"
 #include "host/utf8.h"
@@ -37,9 +38,7 @@ std::string utf8(const std::string& text) {
   std::string out;
   std::string why;
   if (!toUtf8(text, &out, &why)) {
-    std::fprintf(stderr,
-                 "vantoki-host: cannot convert the answer to UTF-8: %s\n",
-                 why.c_str());
+    say("cannot convert the answer to UTF-8: " + why);
   }
   return out;
 }
@@ -110,7 +109,7 @@ void Output::reportJson(const PageReport& report) {
                                 ? nlohmann::json(report.httpStatus)
                                 : nlohmann::json(nullptr);
   }
-  if (!report.error.empty()) object["error"] = report.error;
+  if (!report.why.empty()) object["error"] = report.why;
   object["fetched"] = report.fetched;
   if (report.remembered) {
     nlohmann::json times = nlohmann::json::array();
@@ -120,9 +119,11 @@ void Output::reportJson(const PageReport& report) {
     }
     object["first_seen"] = times;
   }
-  // JSON escapes every control; bytes that are no UTF-8 (in a page's name)
-  // are replaced, not refused.
-  write(object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+  // JSON escapes every control, and jsonLine what readers take for line
+  // ends; bytes that are no UTF-8 (in a page's name, a server's words) are
+  // replaced, not refused.
+  write(jsonLine(object.dump(-1, ' ', false,
+                             nlohmann::json::error_handler_t::replace)) +
         "\n");
 }
 

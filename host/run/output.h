@@ -37,7 +37,9 @@ struct PageReport {
   std::vector<std::string> shown;
   bool web = false;     // the page is a URL
   long httpStatus = 0;  // its last HTTP status, 0 when none came
-  std::string error;    // a download's or the plug-in's failure
+  // Why a download or the plug-in failed, as it came (a server's words
+  // cut to a bound): each format escapes it by its own rules.
+  std::string why;
   std::string fetched;  // when this round fetched (or read) it: UTC
   // With a state file: for each line of the answer in effect, when the
   // state first saw it (empty: a message's line, or not seen).

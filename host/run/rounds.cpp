@@ -1,11 +1,10 @@
 #include "host/run/rounds.h"
 
-#include <cstdio>
 #include <set>
 
-#include "host/display_text.h"
 #include "host/files.h"
 #include "host/follow/atom_feed.h"
+#include "host/messages.h"
 #include "host/page/diagnosis.h"
 #include "host/protocol/plugin_calls.h"
 #include "host/system/atomic_file.h"
@@ -53,29 +52,17 @@ std::vector<std::string> unseenLines(const FollowedPage& before,
   return shown;
 }
 
-// One line on stderr about page, escaped for a terminal: the page's name
-// and the text may hold what a page, a server or a file name chose.
-void note(const std::string& page, const std::string& text) {
-  std::fprintf(stderr, "vantoki-host: %s: %s\n", displayedPage(page).c_str(),
-               terminalText(text).c_str());
-}
-
-// One line on stderr about the run.
-void say(const std::string& text) {
-  std::fprintf(stderr, "vantoki-host: %s\n", terminalText(text).c_str());
-}
-
 // The notes on stderr for an answer without headlines: that the file did
 // not open, or that the page gave none and why.
 void noteWhy(const std::string& page, const std::string& path,
              AnswerKind kind) {
   if (kind == AnswerKind::kNotFound) {
     const std::string why = whyNotOpened(path);
-    note(page, "the plug-in could not open the page file" +
-                   (why.empty() ? std::string() : ": " + why));
+    sayAbout(page, "the plug-in could not open the page file" +
+                       (why.empty() ? std::string() : ": " + why));
   } else if (kind == AnswerKind::kParseFailed) {
-    note(page, "the plug-in found no headline in the page");
-    for (const std::string& line : diagnosePage(path)) note(page, line);
+    sayAbout(page, "the plug-in found no headline in the page");
+    for (const std::string& line : diagnosePage(path)) sayAbout(page, line);
   }
 }
 
@@ -150,9 +137,9 @@ ExitStatus Rounds::endRound() {
   ExitStatus status = ExitStatus::kHeadlines;
   if (output_->format() == Format::kAtom) status = writeFeed();
   if (settings_.state == nullptr || output_->failed()) return status;
-  std::string message;
-  if (settings_.state->save(&message) != StateError::kNone) {
-    say(message);
+  std::string why;
+  if (settings_.state->save(&why) != StateError::kNone) {
+    say(why);
     status = ExitStatus::kNotWritten;
   }
   return status;
@@ -166,16 +153,16 @@ ExitStatus Rounds::writeFeed() {
   AtomFeedSettings feed;
   feed.now = utcNow();
   std::string document;
-  std::string error;
-  if (!atomFeed(pages, feed, &document, &error)) {
-    say(error);
+  std::string why;
+  if (!atomFeed(pages, feed, &document, &why)) {
+    say(why);
     return ExitStatus::kNotWritten;
   }
   if (settings_.feedFile.empty()) {
     output_->feed(document);
   } else if (!replaceFile(settings_.feedFile, document,
-                          FileAccess::kEveryoneReads, &error)) {
-    say(error);
+                          FileAccess::kEveryoneReads, &why)) {
+    say(why);
     return ExitStatus::kNotWritten;
   }
   return ExitStatus::kHeadlines;
@@ -211,10 +198,10 @@ PageOutcome Rounds::runPage(int round, std::size_t index) {
     case PageFile::Kind::kReady: break;
   }
   Answer answer;
-  std::string failure;
-  if (!askPlugin(*plugin_, file.path, &answer, &failure)) {
-    note(page->name, failure);
-    report.error = failure;
+  std::string why;
+  if (!askPlugin(*plugin_, file.path, &answer, &why)) {
+    sayAbout(page->name, why);
+    report.why = why;
     const PageOutcome reported =
         finish(ExitStatus::kPluginFailed, file, page, &report);
     return {reported.status, RunEnd::kPluginFailed};
@@ -237,11 +224,11 @@ PageFile Rounds::obtainPage(std::size_t index) {
 // for the rounds after.
 PageOutcome Rounds::reportFailure(ExitStatus status, const PageFile& file,
                                   FollowedPage* page, PageReport* report) {
-  note(page->name, std::string(status == ExitStatus::kSaveFailed
-                                   ? "cannot save the page for the plug-in"
-                                   : "download failed") +
-                       ": " + file.failure);
-  report->error = file.failure;
+  sayAbout(page->name, std::string(status == ExitStatus::kSaveFailed
+                                       ? "cannot save the page for the plug-in"
+                                       : "download failed") +
+                           ": " + file.why);
+  report->why = file.why;
   if (page->answered) report->answer = &page->answer;
   return finish(status, file, page, report);
 }

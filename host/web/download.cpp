@@ -171,16 +171,15 @@ bool judge(const HttpResponse& response, bool conditional, std::string* url,
   }
   const std::string status = "HTTP status " + std::to_string(response.status);
   if (!isRedirect(response.status)) {
-    result->failure = status;
+    result->why = status;
     return false;
   }
   if (response.location.empty()) {
-    result->failure = status + " without a Location";
+    result->why = status + " without a Location";
     return false;
   }
-  result->failure =
-      refusedRedirect(*url, response.locationSent, response.location);
-  if (!result->failure.empty()) return false;
+  result->why = refusedRedirect(*url, response.locationSent, response.location);
+  if (!result->why.empty()) return false;
   *url = response.location;
   return true;
 }
@@ -229,8 +228,8 @@ DownloadResult downloadPage(HttpClient* client, RequestPacer* pacer,
     request.timeoutSeconds =
         std::chrono::duration<double>(deadline - Clock::now()).count();
     if (request.timeoutSeconds <= 0) {
-      result.failure = "timed out after " +
-                       secondsText(settings.timeoutSeconds) + " seconds";
+      result.why = "timed out after " + secondsText(settings.timeoutSeconds) +
+                   " seconds";
       return result;
     }
     const bool conditional = previous.applyTo(request.url);
@@ -244,13 +243,12 @@ DownloadResult downloadPage(HttpClient* client, RequestPacer* pacer,
       result.outcome = sink.end() == FileSink::End::kInterrupted
                            ? Fetch::kInterrupted
                            : Fetch::kFailed;
-      result.failure = phrase(request.url, response, sink, settings);
+      result.why = phrase(request.url, response, sink, settings);
       return result;
     }
     if (!judge(response, conditional, &request.url, &result)) return result;
     if (redirects == kMostRedirects) {
-      result.failure =
-          "more than " + std::to_string(kMostRedirects) + " redirects";
+      result.why = "more than " + std::to_string(kMostRedirects) + " redirects";
       return result;
     }
   }

@@ -74,8 +74,10 @@ enum class Fetch {
 
 struct DownloadResult {
   Fetch outcome = Fetch::kFailed;
-  long status = 0;      // the last HTTP status, 0 when none came
-  std::string failure;  // what failed, one phrase fit for a terminal
+  long status = 0;  // the last HTTP status, 0 when none came
+  // What failed, one phrase; a server's or the library's words in it as
+  // they came, cut to a bound (serverText), for the output to escape.
+  std::string why;
   // For kPage: the URL that gave the page (after the redirects), and its
   // validators, the well-formed ones alone.
   std::string url;

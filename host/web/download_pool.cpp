@@ -106,7 +106,7 @@ PageFile DownloadPool::take(std::size_t page) {
   }
   PageFile none;
   none.kind = PageFile::Kind::kFailed;
-  none.failure = "the download was never started";
+  none.why = "the download was never started";
   return none;
 }
 

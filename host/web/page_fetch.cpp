@@ -42,7 +42,7 @@ bool copyInto(std::FILE* out, std::string* error) {
 // be written.
 void finishFile(PageFile* file) {
   file->kind = PageFile::Kind::kNotSaved;
-  if (!file->temporary.close(&file->failure)) return;
+  if (!file->temporary.close(&file->why)) return;
   file->kind = PageFile::Kind::kReady;
   file->path = file->temporary.path();
 }
@@ -75,8 +75,8 @@ PageFile copyStandardInput() {
   // The temporary file, standard input and the file's last bytes are the
   // host's own: when one of them fails, the page could not be saved.
   file.kind = PageFile::Kind::kNotSaved;
-  if (file.temporary.create(&file.failure) &&
-      copyInto(file.temporary.file(), &file.failure)) {
+  if (file.temporary.create(&file.why) &&
+      copyInto(file.temporary.file(), &file.why)) {
     finishFile(&file);
   } else if (interrupted()) {
     file.kind = PageFile::Kind::kInterrupted;
@@ -95,14 +95,14 @@ PageFile downloadToFile(HttpClient* client, RequestPacer* pacer,
   file.kind = PageFile::Kind::kInterrupted;
   if (stop()) return file;
   file.kind = PageFile::Kind::kNotSaved;
-  if (!file.temporary.create(&file.failure)) return file;
+  if (!file.temporary.create(&file.why)) return file;
   file.kind = PageFile::Kind::kFailed;
-  if (!client->ready(&file.failure)) return file;
+  if (!client->ready(&file.why)) return file;
   const DownloadResult download = downloadPage(
       client, pacer, url, settings, validators, file.temporary.file(), stop);
   file.fetched = utcNow();
   file.httpStatus = download.status;
-  file.failure = download.failure;
+  file.why = download.why;
   // An interrupt may also show as a failed transfer.
   if (download.outcome == Fetch::kPage && !stop()) {
     file.validators = download.validators;

@@ -18,14 +18,14 @@ namespace vantoki {
 struct PageFile {
   enum class Kind {
     kReady,        // path names the page's bytes
-    kFailed,       // failure says why the download failed
-    kNotSaved,     // failure says why the page could not be kept in a file
+    kFailed,       // why says why the download failed
+    kNotSaved,     // why says why the page could not be kept in a file
     kNotModified,  // the server says the last page is unchanged
     kInterrupted,  // an interrupt came (or the download was called off)
   };
   Kind kind = Kind::kReady;
   std::string path;
-  std::string failure;
+  std::string why;          // as it came (see DownloadResult)
   long httpStatus = 0;      // the last HTTP status of a download, 0 if none
   Validators validators;    // a downloaded page's
   std::string address;      // the URL that gave a downloaded page (after the
