@@ -518,6 +518,50 @@ class Hostile(HostCase):
             self.assertIn(b'"error":"redirect to a refused scheme: ftp://x/'
                           b'\\u2028\\u2029\\u0085\\u009b2J\\u007f"', run.raw)
 
+    def test_a_folded_location_and_a_flood_of_1xx_answers(self):
+        """A Location folded over lines (obs-fold) is read unfolded, as
+        HTTP says: followed when it is a URL, refused as what it is when
+        not; informational answers count against the header's bound. (The
+        Windows build's WinHTTP reads the header block itself: natively
+        only.)"""
+        if ARGS.emulator:
+            self.skipTest("the libcurl build's reading of the header block")
+        self.raw.route("/ok", self.ok())
+        target = self.raw.url("/ok").encode()
+        folded = [
+            # (the Location's lines, what stderr says, or None: followed)
+            (b"\r\n " + target, None),
+            (b"\r\n\t/o\r\n \r\n", None),  # made absolute, a blank line
+            (b"\r\n /ok\r\n /more",
+             "the redirect target is not a valid URL: /ok /more"),
+            (b" " + target[:-2] + b"\r\n ok",
+             "the redirect target is not a valid URL: %s ok" %
+             target[:-2].decode()),
+            (b"\r\n ftp://x/\x1b[2J",
+             "redirect to a refused scheme: ftp://x/^[[2J"),
+        ]
+        self.raw.route("/o", self.ok())
+        for number, (sent, what) in enumerate(folded):
+            with self.subTest(location=sent):
+                path = "/folded%d" % number
+                self.raw.route(path, b"HTTP/1.1 302 Found\r\nLocation:" +
+                               sent + b"\r\nContent-Length: 0\r\n\r\n")
+                url = self.raw.url(path)
+                run = self.host(url)
+                if what is None:
+                    self.assertEqual((0, lines("one")), (run.status, run.out),
+                                     run.err)
+                else:
+                    self.assertEqual(4, run.status, run.err)
+                    self.assert_one_safe_line(run, url, what)
+        flood = b"HTTP/1.1 100 Continue\r\n\r\n" * 50000 + self.ok()
+        self.raw.route("/flood", flood)
+        url = self.raw.url("/flood")
+        run = self.host(url)
+        self.assertEqual(4, run.status, run.err)
+        self.assert_one_safe_line(
+            run, url, "the server's header is too long (over 64 KiB)")
+
     def test_validators_are_the_final_responses_well_formed_and_per_url(self):
         date = b"Mon, 14 Dec 2026 10:00:00 GMT"
         chunked = (b"HTTP/1.1 200 OK\r\nConnection: close\r\n"

@@ -37,8 +37,10 @@ struct HttpRequest {
   std::string caFile;
 };
 
-// The largest response header block the client takes (the status line and
-// every header); a larger one ends the exchange with kHeaderTooLong.
+// The largest response header the client takes: the status lines and
+// headers of every response of one exchange, informational (1xx) ones
+// included, so that a flood of them ends too. A larger one ends the
+// exchange with kHeaderTooLong.
 constexpr std::size_t kMostHeaderBytes = 64 * 1024;
 
 // The caller's side of one exchange. Any of its answers may end the
@@ -79,8 +81,9 @@ struct HttpResponse {
   HttpError error = HttpError::kNone;
   std::string errorText;  // the library's or the system's words
   long status = 0;        // the final HTTP status, 0 when no response came
-  // A redirect's Location as it came, and made absolute against the
-  // request's URL (as it came when it cannot be made absolute).
+  // A redirect's Location as it came (a value folded over lines unfolded,
+  // each fold one space), and made absolute against the request's URL (as
+  // it came when it cannot be made absolute).
   std::string locationSent;
   std::string location;
   // The ETag and Last-Modified headers of the final response's header

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/system/url_resolve.h"
+
 namespace vantoki {
 
 struct HttpClient::Session {
@@ -27,14 +29,29 @@ struct Transfer {
   // The header block of the final response is complete: what comes to the
   // header callback after it is a chunked body's trailer.
   bool headersDone = false;
-  std::size_t headerBytes = 0;  // of the current response's header block
-  bool headerTooLong = false;   // the block passed kMostHeaderBytes
+  // Of every response's header block so far, informational ones included.
+  std::size_t headerBytes = 0;
+  bool headerTooLong = false;  // the blocks passed kMostHeaderBytes
+  // The last header line was the Location's: a continuation line (obs-fold)
+  // after it goes on with its value.
+  bool inLocation = false;
 };
 
 long statusOf(CURL* curl) {
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   return status;
+}
+
+// line[begin, size) without the blanks around it and the line end.
+std::string trimmed(const char* line, size_t begin, size_t size) {
+  size_t end = size;
+  while (begin < end && (line[begin] == ' ' || line[begin] == '\t')) ++begin;
+  while (end > begin && (line[end - 1] == '\r' || line[end - 1] == '\n' ||
+                         line[end - 1] == ' ' || line[end - 1] == '\t')) {
+    --end;
+  }
+  return std::string(line + begin, end - begin);
 }
 
 // Whether line starts with the header name, in any case, and a colon; the
@@ -46,15 +63,17 @@ bool header(const char* line, size_t size, const char* name,
       strncasecmp(line, name, length) != 0) {
     return false;
   }
-  size_t begin = length + 1;
-  size_t end = size;
-  while (begin < end && (line[begin] == ' ' || line[begin] == '\t')) ++begin;
-  while (end > begin && (line[end - 1] == '\r' || line[end - 1] == '\n' ||
-                         line[end - 1] == ' ' || line[end - 1] == '\t')) {
-    --end;
-  }
-  value->assign(line + begin, end - begin);
+  *value = trimmed(line, length + 1, size);
   return true;
+}
+
+// A continuation line (obs-fold: it starts with a blank) of the Location
+// header goes on with its value, after one space, as HTTP unfolds it.
+void unfoldLocation(const char* line, size_t size, std::string* location) {
+  const std::string more = trimmed(line, 0, size);
+  if (more.empty()) return;
+  if (!location->empty()) *location += ' ';
+  *location += more;
 }
 
 bool isBlankLine(const char* line, size_t size) {
@@ -98,19 +117,26 @@ size_t onHeader(char* line, size_t size, size_t count, void* data) {
   long status = 0;
   if (statusLine(line, bytes, &status)) {
     // A new response's block: what an earlier (1xx) one said is void.
-    transfer->headerBytes = 0;
     response->etag.clear();
     response->lastModified.clear();
     response->locationSent.clear();
   }
+  // A flood of informational responses counts against the bound too.
   transfer->headerBytes += bytes;
   if (transfer->headerBytes > kMostHeaderBytes) {
     transfer->headerTooLong = true;
     return 0;
   }
+  if (bytes > 0 && (line[0] == ' ' || line[0] == '\t')) {
+    if (transfer->inLocation) {
+      unfoldLocation(line, bytes, &response->locationSent);
+    }
+    return bytes;
+  }
   header(line, bytes, "ETag", &response->etag);
   header(line, bytes, "Last-Modified", &response->lastModified);
-  header(line, bytes, "Location", &response->locationSent);
+  transfer->inLocation =
+      header(line, bytes, "Location", &response->locationSent);
   if (!isBlankLine(line, bytes)) return bytes;
   const long current = statusOf(transfer->curl);
   if (current >= 100 && current < 200) return bytes;  // another block comes
@@ -279,6 +305,12 @@ HttpResponse HttpClient::get(const HttpRequest& request, HttpSink* sink) {
     char* location = nullptr;
     curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
     if (location != nullptr) response.location = location;
+    // libcurl reads a folded Location's first line alone: the unfolded
+    // value is made absolute here.
+    if (response.location.empty() && !response.locationSent.empty()) {
+      response.location = resolveUrl(request.url, response.locationSent)
+                              .value_or(response.locationSent);
+    }
   }
   if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && transfer.notRead)) {
     return response;
