@@ -95,14 +95,14 @@ bool isValidUtf8(const std::string& text) {
   return true;
 }
 
-bool toUtf8(const std::string& bytes, std::string* text, std::string* error) {
+bool toUtf8(const std::string& bytes, std::string* text, std::string* why) {
   text->clear();
   char* utf8 = nullptr;
   std::size_t size = 0;
   const Conversion status =
       shiftJisToUtf8(bytes.data(), bytes.size(), &utf8, &size);
   if (status != Conversion::kDone) {
-    *error = conversionFailure(status);
+    *why = conversionFailure(status);
     return false;
   }
   text->assign(utf8, size);

@@ -44,9 +44,9 @@ bool isValidUtf8(const std::string& text);
 
 // Shift_JIS bytes (a page, an answer) as UTF-8 text, every byte accounted for
 // (bytes that start no character become U+FFFD). Answers false, with *text
-// empty and one phrase in *error, when the system's converter fails (see
+// empty and one phrase in *why, when the system's converter fails (see
 // shiftJisToUtf8 in host/system/host_platform.h).
-bool toUtf8(const std::string& bytes, std::string* text, std::string* error);
+bool toUtf8(const std::string& bytes, std::string* text, std::string* why);
 
 }  // namespace vantoki
 

@@ -30,14 +30,14 @@ std::string joinRelative(std::string folder, std::string relative) {
 }  // namespace
 
 bool findPlugin(const std::string& option, std::string* path,
-                std::string* error) {
+                std::string* why) {
   if (!option.empty()) {
     *path = absolutePath(option);
     return true;
   }
   std::string folder;
   if (!executableDirectory(&folder)) {
-    *error = "cannot tell where the plug-in is; name it with --plugin";
+    *why = "cannot tell where the plug-in is; name it with --plugin";
     return false;
   }
   *path = folder + kPathSeparator + kPluginFileName;

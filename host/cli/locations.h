@@ -19,10 +19,9 @@
 namespace vantoki {
 
 // The plug-in to load, from --plugin's value (empty when not given).
-// False, with the reason in *error, when the host cannot tell where it
+// False, with the reason in *why, when the host cannot tell where it
 // is itself.
-bool findPlugin(const std::string& option, std::string* path,
-                std::string* error);
+bool findPlugin(const std::string& option, std::string* path, std::string* why);
 
 // How the settings folder was chosen.
 enum class SettingsSource {

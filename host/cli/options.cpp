@@ -226,9 +226,9 @@ std::string mostOf(Kind kind) {
 }
 
 // Reads text as a number of the option's kind into *value; false with
-// *error when it is none, or out of bounds.
+// *why when it is none, or out of bounds.
 bool readNumberValue(const OptionRow& option, const std::string& text,
-                     Value* value, std::string* error) {
+                     Value* value, std::string* why) {
   const std::string name = std::string("--") + option.name;
   const bool seconds = option.kind == Kind::kSeconds;
   const Reading reading =
@@ -240,47 +240,46 @@ bool readNumberValue(const OptionRow& option, const std::string& text,
   switch (reading) {
     case Reading::kNumber: return true;
     case Reading::kNotANumber:
-      *error = name + " wants " + what + " in decimal digits" +
-               (seconds ? " (with a point for a fraction: 0.5)" : "") +
-               ", not '" + text + "'";
+      *why = name + " wants " + what + " in decimal digits" +
+             (seconds ? " (with a point for a fraction: 0.5)" : "") +
+             ", not '" + text + "'";
       break;
     case Reading::kZero:
-      *error = name + " wants " + what +
-               (seconds ? " above 0" : " of at least 1") + ", not '" + text +
-               "'";
+      *why = name + " wants " + what +
+             (seconds ? " above 0" : " of at least 1") + ", not '" + text + "'";
       break;
     case Reading::kTooLarge:
-      *error = name + " " + text + " is too large (at most " +
-               mostOf(option.kind) + ")";
+      *why = name + " " + text + " is too large (at most " +
+             mostOf(option.kind) + ")";
       break;
   }
   return false;
 }
 
-// Reads text as the option's kind wants it; false with *error when it
+// Reads text as the option's kind wants it; false with *why when it
 // cannot be.
 bool readValue(const OptionRow& option, const std::string& text, Value* value,
-               std::string* error) {
+               std::string* why) {
   value->text = text;
   switch (option.kind) {
     case Kind::kFlag: return true;
     case Kind::kText:
     case Kind::kFolder:
       if (!text.empty()) return true;
-      *error = std::string("--") + option.name + " wants " + option.valueName +
-               ", not an empty value";
+      *why = std::string("--") + option.name + " wants " + option.valueName +
+             ", not an empty value";
       return false;
     case Kind::kSeconds:
     case Kind::kCount:
     case Kind::kBytes: break;
   }
-  return readNumberValue(option, text, value, error);
+  return readNumberValue(option, text, value, why);
 }
 
 // Reads the option at argv[*i], and its value (from "=value" or the next
 // argument, which *i then passes), into *options; *read is its row.
 bool readOption(int argc, char** argv, int* i, Options* options,
-                const OptionRow** read, std::string* error) {
+                const OptionRow** read, std::string* why) {
   const std::string argument = argv[*i];
   std::string name = argument;
   std::string text;
@@ -293,22 +292,22 @@ bool readOption(int argc, char** argv, int* i, Options* options,
   }
   const OptionRow* option = findOption(name);
   if (option == nullptr) {
-    *error = "unknown option " + argument;
+    *why = "unknown option " + argument;
     return false;
   }
   const bool takesValue = option->kind != Kind::kFlag;
   if (takesValue && !joined) {
     if (*i + 1 >= argc) {
-      *error = "missing value after " + name;
+      *why = "missing value after " + name;
       return false;
     }
     text = argv[++*i];
   } else if (!takesValue && joined) {
-    *error = "the option " + name + " takes no value";
+    *why = "the option " + name + " takes no value";
     return false;
   }
   Value value;
-  if (!readValue(*option, text, &value, error)) return false;
+  if (!readValue(*option, text, &value, why)) return false;
   option->store(options, value);
   *read = option;
   return true;
@@ -318,15 +317,15 @@ bool readOption(int argc, char** argv, int* i, Options* options,
 // nothing else: a page or another option would be ignored, and is refused.
 bool checkSettings(const Options& options,
                    const std::vector<const OptionRow*>& given,
-                   std::string* error) {
+                   std::string* why) {
   if (!options.pages.empty()) {
-    *error = "--settings takes no page, not '" + options.pages[0] + "'";
+    *why = "--settings takes no page, not '" + options.pages[0] + "'";
     return false;
   }
   for (const OptionRow* option : given) {
     const std::string name = option->name;
     if (name != "settings" && name != "plugin" && name != "dir") {
-      *error = "--settings takes only --plugin and --dir, not --" + name;
+      *why = "--settings takes only --plugin and --dir, not --" + name;
       return false;
     }
   }
@@ -334,18 +333,18 @@ bool checkSettings(const Options& options,
 }
 
 // What --atom and --output say with the other options.
-bool checkFeed(const Options& options, std::string* error) {
+bool checkFeed(const Options& options, std::string* why) {
   if (options.atom && (options.raw || options.json)) {
-    *error = std::string("--atom and --") + (options.raw ? "raw" : "json") +
-             " exclude each other";
+    *why = std::string("--atom and --") + (options.raw ? "raw" : "json") +
+           " exclude each other";
     return false;
   }
   if (!options.output.empty() && !options.atom) {
-    *error = "--output is for --atom's feed";
+    *why = "--output is for --atom's feed";
     return false;
   }
   if (options.atom && options.output.empty() && options.rounds() != 1) {
-    *error =
+    *why =
         "--atom with --every or a --count above 1 needs --output FILE: "
         "feed after feed on standard output is no feed";
     return false;
@@ -356,32 +355,32 @@ bool checkFeed(const Options& options, std::string* error) {
 // What the options say together; given holds every option read.
 bool checkTogether(const Options& options,
                    const std::vector<const OptionRow*>& given,
-                   std::string* error) {
+                   std::string* why) {
   if (options.raw && options.json) {
-    *error = "--raw and --json exclude each other";
+    *why = "--raw and --json exclude each other";
     return false;
   }
-  if (!checkFeed(options, error)) return false;
+  if (!checkFeed(options, why)) return false;
   if (options.help || options.version || options.completion) return true;
-  if (options.settings) return checkSettings(options, given, error);
+  if (options.settings) return checkSettings(options, given, why);
   if (options.pages.empty()) {
-    *error = "no page given";
+    *why = "no page given";
     return false;
   }
   for (const std::string& page : options.pages) {
     if (isOtherUrl(page)) {
-      *error = "only http and https are supported: " + redactedUrl(page);
+      *why = "only http and https are supported: " + redactedUrl(page);
       return false;
     }
   }
   std::size_t standardInput = 0;
   for (const std::string& page : options.pages) standardInput += page == "-";
   if (standardInput > 1) {
-    *error = "standard input (-) is given more than once";
+    *why = "standard input (-) is given more than once";
     return false;
   }
   if (standardInput == 1 && options.rounds() != 1) {
-    *error =
+    *why =
         "standard input (-) can be read only once: not with --every "
         "or a --count above 1";
     return false;
@@ -451,11 +450,11 @@ std::string numbersText() {
 // Adds the pages of the --pages file after the command line's. With
 // --state or --atom every page must be another (by its name without a
 // password): each is one page in the state and the feed.
-bool addListedPages(Options* options, std::string* error) {
+bool addListedPages(Options* options, std::string* why) {
   std::vector<ListedPage> listed;
   for (const std::string& page : options->pages) listed.push_back({page, 0});
   if (!options->pagesFile.empty() &&
-      !readPagesFile(options->pagesFile, &listed, error)) {
+      !readPagesFile(options->pagesFile, &listed, why)) {
     return false;
   }
   std::map<std::string, std::string> where;
@@ -467,8 +466,8 @@ bool addListedPages(Options* options, std::string* error) {
                                                    std::to_string(page.line);
     const auto seen = where.emplace(redactedUrl(page.page), place);
     if (distinct && !seen.second) {
-      *error = "the page " + redactedUrl(page.page) + " is given twice (" +
-               seen.first->second + ", " + place + ")";
+      *why = "the page " + redactedUrl(page.page) + " is given twice (" +
+             seen.first->second + ", " + place + ")";
       return false;
     }
     options->pages.push_back(page.page);
@@ -482,7 +481,7 @@ Options::Options() {
   download.userAgent = std::string("vantoki-host/") + VANTOKI_VERSION;
 }
 
-bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
+bool parseOptions(int argc, char** argv, Options* options, std::string* why) {
   bool optionsEnded = false;
   std::vector<const OptionRow*> given;
   for (int i = 1; i < argc; ++i) {
@@ -493,7 +492,7 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
     } else if (optionsEnded || argument == "-" || argument.empty() ||
                argument[0] != '-') {
       options->pages.push_back(argument);
-    } else if (readOption(argc, argv, &i, options, &read, error)) {
+    } else if (readOption(argc, argv, &i, options, &read, why)) {
       given.push_back(read);
     } else {
       return false;
@@ -501,10 +500,9 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* error) {
   }
   if (options->settings || options->help || options->version ||
       options->completion) {
-    return checkTogether(*options, given, error);
+    return checkTogether(*options, given, why);
   }
-  return addListedPages(options, error) &&
-         checkTogether(*options, given, error);
+  return addListedPages(options, why) && checkTogether(*options, given, why);
 }
 
 std::string usageText() {

@@ -58,13 +58,13 @@ struct Options {
 
 // Reads argv into *options, and the pages of a --pages file after the
 // command line's (host/cli/pages_file.h). Answers true; or false with one line
-// in *error saying what is wrong (an unknown option, a missing, empty or
+// in *why saying what is wrong (an unknown option, a missing, empty or
 // bad value, a number out of bounds, no page, a --pages file that cannot
 // be read or lists a page that is refused, options that exclude each
 // other, a page given twice with --state or --atom), which is a usage
 // error. --help, --version and --bash-completion go with anything;
 // --settings with --plugin and --dir alone.
-bool parseOptions(int argc, char** argv, Options* options, std::string* error);
+bool parseOptions(int argc, char** argv, Options* options, std::string* why);
 
 // The usage text that --help prints: the forms of the command line, every
 // option with its default, the numbers' bounds, and the exit statuses.

@@ -31,12 +31,11 @@ std::string refusal(const std::string& page) {
 }  // namespace
 
 bool readPagesFile(const std::string& path, std::vector<ListedPage>* pages,
-                   std::string* error) {
+                   std::string* why) {
   const std::string name = "--pages " + path + ": ";
   std::string bytes;
-  std::string why;
-  if (!readWholeFile(path, kMostPagesFileBytes, &bytes, &why)) {
-    *error = name + why;
+  if (!readWholeFile(path, kMostPagesFileBytes, &bytes, why)) {
+    *why = name + *why;
     return false;
   }
   if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
@@ -50,15 +49,15 @@ bool readPagesFile(const std::string& path, std::vector<ListedPage>* pages,
     ++number;
     line = trimmed(line);
     if (line.empty() || line[0] == '#') continue;
-    why = refusal(line);
-    if (!why.empty()) {
-      *error = name + "line " + std::to_string(number) + ": " + why;
+    const std::string refused = refusal(line);
+    if (!refused.empty()) {
+      *why = name + "line " + std::to_string(number) + ": " + refused;
       return false;
     }
     pages->push_back({line, number});
   }
   if (pages->size() > before) return true;
-  *error = name + "it lists no page";
+  *why = name + "it lists no page";
   return false;
 }
 

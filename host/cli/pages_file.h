@@ -26,11 +26,11 @@ struct ListedPage {
 };
 
 // Reads the file at path into *pages (appended). Answers false, with one
-// line in *error that names the file (and the line, for a line that is
+// line in *why that names the file (and the line, for a line that is
 // refused), when it cannot be read, is larger than kMostPagesFileBytes,
 // lists no page, or a line is refused.
 bool readPagesFile(const std::string& path, std::vector<ListedPage>* pages,
-                   std::string* error);
+                   std::string* why);
 
 }  // namespace vantoki
 

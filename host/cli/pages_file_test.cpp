@@ -10,12 +10,12 @@
 namespace vantoki {
 namespace {
 
-// The pages that a file of these bytes lists, or its error.
-std::vector<std::string> listed(const std::string& bytes, std::string* error) {
+// The pages that a file of these bytes lists, or why it is refused.
+std::vector<std::string> listed(const std::string& bytes, std::string* why) {
   testing::TempFile file(bytes);
   std::vector<ListedPage> pages;
   std::vector<std::string> names;
-  if (!readPagesFile(file.path(), &pages, error)) return names;
+  if (!readPagesFile(file.path(), &pages, why)) return names;
   for (const ListedPage& page : pages) names.push_back(page.page);
   return names;
 }
@@ -34,19 +34,19 @@ TEST(PagesFile, LinesLoseTheirLineEndsAndBlanks) {
       {"\xEF\xBB\xBF# pages\r\n\r\n \r\n\ta b.html\n", {"a b.html"}},
   };
   for (const auto& c : cases) {
-    std::string error;
-    EXPECT_EQ(c.pages, listed(c.bytes, &error)) << c.bytes << error;
+    std::string why;
+    EXPECT_EQ(c.pages, listed(c.bytes, &why)) << c.bytes << why;
   }
 }
 
 TEST(PagesFile, RefusalsNameTheLine) {
-  std::string error;
-  EXPECT_TRUE(listed("a.html\n \r\n-\r\n", &error).empty());
+  std::string why;
+  EXPECT_TRUE(listed("a.html\n \r\n-\r\n", &why).empty());
   EXPECT_NE(std::string::npos,
-            error.find(": line 3: standard input (-) cannot be listed"))
-      << error;
-  EXPECT_TRUE(listed("\r \r\n#x\n", &error).empty());
-  EXPECT_NE(std::string::npos, error.find(": it lists no page")) << error;
+            why.find(": line 3: standard input (-) cannot be listed"))
+      << why;
+  EXPECT_TRUE(listed("\r \r\n#x\n", &why).empty());
+  EXPECT_NE(std::string::npos, why.find(": it lists no page")) << why;
 }
 
 }  // namespace

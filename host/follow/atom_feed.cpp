@@ -203,7 +203,7 @@ bool nameUuid(const Uuid& ns, const std::string& name, std::string* urn) {
 
 bool atomFeed(const std::vector<AtomPage>& pages,
               const AtomFeedSettings& settings, std::string* document,
-              std::string* error) {
+              std::string* why) {
   FeedHead head;
   std::string out;
   bool made = headOf(pages, settings, &head);
@@ -212,7 +212,7 @@ bool atomFeed(const std::vector<AtomPage>& pages,
     made = made && writeEntries(page, pages.size() > 1, &out);
   }
   if (!made) {
-    *error = "cannot make the feed's ids: the system's SHA-1 is not at hand";
+    *why = "cannot make the feed's ids: the system's SHA-1 is not at hand";
     return false;
   }
   out += "</feed>\n";

@@ -97,10 +97,10 @@ struct AtomFeedSettings {
 };
 
 // Makes the feed of pages into *document. Answers false, with one phrase
-// in *error, only when the system's SHA-1 cannot be had for the ids.
+// in *why, only when the system's SHA-1 cannot be had for the ids.
 bool atomFeed(const std::vector<AtomPage>& pages,
               const AtomFeedSettings& settings, std::string* document,
-              std::string* error);
+              std::string* why);
 
 // The name-based UUID (version 5) of name in ns, as "urn:uuid:" and 36
 // lower-case characters. Answers false when SHA-1 cannot be had.

@@ -31,8 +31,8 @@ Validators requestValidators(const FollowedPage& page, const Validators& kept) {
 // The headline as a feed shows it: text, its references decoded.
 std::string entryTitle(const std::string& headline) {
   std::string title;
-  std::string error;
-  pageText(headline, &title, &error);
+  std::string why;
+  pageText(headline, &title, &why);
   return title;
 }
 
@@ -75,9 +75,9 @@ void readFeedFacts(const std::string& path, FollowedPage* page) {
   extras.title = true;
   extras.headers = static_cast<int32_t>(headlines.size());
   const PageScan scan = scanPage(path, extras);
-  std::string error;
+  std::string why;
   page->title.clear();
-  pageText(scan.title, &page->title, &error);
+  pageText(scan.title, &page->title, &why);
   page->links.clear();
   for (std::size_t i = 0; i < headlines.size(); ++i) {
     std::string link;

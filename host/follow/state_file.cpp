@@ -288,24 +288,21 @@ Json pageJson(const std::string& key, const PageMemory& memory) {
 }  // namespace
 
 StateError StateFile::open(const std::string& path, double waitSeconds,
-                           bool (*stop)(), std::string* message) {
+                           bool (*stop)(), std::string* why) {
   open_ = false;
   pages_.clear();
   path_ = path;
-  std::string why;
-  switch (lock_.acquire(path + ".lock", waitSeconds, stop, &why)) {
+  switch (lock_.acquire(path + ".lock", waitSeconds, stop, why)) {
     case LockResult::kLocked: break;
     case LockResult::kBusy:
-      *message = "the state file " + path + " is in use by another run";
+      *why = "the state file " + path + " is in use by another run";
       return StateError::kBusy;
-    case LockResult::kInterrupted:
-      *message = why;
-      return StateError::kInterrupted;
+    case LockResult::kInterrupted: return StateError::kInterrupted;
     case LockResult::kFailed:
-      *message = "cannot lock the state file: " + why;
+      *why = "cannot lock the state file: " + *why;
       return StateError::kLockFailed;
   }
-  const StateError loaded = load(message);
+  const StateError loaded = load(why);
   if (loaded != StateError::kNone) {
     pages_.clear();
     lock_.release();
@@ -315,28 +312,27 @@ StateError StateFile::open(const std::string& path, double waitSeconds,
   return StateError::kNone;
 }
 
-StateError StateFile::load(std::string* message) {
+StateError StateFile::load(std::string* why) {
   std::string bytes;
   bool missing = false;
-  std::string why;
-  StateError result = readWhole(path_, &bytes, &missing, &why);
+  StateError result = readWhole(path_, &bytes, &missing, why);
   if (result == StateError::kNone && missing) return StateError::kNone;
   if (result == StateError::kUnreadable) {
-    *message = "cannot read the state file " + path_ + ": " + why;
+    *why = "cannot read the state file " + path_ + ": " + *why;
     return result;
   }
   long long version = 0;
   if (result == StateError::kNone) {
-    result = stateFrom(bytes, &pages_, &version, &why);
+    result = stateFrom(bytes, &pages_, &version, why);
   }
   const std::string leftAlone = "; it is left as it is";
   if (result == StateError::kNewerVersion) {
-    *message = path_ + " is a state file of version " +
-               std::to_string(version) + ", newer than this vantoki-host " +
-               "reads (" + std::to_string(kStateVersion) + ")" + leftAlone;
+    *why = path_ + " is a state file of version " + std::to_string(version) +
+           ", newer than this vantoki-host " + "reads (" +
+           std::to_string(kStateVersion) + ")" + leftAlone;
   } else if (result == StateError::kNotStateFile) {
-    *message =
-        path_ + " is not a vantoki-host state file (" + why + ")" + leftAlone;
+    *why =
+        path_ + " is not a vantoki-host state file (" + *why + ")" + leftAlone;
   }
   return result;
 }
@@ -417,14 +413,13 @@ std::string StateFile::serialized() const {
   return document.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
-StateError StateFile::save(std::string* message) {
+StateError StateFile::save(std::string* why) {
   if (!open_) {
-    *message = "the state file " + path_ + " is not open: nothing is saved";
+    *why = "the state file " + path_ + " is not open: nothing is saved";
     return StateError::kClosed;
   }
-  std::string why;
-  if (!replaceFile(path_, serialized(), FileAccess::kOwnerOnly, &why)) {
-    *message = "cannot save the state: " + why;
+  if (!replaceFile(path_, serialized(), FileAccess::kOwnerOnly, why)) {
+    *why = "cannot save the state: " + *why;
     return StateError::kSaveFailed;
   }
   return StateError::kNone;

@@ -55,13 +55,13 @@
 //
 // Use (step by step, for a caller):
 //   StateFile state;
-//   std::string message;
-//   switch (state.open(path, kStateWaitSeconds, interrupted, &message)) {
+//   std::string why;
+//   switch (state.open(path, kStateWaitSeconds, interrupted, &why)) {
 //     case StateError::kNone: break;
-//     case StateError::kBusy: print message; exit 75 (EX_TEMPFAIL);
+//     case StateError::kBusy: print why; exit 75 (EX_TEMPFAIL);
 //     case StateError::kInterrupted: exit as interrupted;
-//     case StateError::kLockFailed: print message; exit 73 (EX_CANTCREAT);
-//     default: print message; exit 65 (EX_DATAERR): the file is unusable;
+//     case StateError::kLockFailed: print why; exit 73 (EX_CANTCREAT);
+//     default: print why; exit 65 (EX_DATAERR): the file is unusable;
 //   }
 //   for each round, for each page:
 //     request with state.validators(page), when state.find(page) holds
@@ -73,7 +73,7 @@
 //       state.setAnswer(page, {answer, title, address, links});
 //       state.recordFetch(page, {now, status, 200});
 //     on a failure: state.setValidators(page, {}), and recordFetch.
-//   after each round: if (state.save(&message) != kNone) print message
+//   after each round: if (state.save(&why) != kNone) print why
 //     (the old file is whole; whether the run goes on is the caller's).
 // Messages are one line each and name the file as given; a caller that
 // prints them makes them safe for a terminal as it does any text.
@@ -165,10 +165,10 @@ class StateFile {
   // when not null, is asked every 50 ms and may end the wait), then reads
   // the file: a missing file is an empty state (the first run). Answers
   // kNone with the state open; otherwise the state stays closed (the lock
-  // released, nothing will be written) and *message holds one line that
+  // released, nothing will be written) and *why holds one line that
   // names the file and what is wrong.
   StateError open(const std::string& path, double waitSeconds, bool (*stop)(),
-                  std::string* message);
+                  std::string* why);
 
   bool isOpen() const { return open_; }
   const std::string& path() const { return path_; }
@@ -204,15 +204,15 @@ class StateFile {
   void recordFetch(const std::string& page, const FetchRecord& fetch);
 
   // Writes the state to the file atomically. Answers kNone; kSaveFailed
-  // with *message one line (the file as it was before); kClosed when the
+  // with *why one line (the file as it was before); kClosed when the
   // state is not open.
-  StateError save(std::string* message);
+  StateError save(std::string* why);
 
   // The state as the file holds it (what save writes).
   std::string serialized() const;
 
  private:
-  StateError load(std::string* message);
+  StateError load(std::string* why);
 
   std::string path_;
   bool open_ = false;

@@ -181,9 +181,9 @@ std::string decodeReferences(const std::string& text) {
   return out;
 }
 
-bool pageText(const std::string& bytes, std::string* text, std::string* error) {
+bool pageText(const std::string& bytes, std::string* text, std::string* why) {
   std::string utf8;
-  if (!toUtf8(bytes, &utf8, error)) {
+  if (!toUtf8(bytes, &utf8, why)) {
     text->clear();
     return false;
   }

@@ -36,7 +36,7 @@ std::string decodeReferences(const std::string& text);
 // Bytes of a page (Shift_JIS) as one line of text: converted as toUtf8
 // does, references decoded, each run of blanks (space, TAB, LF, FF, CR)
 // made one space, none at either end. Answers false as toUtf8 does.
-bool pageText(const std::string& bytes, std::string* text, std::string* error);
+bool pageText(const std::string& bytes, std::string* text, std::string* why);
 
 // An href's value (UTF-8, references decoded) as the URL reference a
 // browser follows, ready for resolveUrl (host/system/url_resolve.h): blanks

@@ -283,9 +283,9 @@ std::string readLink(Window* window) {
     bool tooLong = false;
     if (!readHref(window, &href, &tooLong)) continue;
     std::string text;
-    std::string error;
+    std::string why;
     // The value is in the page's bytes: made text first, then decoded.
-    if (tooLong || !toUtf8(href, &text, &error)) return std::string();
+    if (tooLong || !toUtf8(href, &text, &why)) return std::string();
     return urlReference(decodeReferences(text));
   }
   return std::string();

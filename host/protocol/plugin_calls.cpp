@@ -8,30 +8,28 @@
 namespace vantoki {
 
 bool askPlugin(const PluginLibrary& plugin, const std::string& path,
-               Answer* answer, std::string* failure) {
+               Answer* answer, std::string* why) {
   int32_t count = static_cast<int32_t>(path.size());
   HGLOBAL block = newHostBlock(path.data(), path.size());
   if (block == nullptr) {
-    *failure = "out of memory";
+    *why = "out of memory";
     return false;
   }
   std::string bytes;
   HGLOBAL reply = plugin.execute(block, &count);
-  if (!takeAnswer(reply, count, &bytes, failure)) return false;
+  if (!takeAnswer(reply, count, &bytes, why)) return false;
   *answer = readAnswer(bytes.data(), bytes.size());
   return true;
 }
 
-VersionCheck checkVersion(const PluginLibrary& plugin, std::string* detail) {
+VersionCheck checkVersion(const PluginLibrary& plugin, std::string* why) {
   int32_t count = 0;
   std::string bytes;
-  std::string why;
   HGLOBAL answer = plugin.getversion(&count);
-  if (!takeAnswer(answer, count, &bytes, &why)) {
-    *detail = why;
+  if (!takeAnswer(answer, count, &bytes, why)) {
     return VersionCheck::kBrokeBlocks;
   }
-  *detail = bytes;
+  *why = bytes;
   return bytes == versionText ? VersionCheck::kOurs : VersionCheck::kOther;
 }
 

@@ -12,21 +12,21 @@
 namespace vantoki {
 
 // The plug-in's answer for the page file at path (its bytes are handed over
-// as they are). Answers true with *answer; or false with *failure (a
+// as they are). Answers true with *answer; or false with *why (a
 // phrase) when memory ran out or the plug-in broke the block convention.
 bool askPlugin(const PluginLibrary& plugin, const std::string& path,
-               Answer* answer, std::string* failure);
+               Answer* answer, std::string* why);
 
 enum class VersionCheck {
   kOurs,         // the plug-in speaks this host's protocol
-  kBrokeBlocks,  // its answer broke the block convention; *detail says how
-  kOther,        // it speaks another protocol; *detail holds its raw bytes
+  kBrokeBlocks,  // its answer broke the block convention; *why says how
+  kOther,        // it speaks another protocol; *why holds its raw bytes
 };
 
 // Asks getversion and compares the answer with the protocol this host
-// speaks. *detail is raw: a caller that shows it escapes it for where it
+// speaks. *why is raw: a caller that shows it escapes it for where it
 // goes.
-VersionCheck checkVersion(const PluginLibrary& plugin, std::string* detail);
+VersionCheck checkVersion(const PluginLibrary& plugin, std::string* why);
 
 }  // namespace vantoki
 

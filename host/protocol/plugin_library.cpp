@@ -6,12 +6,12 @@ namespace vantoki {
 
 PluginLibrary::~PluginLibrary() { close(); }
 
-bool PluginLibrary::open(const char* path, std::string* error) {
+bool PluginLibrary::open(const char* path, std::string* why) {
   close();
   char message[512] = "";
   library_ = openLibrary(path, message, sizeof message);
   if (library_ == nullptr) {
-    *error = std::string("cannot load the plug-in ") + path + ": " + message;
+    *why = std::string("cannot load the plug-in ") + path + ": " + message;
     return false;
   }
   struct {
@@ -26,8 +26,8 @@ bool PluginLibrary::open(const char* path, std::string* error) {
   for (auto& entry : exports) {
     *entry.slot = librarySymbol(library_, entry.name);
     if (*entry.slot == nullptr) {
-      *error = std::string("the plug-in ") + path + " lacks the export " +
-               entry.name;
+      *why = std::string("the plug-in ") + path + " lacks the export " +
+             entry.name;
       close();
       return false;
     }

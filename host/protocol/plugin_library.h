@@ -20,9 +20,9 @@ class PluginLibrary {
 
   // Loads the library at path and finds load, getversion, execute and
   // unload. Answers true; or false, with nothing loaded and one line in
-  // *error saying what failed ("cannot load the plug-in PATH: REASON" or
+  // *why saying what failed ("cannot load the plug-in PATH: REASON" or
   // "the plug-in PATH lacks the export NAME").
-  bool open(const char* path, std::string* error);
+  bool open(const char* path, std::string* why);
 
   // Unloads the library; the entry points are null afterwards.
   void close();

@@ -73,14 +73,14 @@ enum class HttpError {
   kTimeout,        // the request took longer than its timeout
   kTls,            // TLS failed: a certificate or host name did not verify
   kHeaderTooLong,  // the response's header block is over kMostHeaderBytes
-  kBadUrl,         // the library cannot use the URL (errorText says why)
-  kOther,          // any other failure, said in errorText
+  kBadUrl,         // the library cannot use the URL (said in why)
+  kOther,          // any other failure, said in why
 };
 
 struct HttpResponse {
   HttpError error = HttpError::kNone;
-  std::string errorText;  // the library's or the system's words
-  long status = 0;        // the final HTTP status, 0 when no response came
+  std::string why;  // the library's or the system's words
+  long status = 0;  // the final HTTP status, 0 when no response came
   // A redirect's Location as it came (a value folded over lines unfolded,
   // each fold one space), and made absolute against the request's URL (as
   // it came when it cannot be made absolute).
@@ -102,8 +102,8 @@ class HttpClient {
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  // Whether the client can make requests; when not, *error says why.
-  bool ready(std::string* error) const;
+  // Whether the client can make requests; when not, *why says why.
+  bool ready(std::string* why) const;
 
   // Sends a GET for request.url and hands the body of a 200 response to
   // sink; the body of any other status is not read.

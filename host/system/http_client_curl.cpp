@@ -13,7 +13,7 @@ namespace vantoki {
 
 struct HttpClient::Session {
   CURL* curl = nullptr;  // kept between requests: it keeps connections
-  std::string error;     // why there is no client, when there is none
+  std::string why;       // why there is no client, when there is none
 };
 
 namespace {
@@ -262,12 +262,12 @@ HttpClient::HttpClient() : session_(new Session) {
   // host's HTTPS traffic. A headline reader has no use for that.
   unsetenv("SSLKEYLOGFILE");
   if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-    session_->error = "the HTTP library could not be started";
+    session_->why = "the HTTP library could not be started";
     return;
   }
   session_->curl = curl_easy_init();
   if (session_->curl == nullptr) {
-    session_->error = "the HTTP library could not make a client";
+    session_->why = "the HTTP library could not make a client";
   }
 }
 
@@ -277,9 +277,9 @@ HttpClient::~HttpClient() {
   delete session_;
 }
 
-bool HttpClient::ready(std::string* error) const {
+bool HttpClient::ready(std::string* why) const {
   if (session_->curl != nullptr) return true;
-  *error = session_->error;
+  *why = session_->why;
   return false;
 }
 
@@ -288,7 +288,7 @@ HttpResponse HttpClient::get(const HttpRequest& request, HttpSink* sink) {
   CURL* curl = session_->curl;
   if (curl == nullptr) {
     response.error = HttpError::kOther;
-    response.errorText = session_->error;
+    response.why = session_->why;
     return response;
   }
   // A reset keeps the connections and the name cache, and drops every
@@ -316,7 +316,7 @@ HttpResponse HttpClient::get(const HttpRequest& request, HttpSink* sink) {
     return response;
   }
   response.error = errorOf(code, transfer, curl);
-  response.errorText = message[0] != '\0' ? message : curl_easy_strerror(code);
+  response.why = message[0] != '\0' ? message : curl_easy_strerror(code);
   return response;
 }
 

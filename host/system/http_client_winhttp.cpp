@@ -115,7 +115,7 @@ void fail(HttpResponse* response, DWORD code) {
   }
   char text[64];
   wsprintfA(text, "WinHTTP error %lu", code);
-  response->errorText = text;
+  response->why = text;
 }
 
 // Closes the handles of one request when it ends.
@@ -246,7 +246,7 @@ bool receive(HINTERNET request, HttpResponse* response) {
         // Wine's WinHTTP, for one, takes a 1xx response other than 100
         // for the final one and cannot read past it.
         response->error = HttpError::kOther;
-        response->errorText =
+        response->why =
             "WinHTTP cannot read past the server's informational response "
             "(HTTP status " +
             std::to_string(statusOf(request)) + ")";
@@ -471,8 +471,7 @@ bool openSession(SessionState* session, const HttpRequest& request,
     session->extraRoots = nullptr;
     session->caFile = request.caFile;
     if (!request.caFile.empty()) {
-      session->extraRoots =
-          readExtraRoots(request.caFile, &response->errorText);
+      session->extraRoots = readExtraRoots(request.caFile, &response->why);
       if (session->extraRoots == nullptr) {
         session->caFile.clear();
         response->error = HttpError::kTls;
@@ -514,7 +513,7 @@ HttpResponse HttpClient::get(const HttpRequest& request, HttpSink* sink) {
   Target target;
   if (!crack(request.url, &target)) {
     response.error = HttpError::kBadUrl;
-    response.errorText = "WinHTTP cannot read the URL or its host name";
+    response.why = "WinHTTP cannot read the URL or its host name";
     return response;
   }
   Handles handles;
@@ -528,7 +527,7 @@ HttpResponse HttpClient::get(const HttpRequest& request, HttpSink* sink) {
   if (extraRoots &&
       !verifyExtraRoot(handles.request, session_->extraRoots, target.host)) {
     response.error = HttpError::kTls;
-    response.errorText =
+    response.why =
         "the server's certificate chains neither to a root the system "
         "trusts nor to one of the extra certificates";
     return response;

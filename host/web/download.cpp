@@ -83,7 +83,7 @@ class FileSink : public HttpSink {
 // server's: they are shown as a server's text.
 std::string phrase(const std::string& url, const HttpResponse& response,
                    const FileSink& sink, const DownloadSettings& settings) {
-  const std::string said = serverText(response.errorText);
+  const std::string said = serverText(response.why);
   switch (response.error) {
     case HttpError::kResolve: return "the host name could not be resolved";
     case HttpError::kRefused: return "cannot connect: connection refused";

@@ -10,13 +10,13 @@
 namespace vantoki {
 namespace {
 
-// Copies standard input into out; false with *error when reading or
+// Copies standard input into out; false with *why when reading or
 // writing fails or an interrupt comes.
-bool copyInto(std::FILE* out, std::string* error) {
+bool copyInto(std::FILE* out, std::string* why) {
   char chunk[65536];
   for (;;) {
     if (interrupted()) {
-      *error = "interrupted";
+      *why = "interrupted";
       return false;
     }
     errno = 0;
@@ -24,14 +24,14 @@ bool copyInto(std::FILE* out, std::string* error) {
     const int readError = errno;
     errno = 0;
     if (n > 0 && std::fwrite(chunk, 1, n, out) != n) {
-      *error = std::string("cannot write the temporary file: ") +
-               std::strerror(errno != 0 ? errno : EIO);
+      *why = std::string("cannot write the temporary file: ") +
+             std::strerror(errno != 0 ? errno : EIO);
       return false;
     }
     if (n < sizeof chunk) {
       if (!std::ferror(stdin)) return true;
-      *error = std::string("cannot read standard input: ") +
-               std::strerror(readError != 0 ? readError : EIO);
+      *why = std::string("cannot read standard input: ") +
+             std::strerror(readError != 0 ? readError : EIO);
       return false;
     }
   }

@@ -33,21 +33,21 @@ void TemporaryPage::release() {
   path_.clear();
 }
 
-bool TemporaryPage::create(std::string* error) {
+bool TemporaryPage::create(std::string* why) {
   release();
-  file_ = createPrivateFile(&path_, error);
+  file_ = createPrivateFile(&path_, why);
   return file_ != nullptr;
 }
 
-bool TemporaryPage::close(std::string* error) {
+bool TemporaryPage::close(std::string* why) {
   const bool written = std::ferror(file_) == 0;
   errno = 0;
   const bool closed = std::fclose(file_) == 0;
   const int closeError = errno;
   file_ = nullptr;
   if (written && closed) return true;
-  *error = std::string("cannot write the temporary file: ") +
-           std::strerror(!closed && closeError != 0 ? closeError : EIO);
+  *why = std::string("cannot write the temporary file: ") +
+         std::strerror(!closed && closeError != 0 ? closeError : EIO);
   return false;
 }
 

@@ -20,17 +20,17 @@ class TemporaryPage {
   TemporaryPage(const TemporaryPage&) = delete;
   TemporaryPage& operator=(const TemporaryPage&) = delete;
 
-  // Creates the file, open for writing. False with *error when it cannot.
-  bool create(std::string* error);
+  // Creates the file, open for writing. False with *why when it cannot.
+  bool create(std::string* why);
 
   // The file open for writing (null before create and after close), and
   // its path (empty before create).
   std::FILE* file() const { return file_; }
   const std::string& path() const { return path_; }
 
-  // Closes the file, so the plug-in may open it. False with *error when
+  // Closes the file, so the plug-in may open it. False with *why when
   // its bytes could not all be written.
-  bool close(std::string* error);
+  bool close(std::string* why);
 
  private:
   void release();
