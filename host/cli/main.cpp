@@ -80,11 +80,10 @@ bool checkVersion(const PluginLibrary& plugin, const std::string& path,
   std::string why;
   switch (checkVersion(plugin, &why)) {
     case VersionCheck::kBrokeBlocks:
-      say(argumentToUtf8(path) + ": getversion: " + why);
+      say(path + ": getversion: " + why);
       return false;
     case VersionCheck::kOther:
-      say("the plug-in " + argumentToUtf8(path) + " speaks " + why + ", not " +
-          versionText);
+      say("the plug-in " + path + " speaks " + why + ", not " + versionText);
       return false;
     case VersionCheck::kOurs: break;
   }
@@ -160,7 +159,7 @@ int runPlugin(const Options& options, const std::string& pluginPath,
   PluginLibrary plugin;
   std::string why;
   if (!plugin.open(pluginPath.c_str(), &why)) {
-    say(argumentToUtf8(why));
+    say(why);
     return exitWith(ExitStatus::kPluginFailed);
   }
   plugin.load(newHostBlock(folder.data(), folder.size()),
@@ -202,7 +201,7 @@ int main(int argc, char** argv) {
   if (options.version) std::printf("vantoki-host %s\n", VANTOKI_VERSION);
   std::string pluginPath;
   if (!findPlugin(options.plugin, &pluginPath, &why)) {
-    say(argumentToUtf8(why));
+    say(why);
     return exitWith(ExitStatus::kPluginFailed);
   }
   const SettingsFolder folder = chooseSettingsFolder(options.dir, pluginPath);
