@@ -485,11 +485,12 @@ class Hostile(HostCase):
             # (the Location, what stderr says, what --json says)
             (b"file:///\x1b[31mred", "file:///^[[31mred",
              "file:///\x1b[31mred"),
+        ]
+        # WinHTTP reads a header's bytes in the ANSI code page, and Wine's
+        # may cut a long header line short.
+        cases += [] if ARGS.emulator else [
             (escapes, "file:///" + "^[" * 192 + "... (308 bytes)",
              "file:///" + "\x1b" * 192 + "... (308 bytes)"),
-        ]
-        # WinHTTP reads a header's bytes in the ANSI code page.
-        cases += [] if ARGS.emulator else [
             (b"ftp://x/\xe2\x80\xa8\xe2\x80\xa9\xc2\x85\xc2\x9b2J\x7f",
              "ftp://x/\u2028\u2029<U+0085><U+009B>2J^?",
              "ftp://x/\u2028\u2029\x85\x9b2J\x7f"),
