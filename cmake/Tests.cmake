@@ -188,21 +188,37 @@ if(NOT CMAKE_CROSSCOMPILING)
             ${CMAKE_SOURCE_DIR})
 endif()
 
+# The runs of the host's targets that take 10 to 15 seconds here.
+set(VANTOKI_FUZZ_RUNS_url 40000)
+set(VANTOKI_FUZZ_RUNS_header 40000)
+set(VANTOKI_FUZZ_RUNS_download 40000)
+set(VANTOKI_FUZZ_RUNS_pages 40000)
+set(VANTOKI_FUZZ_RUNS_text 40000)
+set(VANTOKI_FUZZ_RUNS_scan 40000)
+set(VANTOKI_FUZZ_RUNS_writers 40000)
+set(VANTOKI_FUZZ_RUNS_state 40000)
+
 # A short, repeatable run of each fuzz target from its seeds. libFuzzer
 # writes the inputs it finds into the first folder: a scratch folder in the
 # build, emptied before each run, so the committed seeds stay as they are
 # and every run starts alike. scripts/fuzz.sh runs the targets for longer.
 if(VANTOKI_FUZZ)
   foreach(fuzzer ${VANTOKI_FUZZERS})
-    string(REPLACE "_fuzzer" "" subject ${fuzzer})
+    string(REGEX REPLACE "_fuzz(er)?$" "" subject ${fuzzer})
     set(seeds ${CMAKE_SOURCE_DIR}/fuzz/seeds/${subject})
-    if(subject STREQUAL "page" OR subject STREQUAL "settings")
+    if(subject STREQUAL "scan")
+      # The page fuzzer's pages, read the same way (a count byte, a page).
+      list(APPEND seeds ${CMAKE_SOURCE_DIR}/fuzz/seeds/page)
+    endif()
+    if(subject MATCHES "^(page|settings|scan)$")
       list(APPEND seeds ${CMAKE_SOURCE_DIR}/examples)
     endif()
-    # About 15 seconds each on this kind of machine.
+    # About 10 to 15 seconds each on this kind of machine.
     set(fuzz_runs 40000)
     if(subject STREQUAL "headline")
       set(fuzz_runs 10000)
+    elseif(DEFINED VANTOKI_FUZZ_RUNS_${subject})
+      set(fuzz_runs ${VANTOKI_FUZZ_RUNS_${subject}})
     endif()
     # The seed folders, one per line, for scripts/fuzz.sh as well.
     string(REPLACE ";" "\n" seed_lines "${seeds}")

@@ -11,7 +11,7 @@ seconds=${1:-600}
 build=$root/build-sanitize
 
 bash "$root/scripts/install-packages.sh" cmake make clang libgtest-dev \
-  googletest libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
+  googletest libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libxml2-dev
 bash "$root/scripts/install-packages.sh" "$(bash "$root/scripts/clang-runtime.sh")"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DVANTOKI_FUZZ=ON \
   -DVANTOKI_TESTS=ON >/dev/null
@@ -26,8 +26,10 @@ for fuzzer in $fuzzers; do
   mkdir -p "$corpus"
   mapfile -t seeds <"$build/fuzz-seeds/$fuzzer"
   dictionary=()
-  if [ -f "$root/fuzz/${fuzzer%_fuzzer}.dict" ]; then
-    dictionary=(-dict="$root/fuzz/${fuzzer%_fuzzer}.dict")
+  subject=${fuzzer%_fuzzer}
+  subject=${subject%_fuzz}
+  if [ -f "$root/fuzz/$subject.dict" ]; then
+    dictionary=(-dict="$root/fuzz/$subject.dict")
   fi
   (cd "$build" && "./$fuzzer" -max_total_time="$seconds" -max_len=4096 \
      -artifact_prefix="$build/fuzz-findings/$fuzzer-" "${dictionary[@]}" \

@@ -114,8 +114,8 @@ packages() {
     cmake make g++ binutils libc-bin libgtest-dev googletest valgrind clang \
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 locales shellcheck \
     clang-format clang-tidy python3 python3-pefile unzip zip git \
-    libcurl4-openssl-dev libssl-dev nlohmann-json3-dev python3-feedparser \
-    newsboat dpkg-dev lintian man-db &&
+    libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libxml2-dev \
+    python3-feedparser newsboat dpkg-dev lintian man-db &&
     # The sanitizer and fuzzer runtime of the clang that is installed.
     bash "$root/scripts/install-packages.sh" \
       "$(bash "$root/scripts/clang-runtime.sh")"
