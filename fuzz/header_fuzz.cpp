@@ -54,7 +54,9 @@ bool modelHeader(const std::string& line, const std::string& name,
     return true;
   }
   const std::size_t end = text.find_last_not_of(" \t\r\n");
-  *value = end < begin ? std::string() : text.substr(begin, end + 1 - begin);
+  *value = end == std::string::npos || end < begin
+               ? std::string()
+               : text.substr(begin, end + 1 - begin);
   return true;
 }
 
@@ -174,11 +176,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lines.push_back(input.substr(at, next - at));
     at = next;
   }
-  // A large block, from a small input: the last line repeated.
+  // A large block, from a small input: the last line's text after
+  // "repeat:" made a line of about 1 KiB, then repeated past the bound.
   if (!lines.empty() && lines.back().compare(0, 7, "repeat:") == 0) {
-    const std::string line = lines.back().substr(7) + "\n";
+    const std::string text = lines.back().substr(7);
+    std::string line = text.empty() ? std::string("x") : text;
+    while (line.size() < 1000) line += line;
+    line += "\n";
     lines.back() = line;
-    while (lines.size() < 5000) lines.push_back(line);
+    for (std::size_t total = line.size(); total <= 70000;
+         total += line.size()) {
+      lines.push_back(line);
+    }
   }
 
   NoSink sink;

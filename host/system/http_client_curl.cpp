@@ -81,16 +81,19 @@ bool isBlankLine(const char* line, size_t size) {
          (size == 1 && line[0] == '\n');
 }
 
-// Whether line is a status line; its status goes to *status.
+// Whether line is a status line; its status (the three digits after the
+// first space, else 0) goes to *status.
 bool statusLine(const char* line, size_t size, long* status) {
   if (size < 12 || std::strncmp(line, "HTTP/", 5) != 0) return false;
   const char* space = static_cast<const char*>(std::memchr(line, ' ', size));
   *status = 0;
   if (space == nullptr || space + 4 > line + size) return true;
+  long digits = 0;
   for (int i = 1; i <= 3; ++i) {
     if (space[i] < '0' || space[i] > '9') return true;
-    *status = *status * 10 + (space[i] - '0');
+    digits = digits * 10 + (space[i] - '0');
   }
+  *status = digits;
   return true;
 }
 
