@@ -189,13 +189,13 @@ if(NOT CMAKE_CROSSCOMPILING)
 endif()
 
 # The runs of the host's targets that take 10 to 15 seconds here.
-set(VANTOKI_FUZZ_RUNS_url 40000)
-set(VANTOKI_FUZZ_RUNS_header 40000)
-set(VANTOKI_FUZZ_RUNS_download 40000)
-set(VANTOKI_FUZZ_RUNS_pages 40000)
-set(VANTOKI_FUZZ_RUNS_text 40000)
-set(VANTOKI_FUZZ_RUNS_scan 40000)
-set(VANTOKI_FUZZ_RUNS_writers 40000)
+set(VANTOKI_FUZZ_RUNS_url 60000)
+set(VANTOKI_FUZZ_RUNS_header 80000)
+set(VANTOKI_FUZZ_RUNS_download 120000)
+set(VANTOKI_FUZZ_RUNS_pages 20000)
+set(VANTOKI_FUZZ_RUNS_text 60000)
+set(VANTOKI_FUZZ_RUNS_scan 25000)
+set(VANTOKI_FUZZ_RUNS_writers 10000)
 set(VANTOKI_FUZZ_RUNS_state 40000)
 
 # A short, repeatable run of each fuzz target from its seeds. libFuzzer

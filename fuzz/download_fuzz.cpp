@@ -101,8 +101,8 @@ void checkRequest(const HttpRequest& request) {
 
 struct HttpClient::Session {};
 
-HttpClient::HttpClient() : session_(nullptr) {}
-HttpClient::~HttpClient() = default;
+HttpClient::HttpClient() : session_(new Session) {}
+HttpClient::~HttpClient() { delete session_; }
 bool HttpClient::ready(std::string*) const { return true; }
 
 HttpResponse HttpClient::get(const HttpRequest& request, HttpSink* sink) {

@@ -20,6 +20,7 @@
 #include "host/page/encoding_guess.h"
 #include "host/page/html_text.h"
 #include "host/system/url_resolve.h"
+#include "host/utf8.h"
 
 namespace {
 
