@@ -4,12 +4,17 @@
 //   VANTOKI_LOGGED_PLUGIN  the real plug-in's path
 //   VANTOKI_CALL_LOG       the log, appended to: "load", "getversion",
 //                          "execute", "unload", a line each
+//   VANTOKI_EXECUTE_ANSWERS  when set, execute misbehaves instead of
+//                          passing the call on: "none" answers no block,
+//                          "short" a block of 2 bytes with the count 10
 // Without the real plug-in every call answers as a broken plug-in would
 // (0, or no block).
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "host/protocol/plugin_blocks.h"
 #include "host/protocol/plugin_library.h"
 #include "plugin/exports.h"
 
@@ -56,6 +61,12 @@ HGLOBAL VANTOKI_CDECL getversion(int32_t* count) {
 
 HGLOBAL VANTOKI_CDECL execute(HGLOBAL block, int32_t* count) {
   log("execute");
+  if (const char* answers = std::getenv("VANTOKI_EXECUTE_ANSWERS")) {
+    GlobalFree(block);
+    if (std::strcmp(answers, "short") != 0) return nullptr;
+    *count = 10;
+    return vantoki::newHostBlock("ab", 2);
+  }
   return real()->execute != nullptr ? real()->execute(block, count) : nullptr;
 }
 

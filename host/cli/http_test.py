@@ -238,6 +238,82 @@ class Pages(HostCase):
             self.assertIn(url + ": download failed: " + what, run.err)
         self.assertNotIn("execute", self.calls())
 
+    def test_each_way_a_download_fails_is_said(self):
+        # No name lookup leaves the machine: a label of 64 bytes is refused
+        # by the resolver itself, under a name that cannot exist anyway.
+        self.server.route("/no-location", Status(302))
+        # The second request for one URL waits a second: past a deadline
+        # of half a second, it is never sent.
+        self.server.route("/again", Redirect("/again"))
+        cases = [
+            (["http://%s.invalid/" % ("x" * 64)],
+             "the host name could not be resolved"),
+            (["http://127.0.0.1:%d/" % refused_port()],
+             "cannot connect: connection refused"),
+            (["http://127.0.0.1:[1/"], "the URL is not valid: "),
+            ([self.server.url("/no-location")],
+             "HTTP status 302 without a Location"),
+            (["--timeout", "0.5", self.server.url("/again")],
+             "timed out after 0.5 seconds"),
+        ]
+        for args, what in cases:
+            run = self.host(*args, logged=True)
+            self.assertEqual(4, run.status, (args, run.err))
+            self.assertEqual(1, len(run.err.splitlines()), run.err)
+            self.assertIn(args[-1] + ": download failed: " + what, run.err)
+            self.assertEqual("", run.out)
+        self.assertEqual(1, len(self.server.requests_for("/again")))
+        self.assertNotIn("execute", self.calls())
+
+    def test_an_international_name_that_cannot_be_converted(self):
+        # In a locale that is not UTF-8 the name's bytes are no characters.
+        # A proxy on a closed port stands in case they were: nothing
+        # leaves the machine.
+        if ARGS.emulator:
+            self.skipTest("Wine converts with the code page it is given")
+        env = dict(self.environment(), LC_ALL="C",
+                   http_proxy="http://127.0.0.1:%d" % refused_port())
+        run = self.host("http://例え.jp/", env=env)
+        self.assertEqual(4, run.status, run.err)
+        self.assertEqual(1, len(run.err.splitlines()), run.err)
+        self.assertIn("download failed: the international host name cannot "
+                      "be converted (it is read in the locale's character "
+                      "set, which must be UTF-8): ", run.err)
+
+    def test_a_page_that_cannot_be_written_to_its_file(self):
+        # The file size limit fails the write as a full disk does.
+        if ARGS.emulator:
+            self.skipTest("the file size limit would bind Wine's own files")
+        self.server.route("/page.html", Page(self.sample))
+
+        def small_files():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (1000, 1000))
+        run = self.host(self.server.url("/page.html"), logged=True,
+                        preexec_fn=small_files)
+        self.assertEqual(5, run.status, run.err)
+        self.assertEqual("", run.out)
+        self.assertIn("cannot save the page for the plug-in: cannot write "
+                      "the temporary file: File too large", run.err)
+        self.assertNotIn("execute", self.calls())
+
+    def test_a_plugin_that_breaks_the_block_convention(self):
+        # The logging plug-in misbehaves when asked: no block, or a block
+        # smaller than its count.
+        page = os.path.join(self.work, "page.html")
+        with open(page, "wb") as f:
+            f.write(self.sample)
+        for answers, says in (
+                ("none", "the plug-in answered no block"),
+                ("short", "the plug-in's answer block holds 2 bytes, its "
+                          "count says 10")):
+            env = dict(self.environment(), VANTOKI_EXECUTE_ANSWERS=answers)
+            run = self.host(page, logged=True, env=env)
+            self.assertEqual(3, run.status, (answers, run.err))
+            self.assertEqual("", run.out)
+            self.assertEqual(1, len(run.err.splitlines()), run.err)
+            self.assertIn(says, run.err)
+
     def test_a_slow_page_is_abandoned_at_the_timeout(self):
         slow = self.server.route("/slow", Slow(20, self.sample))
         began = time.monotonic()
