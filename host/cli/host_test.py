@@ -14,12 +14,14 @@ Wine, and the cases speak Windows paths where the host hands a path on.
 With --wrapper every run of the host goes through a checker (valgrind
 memcheck), and a run in which it finds an error fails the case.
 """
+import fcntl
 import json
 import os
 import pty
 import re
 import resource
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -139,6 +141,21 @@ class Answers(HostCase):
             self.assertNotIn("download", run.err, page)
         run = self.host("--json", "-", env=env, stdin=sample)
         self.assertEqual("save-failed", json.loads(run.out)["status"])
+
+    def test_standard_input_that_cannot_be_read(self):
+        # A folder for standard input: every read fails.
+        if ARGS.emulator:
+            self.skipTest("a POSIX descriptor of a folder")
+        folder = os.open(self.work, os.O_RDONLY)
+        self.addCleanup(os.close, folder)
+        process = subprocess.run(RUNNER.command(["-"]), cwd=self.work,
+                                 stdin=folder, capture_output=True,
+                                 timeout=120)
+        self.assertEqual(5, process.returncode, process.stderr)
+        self.assertEqual(b"", process.stdout)
+        self.assertEqual([b"vantoki-host: -: cannot save the page for the "
+                          b"plug-in: cannot read standard input: Is a "
+                          b"directory"], process.stderr.splitlines())
 
     def test_a_page_without_the_news_start(self):
         page = self.file("plain.html", "<html><body>no news here</body>\r\n")
@@ -821,6 +838,38 @@ class Following(HostCase):
         self.assertEqual(73, run.status, run.err)
         self.assertTrue(run.err.startswith("vantoki-host: cannot lock the "
                                            "state file: "), run.err)
+
+    def test_a_state_over_its_size_bound_is_not_read(self):
+        # A sparse file: one byte over 256 MiB, which no state reaches.
+        if ARGS.wrapper:
+            self.skipTest("a quarter of a gigabyte read under the checker")
+        state = self.file("state.json", b"")
+        os.truncate(state, (256 << 20) + 1)
+        run = self.host("--state", state, self.sample)
+        self.assertEqual(65, run.status, run.err)
+        self.assertEqual("", run.out)
+        self.assertIn(state + " is not a vantoki-host state file (larger "
+                      "than a state file can be", run.err)
+        self.assertEqual((256 << 20) + 1, os.path.getsize(state))
+
+    def test_an_interrupt_during_the_wait_for_the_lock(self):
+        # The test holds the lock as another run would.
+        if ARGS.emulator:
+            self.skipTest("a POSIX lock")
+        state = os.path.join(self.work, "state.json")
+        with open(state + ".lock", "wb") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            process = subprocess.Popen(
+                RUNNER.command(["--state", state, self.sample]),
+                cwd=self.work, stdout=subprocess.PIPE,
+                stderr=subprocess.PIPE)
+            time.sleep(1)
+            self.assertIsNone(process.poll(), "the run waits for the lock")
+            process.send_signal(signal.SIGINT)
+            out, err = process.communicate(timeout=60)
+        self.assertEqual(-signal.SIGINT, process.returncode, err)
+        self.assertEqual((b"", b""), (out, err))
+        self.assertFalse(os.path.exists(state), "nothing is written")
 
     def test_a_full_disk_keeps_the_old_state_and_feed(self):
         # The file size limit fails the writes as a full disk does; the
