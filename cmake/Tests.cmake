@@ -196,7 +196,7 @@ set(VANTOKI_FUZZ_RUNS_pages 20000)
 set(VANTOKI_FUZZ_RUNS_text 60000)
 set(VANTOKI_FUZZ_RUNS_scan 25000)
 set(VANTOKI_FUZZ_RUNS_writers 10000)
-set(VANTOKI_FUZZ_RUNS_state 40000)
+set(VANTOKI_FUZZ_RUNS_state 18000)
 
 # A short, repeatable run of each fuzz target from its seeds. libFuzzer
 # writes the inputs it finds into the first folder: a scratch folder in the

@@ -1,0 +1,141 @@
+// Fuzzes the state file: any bytes as a state file, then a run's news of
+// one page given to it the way the rounds give it. The input is the file's
+// bytes, and after a "\x01\x02" (when there is one) the page's news, a line
+// each: the page as the command line names it, the address that gave it,
+// its ETag, its Last-Modified, its title's bytes, the HTTP status (a
+// number), then the plug-in's answer (the rest, lines in CR LF) and, for
+// each of the answer's lines, a link in the page (the same lines, as
+// hrefs). Whatever the bytes:
+//   - a file that does not open as a state is left as it was;
+//   - a state that opens is saved as what it serializes to, and that file
+//     opens again to the same state (a round trip);
+//   - a state given the page's news, whatever a page and a server said,
+//     saves, and what it saved opens again to the same state: no page or
+//     server can lock a user out of the state file.
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "host/follow/followed_page.h"
+#include "host/follow/state_file.h"
+#include "host/page/html_text.h"
+#include "host/protocol/answer.h"
+#include "host/system/url_resolve.h"
+#include "host/url_text.h"
+#include "host/web/validators.h"
+#include "testing/files.h"
+
+namespace {
+
+void check(bool condition, const char* what) {
+  vantoki::fuzz::check(condition, "state fuzzer", what);
+}
+
+constexpr const char* kNow = "2026-12-15T03:44:40Z";
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t begin = 0;
+  for (;;) {
+    const std::size_t end = text.find('\n', begin);
+    lines.push_back(text.substr(begin, end - begin));
+    if (end == std::string::npos) return lines;
+    begin = end + 1;
+  }
+}
+
+// The page's news given to the state as the rounds give it
+// (host/run/rounds.cpp, host/follow/followed_page.cpp).
+void giveNews(const std::string& news, vantoki::StateFile* state) {
+  std::vector<std::string> lines = linesOf(news);
+  if (lines.size() < 6) lines.resize(6);
+  vantoki::FollowedPage page = vantoki::followedPage(lines[0]);
+  const std::string& address = lines[1];
+  page.validators = vantoki::validatorsOf(
+      vantoki::isWebAddress(address) ? address : page.url, lines[2], lines[3]);
+  std::string answer;
+  for (std::size_t i = 6; i < lines.size(); ++i) {
+    answer += lines[i] + (i + 1 < lines.size() ? "\n" : "");
+  }
+  page.answered = true;
+  page.answer = vantoki::readAnswer(answer.data(), answer.size());
+  // The download's address: the URL asked for, or one it was redirected
+  // to; a page that is not on the web has none.
+  page.address =
+      vantoki::isWebAddress(address) ? vantoki::redactedUrl(address) : "";
+  std::string error;
+  vantoki::pageText(lines[4], &page.title, &error);
+  const std::vector<std::string> headlines = vantoki::headlinesOf(page.answer);
+  for (std::size_t i = 0; i < headlines.size(); ++i) {
+    const std::string href = vantoki::urlReference(lines[6 + i]);
+    page.links.push_back(
+        vantoki::resolveUrl(page.address, href).value_or(std::string()));
+  }
+  state->see(page.key, headlines, kNow);
+  vantoki::keepPage(page, state);
+  state->recordFetch(page.key, {kNow, vantoki::statusOf(page.answer.kind),
+                                std::strtol(lines[5].c_str(), nullptr, 10)});
+}
+
+// Saves the open state and closes it (its lock goes with it): the bytes
+// saved, which must be what it serializes to.
+std::string saveAndClose(const std::string& path,
+                         std::unique_ptr<vantoki::StateFile> state,
+                         const char* what) {
+  const std::string serialized = state->serialized();
+  std::string message;
+  check(state->save(&message) == vantoki::StateError::kNone, what);
+  state.reset();
+  const std::string saved = vantoki::testing::readFile(path);
+  check(saved == serialized, "the file saved is not the state serialized");
+  return saved;
+}
+
+// The state file at path, open, which must be what was saved there.
+std::unique_ptr<vantoki::StateFile> reopen(const std::string& path,
+                                           const std::string& saved,
+                                           const char* what) {
+  auto state = std::make_unique<vantoki::StateFile>();
+  std::string message;
+  const vantoki::StateError opened = state->open(path, 0, nullptr, &message);
+  if (opened != vantoki::StateError::kNone) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+  }
+  check(opened == vantoki::StateError::kNone, what);
+  check(state->serialized() == saved, "the saved state reads otherwise");
+  return state;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::string path = vantoki::fuzz::scratchName("state.json");
+  // Registered for its removal only: the lock file beside the state.
+  static const std::string lock = vantoki::fuzz::scratchName("state.json.lock");
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  const std::size_t split = input.find("\x01\x02");
+  const std::string file = input.substr(0, split);
+  if (!vantoki::fuzz::writeFile(path, file)) return 0;
+
+  auto state = std::make_unique<vantoki::StateFile>();
+  std::string message;
+  if (state->open(path, 0, nullptr, &message) != vantoki::StateError::kNone) {
+    check(vantoki::testing::readFile(path) == file,
+          "a file that is no state was written over");
+    return 0;
+  }
+  const char* const read = "a state read cannot be saved and read again";
+  std::string saved = saveAndClose(path, std::move(state), read);
+  state = reopen(path, saved, read);
+  if (split != std::string::npos) {
+    const char* const given =
+        "a state given a page's news cannot be saved and read again";
+    giveNews(input.substr(split + 2), state.get());
+    saved = saveAndClose(path, std::move(state), given);
+    reopen(path, saved, given);
+  }
+  return 0;
+}
