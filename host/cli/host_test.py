@@ -269,6 +269,21 @@ class TerminalSafety(HostCase):
                       "could not open" % self.work, run.err)
 
 
+    def test_json_escapes_what_a_reader_of_lines_would_split_at(self):
+        # DEL, a C1 control and the line and paragraph separators in a
+        # page's name: JSON allows them raw, a reader of lines may not.
+        if ARGS.emulator:
+            self.skipTest("Windows file names hold no controls")
+        missing = os.path.join(self.work, "a\x7f\u0085\u2028\u2029.html")
+        run = self.host("--json", missing)
+        self.assertEqual(1, run.status, run.err)
+        self.assertEqual(1, len(run.raw.splitlines()), run.raw)
+        for raw in (b"\x7f", "\u0085".encode(), "\u2028".encode(),
+                    "\u2029".encode()):
+            self.assertNotIn(raw, run.raw)
+        self.assertIn(b"a\\u007f\\u0085\\u2028\\u2029.html", run.raw)
+        self.assertEqual(missing, json.loads(run.out)["page"])
+
 class Settings(HostCase):
     def test_the_settings_file_in_the_directory_given_to_load(self):
         separator = "\\" if ARGS.emulator else "/"
