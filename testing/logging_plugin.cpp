@@ -6,7 +6,7 @@
 //                          "execute", "unload", a line each
 //   VANTOKI_EXECUTE_ANSWERS  when set, execute misbehaves instead of
 //                          passing the call on: "none" answers no block,
-//                          "short" a block of 2 bytes with the count 10
+//                          "short" a block of 2 bytes with the count 100000
 // Without the real plug-in every call answers as a broken plug-in would
 // (0, or no block).
 #include <cstdio>
@@ -64,7 +64,7 @@ HGLOBAL VANTOKI_CDECL execute(HGLOBAL block, int32_t* count) {
   if (const char* answers = std::getenv("VANTOKI_EXECUTE_ANSWERS")) {
     GlobalFree(block);
     if (std::strcmp(answers, "short") != 0) return nullptr;
-    *count = 10;
+    *count = 100000;
     return vantoki::newHostBlock("ab", 2);
   }
   return real()->execute != nullptr ? real()->execute(block, count) : nullptr;

@@ -305,14 +305,16 @@ class Pages(HostCase):
             f.write(self.sample)
         for answers, says in (
                 ("none", "the plug-in answered no block"),
-                ("short", "the plug-in's answer block holds 2 bytes, its "
-                          "count says 10")):
+                # The block is 2 bytes; the system may round its size up.
+                ("short", "the plug-in's answer block holds ")):
             env = dict(self.environment(), VANTOKI_EXECUTE_ANSWERS=answers)
             run = self.host(page, logged=True, env=env)
             self.assertEqual(3, run.status, (answers, run.err))
             self.assertEqual("", run.out)
             self.assertEqual(1, len(run.err.splitlines()), run.err)
             self.assertIn(says, run.err)
+            if answers == "short":
+                self.assertIn(", its count says 100000", run.err)
 
     def test_a_slow_page_is_abandoned_at_the_timeout(self):
         slow = self.server.route("/slow", Slow(20, self.sample))
