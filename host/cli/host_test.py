@@ -863,8 +863,9 @@ class Following(HostCase):
         run = self.host("--state", state, self.sample)
         self.assertEqual(65, run.status, run.err)
         self.assertEqual("", run.out)
-        self.assertIn(state + " is not a vantoki-host state file (larger "
-                      "than a state file can be", run.err)
+        self.assertEqual(1, len(run.err.splitlines()), run.err)
+        self.assertIn(state, run.err)
+        self.assertIn("larger than a state file can be", run.err)
         self.assertEqual((256 << 20) + 1, os.path.getsize(state))
 
     def test_an_interrupt_during_the_wait_for_the_lock(self):
