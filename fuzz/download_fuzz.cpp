@@ -20,8 +20,8 @@
 //   - a page only from a 200 response, with the URL that gave it and only
 //     well-formed validators; not-modified only from a 304 to a
 //     conditional request; a failure always said;
-//   - the failure bounded and fit for a terminal as it is: escaping it
-//     changes nothing.
+//   - the failure bounded: the words of a server or the library in it cut
+//     to their bound.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -110,12 +110,12 @@ HttpResponse HttpClient::get(const HttpRequest& request, HttpSink* sink) {
   HttpResponse response;
   if (!current->more()) {
     response.error = HttpError::kConnect;
-    response.errorText = "the script has ended";
+    response.why = "the script has ended";
     return response;
   }
   const std::string control = current->line() + std::string(3, '\0');
   response.locationSent = current->line();
-  response.errorText = current->line();
+  response.why = current->line();
   response.etag = current->line();
   const unsigned char how = static_cast<unsigned char>(control[0]);
   response.status = kStatuses[static_cast<unsigned char>(control[1]) % 16];
@@ -127,7 +127,7 @@ HttpResponse HttpClient::get(const HttpRequest& request, HttpSink* sink) {
     // An error of the library or the system (kStopped comes from the sink
     // alone), always with words, as both clients give it.
     response.error = static_cast<HttpError>(2 + how % 8);
-    if (response.errorText.empty()) response.errorText = "no words";
+    if (response.why.empty()) response.why = "no words";
     response.status = 0;
     return response;
   }
@@ -189,13 +189,14 @@ void fuzzOne(const uint8_t* data, size_t size) {
             "not modified without a 304 to a conditional request");
       break;
     case Fetch::kFailed:
-      check(!result.failure.empty(), "a failure that says nothing");
+      check(!result.why.empty(), "a failure that says nothing");
       break;
     case Fetch::kInterrupted: break;
   }
-  check(result.failure.size() <= 1200, "an unbounded failure");
-  check(terminalText(result.failure) == result.failure,
-        "a failure that is not fit for a terminal");
+  // The server's and the library's words in it are cut to their bound;
+  // each output escapes them at its edge.
+  check(result.why.size() <= 2 * kMostServerTextShown + 300,
+        "an unbounded failure");
   current = nullptr;
   history = nullptr;
 }

@@ -5,8 +5,8 @@
 //     such header of the last block before the first blank line (a new
 //     status line voids what an earlier block said; what follows the blank
 //     line is a trailer), without the blanks around them and with no line
-//     end; past kMostHeaderBytes in one block the callback refuses the
-//     line.
+//     end, a Location with its continuation lines unfolded; past
+//     kMostHeaderBytes in all the blocks the callback refuses the line.
 //   - A status line's status is its three digits after the first space.
 //   - validatorsOf keeps an ETag only when it is an entity tag (optional
 //     "W/", a quoted string of printable ASCII without quote), and a
@@ -65,11 +65,21 @@ struct Expected {
   bool refused = false;  // the callback must refuse the last line fed
 };
 
+// line without the blanks at either end and its line end.
+std::string trimmedValue(const std::string& text) {
+  const std::size_t begin = text.find_first_not_of(" \t");
+  const std::size_t end = text.find_last_not_of(" \t\r\n");
+  return begin == std::string::npos || end == std::string::npos || end < begin
+             ? std::string()
+             : text.substr(begin, end + 1 - begin);
+}
+
 // What the callback must keep of lines, and how many of them it is fed
 // (libcurl stops at the first one refused).
 Expected expected(const std::vector<std::string>& lines, std::size_t* fed) {
   Expected out;
-  std::size_t blockBytes = 0;
+  std::size_t blockBytes = 0;  // of every block, informational ones too
+  bool inLocation = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     *fed = i + 1;
@@ -77,16 +87,23 @@ Expected expected(const std::vector<std::string>& lines, std::size_t* fed) {
       out.etag.clear();
       out.lastModified.clear();
       out.location.clear();
-      blockBytes = 0;
     }
     blockBytes += line.size();
     if (blockBytes > vantoki::kMostHeaderBytes) {
       out.refused = true;
       return out;
     }
+    if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {
+      // A continuation of the Location goes on with it, after one space.
+      const std::string more = trimmedValue(line);
+      if (inLocation && !more.empty()) {
+        out.location += (out.location.empty() ? "" : " ") + more;
+      }
+      continue;
+    }
     modelHeader(line, "ETag", &out.etag);
     modelHeader(line, "Last-Modified", &out.lastModified);
-    modelHeader(line, "Location", &out.location);
+    inLocation = modelHeader(line, "Location", &out.location);
     if (line == "\r\n" || line == "\n") {
       *fed = lines.size();  // the rest is a trailer, taken and passed over
       return out;

@@ -3,7 +3,7 @@
 // reference, and the guess at a page's encoding. For any bytes:
 //   - terminalText answers valid UTF-8 with no control byte but TAB and no
 //     C1 control; it leaves text that has none as it is, and escaping it
-//     again changes nothing. serverText does the same within its bound.
+//     again changes nothing. serverText cuts a server's text to its bound.
 //   - decodeReferences keeps valid UTF-8 valid, never lengthens the text,
 //     and leaves text without "&" as it is.
 //   - pageText answers valid UTF-8 without TAB, LF, FF or CR, without two
@@ -49,13 +49,16 @@ void checkEscaping(const std::string& input) {
   if (vantoki::isValidUtf8(input) && !hasControl(input)) {
     check(shown == input, "escaping changes text that needs none");
   }
+  // A server's words are cut, not escaped: the output escapes them.
   const std::string server = vantoki::serverText(input);
-  check(!hasControl(server) && vantoki::isValidUtf8(server),
-        "a control through a server's text");
-  check(vantoki::terminalText(server) == server,
-        "escaping a server's text twice changes it");
-  check(server.size() <= 4 * vantoki::kMostServerTextShown + 32,
-        "a server's text beyond its bound");
+  if (input.size() <= vantoki::kMostServerTextShown) {
+    check(server == input, "a server's short text changed");
+  } else {
+    check(server.size() <= vantoki::kMostServerTextShown + 32 &&
+              input.compare(0, server.find("... ("), server, 0,
+                            server.find("... (")) == 0,
+          "a server's long text not cut to its bound");
+  }
 }
 
 void checkReferences(const std::string& input) {

@@ -3,7 +3,7 @@
 // each a list of lines: the page's name, its address, its title, its fetch
 // time, then for each headline its text, its link and its time; the
 // headline's bytes are its text. The same input is one --json report: the
-// first line the page, the second its error, the whole input the
+// first line the page, the second its failure, the whole input the
 // plug-in's answer. Whatever the bytes:
 //   - the feed is well-formed XML to libxml2, with one entry for each
 //     distinct headline of each page, and every entry's link an http or
@@ -143,7 +143,7 @@ void checkJson(const std::string& input) {
   const std::vector<std::string> lines = split(input, '\n');
   vantoki::PageReport report;
   report.page = lines[0];
-  report.error = lines.size() > 1 ? lines[1] : std::string();
+  report.why = lines.size() > 1 ? lines[1] : std::string();
   report.fetched = lines.size() > 2 ? lines[2] : std::string();
   const vantoki::Answer answer =
       vantoki::readAnswer(input.data(), input.size());
