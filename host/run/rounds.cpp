@@ -124,8 +124,8 @@ void Rounds::startDownloads() {
   }
   if (jobs.empty()) return;
   if (downloads_ == nullptr) {
-    downloads_ = std::make_unique<DownloadPool>(settings_.download, jobs.size(),
-                                                interrupted);
+    downloads_ = std::make_unique<DownloadPool>(
+        webDownloads(settings_.download), jobs.size(), interrupted);
   }
   downloads_->start(jobs);
 }
