@@ -87,6 +87,12 @@ if(NOT WIN32)
   target_sources(host_feed_test PRIVATE host/follow/state_file_posix_test.cpp)
 endif()
 
+# The rounds' choices of lines and outcomes, and what the output prints.
+vantoki_test(host_run_test
+  host/run/rounds_test.cpp
+  host/run/output_test.cpp)
+target_link_libraries(host_run_test PRIVATE vantoki_host_app)
+
 # A 100 MB page; too slow for memcheck, so it leaves the list that the
 # memcheck run goes through.
 vantoki_test(large_page_test plugin/large_page_test.cpp)
