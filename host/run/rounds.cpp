@@ -15,16 +15,19 @@ namespace vantoki {
 namespace {
 
 // The notes on stderr for an answer without headlines: that the file did
-// not open, or that the page gave none and why.
-void noteWhy(const std::string& page, const std::string& path,
-             AnswerKind kind) {
+// not open, or that the page gave none and why, from scan, the page's scan
+// with ScanExtras::encoding (for a page that gave none).
+void noteWhy(const std::string& page, const std::string& path, AnswerKind kind,
+             const PageScan& scan) {
   if (kind == AnswerKind::kNotFound) {
     const std::string why = whyNotOpened(path);
     sayAbout(page, "the plug-in could not open the page file" +
                        (why.empty() ? std::string() : ": " + why));
   } else if (kind == AnswerKind::kParseFailed) {
     sayAbout(page, "the plug-in found no headline in the page");
-    for (const std::string& line : diagnosePage(path)) sayAbout(page, line);
+    for (const std::string& line : diagnosePage(path, scan)) {
+      sayAbout(page, line);
+    }
   }
 }
 
@@ -206,15 +209,30 @@ PageOutcome Rounds::reportAnswer(const PageFile& file, Answer answer,
   page->status = statusOf(page->answer.kind);
   page->answeredAt = file.fetched;
   page->address = redactedUrl(file.address);
-  // The page's title and links, from the file that the plug-in read.
-  if (settings_.state != nullptr || output_->format() == Format::kAtom) {
-    readFeedFacts(file.path, page);
-  }
   report->answer = &page->answer;
-  if (changedKind && !settings_.quiet) {
-    noteWhy(report->page, file.path, page->answer.kind);
-  }
+  readPage(file, changedKind, page);
   return finish(file, &page->answer, page, report);
+}
+
+// Reads the page file that the plug-in has just answered for, once, for
+// all the run wants of it besides the answer: its title and links for the
+// state and the feed, and, for an answer that newly holds no headline, the
+// notes on why.
+void Rounds::readPage(const PageFile& file, bool changedKind,
+                      FollowedPage* page) {
+  const bool facts =
+      settings_.state != nullptr || output_->format() == Format::kAtom;
+  const bool why = changedKind && !settings_.quiet &&
+                   page->answer.kind != AnswerKind::kHeadlines;
+  const bool diagnosis = why && page->answer.kind == AnswerKind::kParseFailed;
+  PageScan scan;
+  if (facts || diagnosis) {
+    ScanExtras extras = facts ? feedFactsExtras(page->answer) : ScanExtras();
+    extras.encoding = diagnosis;
+    scan = scanPage(file.path, extras);
+  }
+  if (facts) readFeedFacts(scan, page);
+  if (why) noteWhy(page->name, file.path, page->answer.kind, scan);
 }
 
 // Reports the page's round, after keeping what it came to in the state.

@@ -69,6 +69,7 @@ class Rounds {
                             PageReport* report);
   PageOutcome reportAnswer(const PageFile& file, Answer answer,
                            FollowedPage* page, PageReport* report);
+  void readPage(const PageFile& file, bool changedKind, FollowedPage* page);
   PageOutcome finish(const PageFile& file, const Answer* answer,
                      FollowedPage* page, PageReport* report);
 
