@@ -14,6 +14,7 @@ Wine, and the cases speak Windows paths where the host hands a path on.
 With --wrapper every run of the host goes through a checker (valgrind
 memcheck), and a run in which it finds an error fails the case.
 """
+import ctypes
 import json
 import os
 import pty
@@ -943,7 +944,6 @@ class Following(HostCase):
 
     def opens_of(self, page, *args):
         """How often a run of the host with args opens page."""
-        import ctypes
         libc = ctypes.CDLL(None, use_errno=True)
         # Closes are watched too: the system merges an event with the one
         # before it when they are the same, and an open that follows a
