@@ -54,6 +54,7 @@ vantoki_test(host_support_test
   host/display_text_test.cpp
   host/utf8_test.cpp
   host/web/download_test.cpp
+  host/web/download_pool_test.cpp
   host/page/encoding_guess_test.cpp
   host/cli/options_test.cpp
   host/cli/pages_file_test.cpp
@@ -85,6 +86,12 @@ target_link_libraries(host_feed_test PRIVATE vantoki_host_app)
 if(NOT WIN32)
   target_sources(host_feed_test PRIVATE host/follow/state_file_posix_test.cpp)
 endif()
+
+# The rounds' choices of lines and outcomes, and what the output prints.
+vantoki_test(host_run_test
+  host/run/rounds_test.cpp
+  host/run/output_test.cpp)
+target_link_libraries(host_run_test PRIVATE vantoki_host_app)
 
 # A 100 MB page; too slow for memcheck, so it leaves the list that the
 # memcheck run goes through.

@@ -103,15 +103,15 @@ TEST(LargePage, HeadlinesAtTheTop) {
         "reads; the bound on them is not checked here\n");
     return;
   }
-  // The page is read in order, in stdio's 16 KiB pieces, and no further
-  // than the piece that holds the last needed byte: at most needed +
-  // 16 KiB. On top of that, the one step back that leaves stdio's piece:
-  // the search for the eighth header's end marker reads into the second
-  // piece and steps back to the header's start, in the first, to read the
-  // header; stdio reads one piece again from there, which holds the rest of
-  // the header. (Reading the count itself costs a few hundred bytes: the
-  // needed end lies 2 KiB into its piece.)
-  EXPECT_LE(after - before, static_cast<long long>(needed + 2 * kPiece));
+  // The page is read in order, in the stream's 16 KiB pieces, and no
+  // further than the piece that holds the last needed byte: at most needed
+  // + 16 KiB. The one step back that leaves a piece (the search for the
+  // eighth header's end marker reads into the second piece and steps back
+  // to the header's start, in the first, to read the header) stays within
+  // the bytes that the stream holds of the first piece, and reads nothing
+  // again. (Reading the count itself costs a few hundred bytes: the needed
+  // end lies 2 KiB into its piece.)
+  EXPECT_LE(after - before, static_cast<long long>(needed + kPiece));
   EXPECT_GE(after - before, static_cast<long long>(needed));
 }
 

@@ -1,7 +1,9 @@
 #include "stream/file_stream.h"
 
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace vantoki {
 namespace {
@@ -32,38 +34,60 @@ int32_t FileStream::open(const char* path, int32_t mode) {
 }
 
 // stdio asks the system for a file's bytes one buffer at a time, and the
-// buffer that it allocates itself is 4 KiB with the C libraries we meet
-// (glibc ignores the size that setvbuf names when it is to allocate): a
-// page read in 4 KiB pieces spends most of its time in system calls. Only
-// a buffer that the caller supplies changes the piece's size. It must be
-// handed over before the first read, and it must outlive the FILE.
+// buffer that it allocates itself is 4 KiB with the C libraries we meet: a
+// page read in 4 KiB pieces spends most of its time in system calls. And
+// a C library may let its buffer go on a seek back into it (glibc does on
+// the first, while it does not yet know the file's offset), to read the
+// same piece again. The stream's own buffer does neither; stdio's goes
+// unused, so that no byte is copied twice.
 void FileStream::useOwnReadBuffer() {
-  readBuffer = static_cast<char*>(std::malloc(kReadBufferSize));
-  if (readBuffer == nullptr) return;
-  if (std::setvbuf(file, readBuffer, _IOFBF, kReadBufferSize) != 0) {
-    std::free(readBuffer);  // refused: stdio keeps its own
-    readBuffer = nullptr;
-  }
+  readBuffer = static_cast<char*>(std::malloc(kReadBufferSize + kStepBackSize));
+  if (readBuffer == nullptr) return;  // stdio's own serves
+  std::setvbuf(file, nullptr, _IONBF, 0);
 }
 
 int32_t FileStream::close() {
   if (file == nullptr) return 0;
   int result = std::fclose(file);
   file = nullptr;
-  std::free(readBuffer);  // stdio has let go of it
+  std::free(readBuffer);
   readBuffer = nullptr;
+  held = 0;
+  cursor = 0;
   return result;
+}
+
+bool FileStream::refill() {
+  const uint32_t keep = held < kStepBackSize ? held : kStepBackSize;
+  std::memmove(readBuffer, readBuffer + held - keep, keep);
+  const std::size_t got =
+      std::fread(readBuffer + keep, 1, kReadBufferSize, file);
+  held = keep + static_cast<uint32_t>(got);
+  cursor = keep;
+  return got > 0;
 }
 
 int32_t FileStream::read(void* buffer, uint32_t count) {
   if (file == nullptr || count == 0) return 0;
   if (count > INT32_MAX) count = INT32_MAX;  // the answer must fit
-  return static_cast<int32_t>(std::fread(buffer, 1, count, file));
+  if (readBuffer == nullptr) {
+    return static_cast<int32_t>(std::fread(buffer, 1, count, file));
+  }
+  char* out = static_cast<char*>(buffer);
+  uint32_t done = 0;
+  while (done < count && (cursor < held || refill())) {
+    const uint32_t n =
+        count - done < held - cursor ? count - done : held - cursor;
+    std::memcpy(out + done, readBuffer + cursor, n);
+    cursor += n;
+    done += n;
+  }
+  return static_cast<int32_t>(done);
 }
 
 uint8_t FileStream::readByte() {
   uint8_t byte = 0;
-  if (file == nullptr || std::fread(&byte, 1, 1, file) != 1) return 0;
+  if (read(&byte, 1) != 1) return 0;
   return byte;
 }
 
@@ -78,11 +102,7 @@ int32_t FileStream::writeByte(uint8_t byte) {
   return static_cast<int32_t>(std::fwrite(&byte, 1, 1, file));
 }
 
-int32_t FileStream::seek(int32_t offset, int32_t origin) {
-  if (file == nullptr) return 0;
-  int whence = origin == kSeekStart ? SEEK_SET
-               : origin == kSeekEnd ? SEEK_END
-                                    : SEEK_CUR;
+int32_t FileStream::moveFile(long offset, int whence) {
   const long before = std::ftell(file);
   if (std::fseek(file, offset, whence) == 0) return 1;
   // A refused move must leave the position as it was, and not every C
@@ -92,8 +112,39 @@ int32_t FileStream::seek(int32_t offset, int32_t origin) {
   return 0;
 }
 
+int32_t FileStream::seek(int32_t offset, int32_t origin) {
+  if (file == nullptr) return 0;
+  const int whence = origin == kSeekStart ? SEEK_SET
+                     : origin == kSeekEnd ? SEEK_END
+                                          : SEEK_CUR;
+  if (readBuffer == nullptr || held == 0) return moveFile(offset, whence);
+  int64_t move = offset;
+  if (whence == SEEK_CUR) {
+    const int64_t target = static_cast<int64_t>(cursor) + offset;
+    if (target >= 0 && target <= held) {
+      cursor = static_cast<uint32_t>(target);
+      return 1;
+    }
+    move = target - held;  // the file stands at the held bytes' end
+    if (move < LONG_MIN) {
+      // (A long of 32 bits.) To where the stream stands first.
+      if (moveFile(-static_cast<long>(held - cursor), SEEK_CUR) == 0) return 0;
+      held = 0;
+      cursor = 0;
+      return moveFile(offset, SEEK_CUR);
+    }
+  }
+  // A refused move keeps the held bytes, and the file where they end.
+  if (moveFile(static_cast<long>(move), whence) == 0) return 0;
+  held = 0;
+  cursor = 0;
+  return 1;
+}
+
 int32_t FileStream::size() {
   if (file == nullptr) return -1;
+  held = 0;  // the file goes back to its start
+  cursor = 0;
   std::fseek(file, 0, SEEK_END);
   long end = std::ftell(file);
   std::rewind(file);

@@ -3,9 +3,18 @@
 // The stream is closed (no file) or open. It leaves the base's length and
 // position at 0; size asks the file itself.
 //
-// A file opened for reading (OpenMode 1 or 3) reads through a stdio buffer
-// of kReadBufferSize bytes that the stream owns from open to close; a file
-// opened for writing keeps stdio's own.
+// A file opened for reading (OpenMode 1 or 3) reads through a buffer that
+// the stream owns from open to close, stdio's own left out: the system is
+// asked for kReadBufferSize bytes at a time, and the last kStepBackSize
+// bytes of the piece before stay held, so that a relative seek back over
+// bytes just read (across a piece's edge too, up to kStepBackSize) moves
+// in the buffer and reads nothing again. Invariant while it reads: the
+// buffer holds the held bytes that came last from the file, which stands
+// just after them, and the stream's position is cursor within them; a
+// seek elsewhere puts the file where the stream stands and lets them go.
+// When the heap has no room for the buffer, the file reads through stdio's
+// own (smaller pieces, the same bytes). A file opened for writing keeps
+// stdio's own.
 //
 // Without an open file the data operations do nothing: read, readByte,
 // write, writeByte and seek answer 0, size answers -1.
@@ -20,9 +29,10 @@ namespace vantoki {
 
 class FileStream : public Stream {
  public:
-  // The stdio buffer of a file opened for reading: the size of the pieces
-  // in which stdio asks the system for the file's bytes.
+  // The size of the pieces in which a file opened for reading is read.
   static constexpr uint32_t kReadBufferSize = 16 * 1024;
+  // How much of the last piece stays held when the next is read.
+  static constexpr uint32_t kStepBackSize = 4 * 1024;
 
   FileStream() = default;
   // Closes a file that is still open.
@@ -31,14 +41,11 @@ class FileStream : public Stream {
   // Opens path with the mode text of the OpenMode ("rb", "wb", "rwb",
   // "wba"). A null path or a mode outside 1 to 4 answers 0 without calling
   // fopen. A file that is already open is closed first, so no handle leaks.
-  // A file opened for reading gets the stream's own stdio buffer; when the
-  // heap has no room for it, stdio's own buffer serves (smaller pieces, the
-  // same bytes).
+  // A file opened for reading gets the stream's own buffer (see above).
   int32_t open(const char* path, int32_t mode) override;
 
   // Answers what fclose answered (0 closed); 0 when no file was open. The
-  // handle is dropped even when fclose fails, and the stdio buffer is
-  // released after it.
+  // handle is dropped even when fclose fails, and the buffer is released.
   int32_t close() override;
 
   int32_t read(void* buffer, uint32_t count) override;
@@ -49,7 +56,8 @@ class FileStream : public Stream {
   // Origin 0 and 2 count from the start and the end; every other value
   // counts from the current position. Answers 1 when moved; 0 when the C
   // library refuses the move (a target before the start), and then the
-  // position is what it was.
+  // position is what it was. A relative move within the held bytes reads
+  // nothing again.
   int32_t seek(int32_t offset, int32_t origin) override;
 
   // The byte count of the file, or -1 when it cannot be told (or exceeds a
@@ -58,13 +66,22 @@ class FileStream : public Stream {
   int32_t size() override;
 
  private:
-  // Hands stdio readBuffer, a new block of kReadBufferSize bytes, for the
-  // file just opened; leaves stdio's own buffer when none can be had.
+  // Takes a new block of kReadBufferSize + kStepBackSize bytes as
+  // readBuffer for the file just opened, and turns stdio's own buffer off;
+  // leaves stdio's own when the heap has none.
   void useOwnReadBuffer();
+  // Keeps the last kStepBackSize held bytes (or all, when fewer), and reads
+  // the next piece after them. False when no byte came.
+  bool refill();
+  // fseek, leaving the file where it was when the move is refused; 1 when
+  // moved, 0 when not.
+  int32_t moveFile(long offset, int whence);
 
   std::FILE* file = nullptr;
-  // The stdio buffer of the open file, or null while stdio uses its own.
+  // The buffer of a file opened for reading, or null while stdio's serves.
   char* readBuffer = nullptr;
+  uint32_t held = 0;    // readBuffer[0, held): bytes that came last
+  uint32_t cursor = 0;  // where the stream stands in them: cursor <= held
 };
 
 }  // namespace vantoki

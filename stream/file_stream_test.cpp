@@ -145,6 +145,54 @@ TEST(FileStreamRead, ReadingModesAskTheSystemForSixteenKiBAtATime) {
   }
 }
 
+// A relative step back over bytes just read moves in the stream's buffer:
+// the first one too, and one across a piece's edge of up to kStepBackSize
+// bytes, so the file is read once. A longer step reads again from where
+// it lands; one before the start is refused. The bytes are the file's
+// either way.
+TEST(FileStreamSeek, AStepBackOverBytesJustReadReadsNothingAgain) {
+  constexpr int32_t kPiece = FileStream::kReadBufferSize;
+  constexpr int32_t kBack = FileStream::kStepBackSize;
+  const std::string bytes = testing::countingBytes(3 * kPiece);
+  const long long size = static_cast<long long>(bytes.size());
+  TempFile file(bytes);
+  struct Case {
+    int32_t read;     // bytes read first
+    int32_t back;     // then a step back over this many
+    bool moved;       // whether the step is taken
+    long long extra;  // the most bytes the system may read again
+  };
+  const Case cases[] = {
+      {1000, 500, true, 0},                    // the first step back
+      {kPiece + 1024, 1024 + kBack, true, 0},  // across the edge
+      {kPiece + 1024, 1024 + kBack + 1, true, 2 * kPiece},  // beyond the held
+      {100, 101, false, 0},                                 // before the start
+      {2 * kPiece, kBack, true, 0},  // to the held bytes' first
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.read);
+    SCOPED_TRACE(c.back);
+    FileStream stream;
+    ASSERT_EQ(1, stream.open(file.path(), kOpenRead));
+    long long mark = 0;
+    const bool counted = bytesReadByProcess(&mark);
+    std::string got(bytes.size() + 1000, '\0');
+    ASSERT_EQ(c.read, stream.read(&got[0], static_cast<uint32_t>(c.read)));
+    EXPECT_EQ(c.moved ? 1 : 0, stream.seek(-c.back, kSeekCurrent));
+    int32_t total = c.moved ? c.read - c.back : c.read;
+    for (int32_t more; (more = stream.read(&got[total], 1000)) > 0;) {
+      total += more;
+    }
+    long long systemRead = 0;
+    readSince(&mark, &systemRead);
+    EXPECT_EQ(bytes, got.substr(0, static_cast<std::size_t>(total)));
+    if (!counted || systemRead == 0) continue;  // Wine counts nothing
+    // Reading the count itself adds a few hundred bytes.
+    EXPECT_GE(systemRead, size);
+    EXPECT_LT(systemRead, size + c.extra + 1024);
+  }
+}
+
 TEST(FileStreamSeek, MapsOriginsAndRefusesMovesBeforeTheStart) {
   TempFile file("0123456789");
   FileStream stream;

@@ -112,7 +112,7 @@ TEST(OutOfMemory, FilterWithoutItsPartsAnswersZero) {
   }
 }
 
-// A reading FileStream whose own stdio buffer cannot be had reads through
+// A reading FileStream whose own buffer cannot be had reads through
 // stdio's (or, when that cannot be had either, unbuffered): the same bytes,
 // the same moves, and nothing kept after close.
 TEST(OutOfMemory, FileStreamReadsWithoutItsOwnStdioBuffer) {
@@ -292,9 +292,11 @@ TEST(RequestMemory, TheLargestCountCostsWhatACountOfAHundredCosts) {
   EXPECT_EQ(hundred.answer, largest.answer);
   EXPECT_NE(std::string::npos, largest.answer.find("News 12 \r\n"));
   EXPECT_EQ(hundred.peak, largest.peak);
-  // The page's stdio buffer, its FILE, the filter's buffer and the answer:
-  // the stdio buffer and a few kilobytes.
-  EXPECT_LE(largest.peak, FileStream::kReadBufferSize + (std::size_t{6} << 10));
+  // The page's stream buffer, its FILE, the filter's buffer and the
+  // answer: the stream buffer and a few kilobytes.
+  EXPECT_LE(largest.peak, FileStream::kReadBufferSize +
+                              FileStream::kStepBackSize +
+                              (std::size_t{6} << 10));
 }
 
 }  // namespace

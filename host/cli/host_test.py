@@ -14,6 +14,7 @@ Wine, and the cases speak Windows paths where the host hands a path on.
 With --wrapper every run of the host goes through a checker (valgrind
 memcheck), and a run in which it finds an error fails the case.
 """
+import ctypes
 import fcntl
 import json
 import os
@@ -22,6 +23,7 @@ import re
 import resource
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -982,6 +984,59 @@ class Following(HostCase):
             self.assertEqual(64, run.status, run.err)
             self.assertEqual("vantoki-host: --pages %s: %s" % (listing, says),
                              run.err.splitlines()[0])
+
+    def test_the_host_reads_an_answered_page_once(self):
+        """Besides the plug-in's own open of a page file, the host opens it
+        once at most: one scan serves the feed's title and links and the
+        notes on why a page gave no headline. The opens are counted by the
+        system's file events (inotify), Linux's alone."""
+        if ARGS.emulator:
+            self.skipTest("the file events are Linux's")
+        with_headlines = self.page("一", "二")
+        without = self.file("plain.html", "<title>t</title>no news")
+        cases = [
+            # (arguments, page, opens: the plug-in's and the host's)
+            (["--state", "state.json", "--atom"], with_headlines, 2),
+            (["--state", "state.json", "--atom"], without, 2),
+            (["--atom"], without, 2),
+            ([], without, 2),
+            (["--quiet"], without, 1),
+            ([], with_headlines, 1),
+        ]
+        for args, page, opens in cases:
+            self.assertEqual(opens, self.opens_of(page, *args),
+                             (args, page))
+
+    def opens_of(self, page, *args):
+        """How often a run of the host with args opens page."""
+        libc = ctypes.CDLL(None, use_errno=True)
+        # Closes are watched too: the system merges an event with the one
+        # before it when they are the same, and an open that follows a
+        # close is no such event.
+        in_open, in_close = 0x20, 0x18
+        events = libc.inotify_init1(os.O_NONBLOCK)
+        self.assertGreaterEqual(events, 0, "inotify_init1")
+        try:
+            watch = libc.inotify_add_watch(events, os.fsencode(page),
+                                           in_open | in_close)
+            self.assertGreaterEqual(watch, 0, "inotify_add_watch")
+            if os.path.exists(os.path.join(self.work, "state.json")):
+                os.remove(os.path.join(self.work, "state.json"))
+            run = self.host(*(list(args) + [page]))
+            self.assertIn(run.status, (0, 2), run.err)
+            try:
+                data = os.read(events, 65536)
+            except BlockingIOError:
+                data = b""
+            count = 0
+            at = 0
+            while at + 16 <= len(data):
+                _, mask, _, length = struct.unpack_from("iIII", data, at)
+                count += 1 if mask & in_open else 0
+                at += 16 + length
+            return count
+        finally:
+            os.close(events)
 
 
 def main():

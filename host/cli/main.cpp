@@ -124,7 +124,7 @@ Ending runWithPlugin(const PluginLibrary& plugin, const std::string& path,
   settings.quiet = options.quiet;
   settings.state = state;
   settings.feedFile = options.output;
-  Output output(options.format(), options.pages.size() > 1);
+  Output output(options.format(), options.pages.size() > 1, stdout);
   Rounds rounds(&plugin, &output, settings);
   ending.end = rounds.run(&ending.status);
   ending.outputError = output.error();

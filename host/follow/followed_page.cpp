@@ -1,7 +1,6 @@
 #include "host/follow/followed_page.h"
 
 #include "host/page/html_text.h"
-#include "host/page/page_scan.h"
 #include "host/system/host_platform.h"
 #include "host/system/url_resolve.h"
 #include "host/url_text.h"
@@ -69,12 +68,16 @@ void keepPage(const FollowedPage& page, StateFile* state) {
   }
 }
 
-void readFeedFacts(const std::string& path, FollowedPage* page) {
-  const std::vector<std::string> headlines = headlinesOf(page->answer);
+ScanExtras feedFactsExtras(const Answer& answer) {
   ScanExtras extras;
   extras.title = true;
-  extras.headers = static_cast<int32_t>(headlines.size());
-  const PageScan scan = scanPage(path, extras);
+  extras.headers = static_cast<int32_t>(
+      answer.kind == AnswerKind::kHeadlines ? answer.lines.size() : 0);
+  return extras;
+}
+
+void readFeedFacts(const PageScan& scan, FollowedPage* page) {
+  const std::vector<std::string> headlines = headlinesOf(page->answer);
   std::string why;
   page->title.clear();
   pageText(scan.title, &page->title, &why);

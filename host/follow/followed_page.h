@@ -19,6 +19,7 @@
 #include "host/exit_status.h"
 #include "host/follow/atom_feed.h"
 #include "host/follow/state_file.h"
+#include "host/page/page_scan.h"
 #include "host/protocol/answer.h"
 #include "host/web/validators.h"
 
@@ -57,11 +58,17 @@ void restorePage(const StateFile& state, FollowedPage* page);
 // Keeps the page's answer, validators and feed facts in the state.
 void keepPage(const FollowedPage& page, StateFile* state);
 
-// Reads the page file at path, the one the plug-in has just answered for
-// with page->answer, for the feed: its title, and each headline's link
-// resolved against page->address (only when the page's own header scan
-// gives the very headline of the answer's line at that index).
-void readFeedFacts(const std::string& path, FollowedPage* page);
+// What readFeedFacts needs of a page's scan (host/page/page_scan.h), for
+// the page that the plug-in answered for with answer: its title and as
+// many headers as the answer has headlines.
+ScanExtras feedFactsExtras(const Answer& answer);
+
+// Takes the page's title and each headline's link for the feed from scan,
+// a scan with at least feedFactsExtras(page->answer) of the page file that
+// the plug-in has just answered for with page->answer: a headline's link
+// is resolved against page->address, and only taken when the scan's header
+// at its line's index gives the very headline of that line.
+void readFeedFacts(const PageScan& scan, FollowedPage* page);
 
 // The page as the Atom feed shows it: one entry per headline of the answer
 // in effect (none for a message), each at the time the state first saw

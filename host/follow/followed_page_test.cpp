@@ -107,7 +107,8 @@ TEST(FollowedPage, TheFeedTakesLinksOfMatchingHeadersAndFirstSightings) {
   followed.answer = answerOf({"one ", "other ", "three "});
   followed.answeredAt = kTuesday;
   followed.address = "https://news.example.jp/moved/index.html";
-  readFeedFacts(file.path(), &followed);
+  readFeedFacts(scanPage(file.path(), feedFactsExtras(followed.answer)),
+                &followed);
   EXPECT_EQ("T&T", followed.title);
   EXPECT_EQ(
       (std::vector<std::string>{"https://news.example.jp/a/1.html", "", ""}),

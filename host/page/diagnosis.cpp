@@ -56,14 +56,14 @@ std::string whatTheMarkersShow(const PageScan& scan) {
 
 }  // namespace
 
-std::vector<std::string> diagnosePage(const std::string& path) {
+std::vector<std::string> diagnosePage(const std::string& path,
+                                      const PageScan& scan) {
   std::vector<std::string> lines;
   // A directory opens for reading on Linux, and reads as nothing.
   if (isDirectory(path)) {
     lines.push_back("the page is a directory, not a file");
     return lines;
   }
-  const PageScan scan = scanPage(path);
   if (!scan.opened) {
     lines.push_back("the page file cannot be read again to tell why");
     return lines;

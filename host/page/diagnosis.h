@@ -10,18 +10,23 @@
 #include <string>
 #include <vector>
 
+#include "host/page/page_scan.h"
+
 namespace vantoki {
 
-// Explains a page that gave the parse-failure answer, in one to three
-// sentences (no program name, no line end). A directory or an empty page
-// is said to be that, alone. Otherwise:
+// Explains the page file at path that gave the parse-failure answer, from
+// scan, its scan with ScanExtras::encoding (scanPage in
+// host/page/page_scan.h), in one to three sentences (no program name, no
+// line end). A directory or an empty page is said to be that, alone.
+// Otherwise:
 //   1. what the markers show: the news-start marker is missing; it is
 //      there but no article header follows it; the first header has no
 //      end marker; or the first header holds nothing but blanks and tags;
 //   2. when the page's first 64 KiB look like UTF-8 or EUC-JP: that;
 //   3. when a marker's words stand in the page while the marker itself
 //      does not: that its spaces are missing or changed.
-std::vector<std::string> diagnosePage(const std::string& path);
+std::vector<std::string> diagnosePage(const std::string& path,
+                                      const PageScan& scan);
 
 }  // namespace vantoki
 

@@ -16,13 +16,12 @@ namespace {
 constexpr int32_t kBeforeWords = 5;
 constexpr int32_t kAfterWords = 4;
 
-// Reads the page's first bytes for the encoding guess, and tells whether
-// there are any, then steps back to the top, where the walk begins.
+// Reads the page's first bytes for the encoding guess, then steps back to
+// the top, where the walk begins.
 void guessFromHead(BufferedFilter* page, PageScan* scan) {
   std::string head(kGuessBytes, '\0');
   const int32_t n = page->read(&head[0], static_cast<uint32_t>(head.size()));
   page->seek(0, kSeekStart);
-  scan->empty = n <= 0;
   scan->encoding =
       guessEncoding(reinterpret_cast<const unsigned char*>(head.data()),
                     n > 0 ? static_cast<std::size_t>(n) : 0);
@@ -392,7 +391,10 @@ PageScan scanPage(const std::string& path, const ScanExtras& extras) {
   BufferedFilter page;
   if (page.open(path.c_str(), kOpenRead) == 0) return scan;
   scan.opened = true;
-  guessFromHead(&page, &scan);
+  // Whether the page has a byte, seen where it lies: nothing is read twice.
+  const uint8_t* first = nullptr;
+  scan.empty = page.peek(&first) == 0;
+  if (extras.encoding) guessFromHead(&page, &scan);
   const int news = static_cast<int>(MarkerKind::kNewsStart);
   // The walk starts at the top, so the count is the news start's end.
   const int64_t newsEnd =

@@ -1,9 +1,11 @@
 // What the host learns of a page by reading it itself: one open of the page
 // file and one forward walk through it, with the plug-in's own stream
 // classes, marker search and cleaner, so that it finds what the plug-in
-// finds. The host uses it to explain a page that gave no headline, and,
-// when asked (ScanExtras), to learn the page's title and the link of each
-// article header for a feed.
+// finds. One scan serves whatever the host wants of a page that the
+// plug-in has answered for (ScanExtras): the notes that explain a page
+// that gave no headline (host/page/diagnosis.h), with a guess at its
+// encoding, and the page's title and the link of each article header for
+// a feed.
 //
 // The walk goes forward; it steps back only within bounded stretches that
 // it has just read: to the top of the page once for the title (at most
@@ -38,8 +40,9 @@ constexpr std::size_t kMostHrefBytes = 4096;
 
 // What the scan reads beyond its notes.
 struct ScanExtras {
-  bool title = false;   // the page's <title>
-  int32_t headers = 0;  // the first this many article headers (see below)
+  bool title = false;     // the page's <title>
+  int32_t headers = 0;    // the first this many article headers (see below)
+  bool encoding = false;  // a guess at the page's encoding
 };
 
 // One article header as the plug-in reads it.
@@ -59,7 +62,8 @@ struct ScannedHeader {
 struct PageScan {
   bool opened = false;  // the file could be opened for reading
   bool empty = false;   // it gave no byte
-  // A guess at the encoding, from the page's first kGuessBytes.
+  // With ScanExtras::encoding: a guess at the encoding, from the page's
+  // first kGuessBytes (read once more for it); else kUnknown.
   Encoding encoding = Encoding::kUnknown;
 
   // Each marker where the plug-in looks for it: the news start from the
@@ -100,9 +104,9 @@ struct PageScan {
   }
 };
 
-// Reads the page file at path; opened is false when it cannot be read.
-// The notes above (found, nearMiss, firstHeadline) are the same whatever
-// extras asks for.
+// Reads the page file at path, in one open; opened is false when it cannot
+// be read. The notes above (empty, found, nearMiss, firstHeadline) are the
+// same whatever extras asks for.
 PageScan scanPage(const std::string& path, const ScanExtras& extras = {});
 
 // A marker's bytes (Shift_JIS), and its words: the marker without the

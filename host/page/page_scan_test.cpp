@@ -175,7 +175,8 @@ TEST(ScanPage, ReadsTheFirstHeaderAfterTheNewsWhereverItStands) {
 }
 
 // The notes on a page (and so the messages about a page without
-// headlines) are the same with the extras as without.
+// headlines) are the same with the extras as without; the encoding is
+// guessed only when asked for, and the same whatever else is.
 TEST(ScanPage, TheExtrasChangeNoNote) {
   const std::string spaced = "<!--  " + testing::kNews.substr(5);
   const std::string pages[] = {
@@ -185,19 +186,33 @@ TEST(ScanPage, TheExtrasChangeNoNote) {
       "<title>t" + kNews + header("<a href=x>a</a>"),
       "nothing",
       "",
+      "<p>\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86 in UTF-8</p>",
   };
   for (const std::string& page : pages) {
     const PageScan plain = scanned(page, {});
     const PageScan full = scanned(page, {true, 8});
+    const PageScan guessed = scanned(page, {false, 0, true});
+    const PageScan all = scanned(page, {true, 8, true});
     EXPECT_TRUE(plain.title.empty() && plain.headers.empty());
     EXPECT_EQ(plain.opened, full.opened);
-    EXPECT_EQ(plain.encoding, full.encoding);
+    EXPECT_EQ(Encoding::kUnknown, plain.encoding);
+    EXPECT_EQ(Encoding::kUnknown, full.encoding);
+    EXPECT_EQ(guessed.encoding, all.encoding);
+    EXPECT_EQ(page.empty(), plain.empty);
+    EXPECT_EQ(page.empty(), guessed.empty);
+    EXPECT_EQ(full.headers.size(), all.headers.size());
+    EXPECT_EQ(full.title, all.title);
+    for (const PageScan* other : {&full, &guessed, &all}) {
+      EXPECT_EQ(plain.found[0], other->found[0]) << page;
+      EXPECT_EQ(plain.firstHeadline, other->firstHeadline) << page;
+    }
     for (int kind = 0; kind < kMarkerKinds; ++kind) {
       EXPECT_EQ(plain.found[kind], full.found[kind]) << page;
       EXPECT_EQ(plain.nearMiss[kind], full.nearMiss[kind]) << page;
     }
     EXPECT_EQ(plain.firstHeadline, full.firstHeadline) << page;
   }
+  EXPECT_EQ(Encoding::kUtf8, scanned(pages[6], {false, 0, true}).encoding);
 }
 
 }  // namespace

@@ -53,13 +53,13 @@ nlohmann::json texts(AnswerKind kind, const std::vector<std::string>& lines) {
 
 }  // namespace
 
-Output::Output(Format format, bool headings)
-    : format_(format), headings_(headings) {}
+Output::Output(Format format, bool headings, std::FILE* stream)
+    : format_(format), headings_(headings), stream_(stream) {}
 
 void Output::write(const std::string& bytes) {
   if (failed()) return;
   errno = 0;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size()) {
     error_ = standardOutputError();
   }
 }
@@ -90,7 +90,7 @@ void Output::feed(const std::string& document) {
 void Output::flush() {
   if (failed()) return;
   errno = 0;
-  if (std::fflush(stdout) != 0) error_ = standardOutputError();
+  if (std::fflush(stream_) != 0) error_ = standardOutputError();
 }
 
 void Output::reportJson(const PageReport& report) {

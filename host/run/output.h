@@ -4,10 +4,12 @@
 // with every control escaped (host/display_text.h), as the plug-in's exact
 // bytes for a pipe or a file (--raw), or as one JSON object per line
 // (--json); or, for --atom, the round's feed as a whole; and whether
-// printing failed. Pages show with their URLs' passwords left out.
+// printing failed. Pages show with their URLs' passwords left out. It all
+// goes to one stream that the caller gives (the host's: standard output).
 #ifndef VANTOKI_HOST_RUN_OUTPUT_H_
 #define VANTOKI_HOST_RUN_OUTPUT_H_
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -50,7 +52,9 @@ struct PageReport {
 class Output {
  public:
   // headings: print "==> page <==" before each page that shows lines.
-  Output(Format format, bool headings);
+  // stream (binary, if the system tells text from binary) must stay open
+  // while the Output prints to it.
+  Output(Format format, bool headings, std::FILE* stream);
 
   Format format() const { return format_; }
 
@@ -62,7 +66,7 @@ class Output {
   // Prints a feed document, as it is.
   void feed(const std::string& document);
 
-  // Whether a write to standard output has failed, and its error (an errno
+  // Whether a write to the stream has failed, and its error (an errno
   // value; 0 while none failed).
   bool failed() const { return error_ != 0; }
   int error() const { return error_; }
@@ -76,6 +80,7 @@ class Output {
 
   Format format_;
   bool headings_;
+  std::FILE* stream_;
   bool first_ = true;
   int error_ = 0;
 };

@@ -1,12 +1,11 @@
 #include "host/run/rounds.h"
 
-#include <set>
-
 #include "host/files.h"
 #include "host/follow/atom_feed.h"
 #include "host/messages.h"
 #include "host/page/diagnosis.h"
 #include "host/protocol/plugin_calls.h"
+#include "host/run/round_choices.h"
 #include "host/system/atomic_file.h"
 #include "host/system/interrupts.h"
 #include "host/system/utc_clock.h"
@@ -15,54 +14,20 @@
 namespace vantoki {
 namespace {
 
-// The lines of answer to show after previous: all of them when the kind of
-// answer changed, else the headlines that previous did not hold, each once.
-std::vector<std::string> changedLines(const Answer& previous,
-                                      const Answer& answer) {
-  if (previous.kind != answer.kind) return answer.lines;
-  std::vector<std::string> shown;
-  if (answer.kind != AnswerKind::kHeadlines) return shown;
-  std::set<std::string> known(previous.lines.begin(), previous.lines.end());
-  for (const std::string& line : answer.lines) {
-    if (known.insert(line).second) shown.push_back(line);
-  }
-  return shown;
-}
-
-// The lines of answer to show with a state file, whose sightings of the
-// answer's headlines are given: all of them when the answer turns from
-// headlines into a message or back (and a message the first time), the
-// headlines the state had not seen otherwise, each once.
-std::vector<std::string> unseenLines(const FollowedPage& before,
-                                     const Answer& answer,
-                                     const std::vector<Sighting>& sightings) {
-  if (answer.kind != AnswerKind::kHeadlines) {
-    return before.answered ? changedLines(before.answer, answer) : answer.lines;
-  }
-  if (before.answered && before.answer.kind != answer.kind) {
-    return answer.lines;
-  }
-  std::vector<std::string> shown;
-  std::set<std::string> known;
-  for (std::size_t i = 0; i < answer.lines.size(); ++i) {
-    if (sightings[i].isNew && known.insert(answer.lines[i]).second) {
-      shown.push_back(answer.lines[i]);
-    }
-  }
-  return shown;
-}
-
 // The notes on stderr for an answer without headlines: that the file did
-// not open, or that the page gave none and why.
-void noteWhy(const std::string& page, const std::string& path,
-             AnswerKind kind) {
+// not open, or that the page gave none and why, from scan, the page's scan
+// with ScanExtras::encoding (for a page that gave none).
+void noteWhy(const std::string& page, const std::string& path, AnswerKind kind,
+             const PageScan& scan) {
   if (kind == AnswerKind::kNotFound) {
     const std::string why = whyNotOpened(path);
     sayAbout(page, "the plug-in could not open the page file" +
                        (why.empty() ? std::string() : ": " + why));
   } else if (kind == AnswerKind::kParseFailed) {
     sayAbout(page, "the plug-in found no headline in the page");
-    for (const std::string& line : diagnosePage(path)) sayAbout(page, line);
+    for (const std::string& line : diagnosePage(path, scan)) {
+      sayAbout(page, line);
+    }
   }
 }
 
@@ -124,8 +89,8 @@ void Rounds::startDownloads() {
   }
   if (jobs.empty()) return;
   if (downloads_ == nullptr) {
-    downloads_ = std::make_unique<DownloadPool>(settings_.download, jobs.size(),
-                                                interrupted);
+    downloads_ = std::make_unique<DownloadPool>(
+        webDownloads(settings_.download), jobs.size(), interrupted);
   }
   downloads_->start(jobs);
 }
@@ -180,21 +145,19 @@ PageOutcome Rounds::runPage(int round, std::size_t index) {
   report.fetched = page->fetched = file.fetched;
   switch (file.kind) {
     case PageFile::Kind::kInterrupted:
-      return {ExitStatus::kHeadlines, RunEnd::kInterrupted};
+      return {pageStatus(file.kind, nullptr, page->status),
+              pageEnd(file.kind, nullptr, false)};
     case PageFile::Kind::kFailed:
     case PageFile::Kind::kNotSaved:
       // The next request asks in full: whatever the failure, the server's
       // word that the page is unchanged must not hide a page that never
       // reached the plug-in.
       page->validators = Validators();
-      return reportFailure(file.kind == PageFile::Kind::kNotSaved
-                               ? ExitStatus::kSaveFailed
-                               : ExitStatus::kDownloadFailed,
-                           file, page, &report);
+      return reportFailure(file, page, &report);
     case PageFile::Kind::kNotModified:
       // Unchanged: nothing goes to the plug-in, nothing new to show.
       report.answer = &page->answer;
-      return finish(page->status, file, page, &report);
+      return finish(file, nullptr, page, &report);
     case PageFile::Kind::kReady: break;
   }
   Answer answer;
@@ -202,9 +165,7 @@ PageOutcome Rounds::runPage(int round, std::size_t index) {
   if (!askPlugin(*plugin_, file.path, &answer, &why)) {
     sayAbout(page->name, why);
     report.why = why;
-    const PageOutcome reported =
-        finish(ExitStatus::kPluginFailed, file, page, &report);
-    return {reported.status, RunEnd::kPluginFailed};
+    return finish(file, nullptr, page, &report);
   }
   // The validators hold only once the plug-in has answered for this very
   // body: a page that never reached it is asked for again in full.
@@ -219,25 +180,24 @@ PageFile Rounds::obtainPage(std::size_t index) {
   return pageFileAt(page.name);
 }
 
-// A failure to get the page's bytes (status: kDownloadFailed or
-// kSaveFailed): said on stderr each time; the last answer stays in effect
-// for the rounds after.
-PageOutcome Rounds::reportFailure(ExitStatus status, const PageFile& file,
-                                  FollowedPage* page, PageReport* report) {
-  sayAbout(page->name, std::string(status == ExitStatus::kSaveFailed
+// A failure to get the page's bytes (a file kFailed or kNotSaved): said on
+// stderr each time; the last answer stays in effect for the rounds after.
+PageOutcome Rounds::reportFailure(const PageFile& file, FollowedPage* page,
+                                  PageReport* report) {
+  sayAbout(page->name, std::string(file.kind == PageFile::Kind::kNotSaved
                                        ? "cannot save the page for the plug-in"
                                        : "download failed") +
                            ": " + file.why);
   report->why = file.why;
   if (page->answered) report->answer = &page->answer;
-  return finish(status, file, page, report);
+  return finish(file, nullptr, page, report);
 }
 
 PageOutcome Rounds::reportAnswer(const PageFile& file, Answer answer,
                                  FollowedPage* page, PageReport* report) {
   if (settings_.state != nullptr) {
     report->shown = unseenLines(
-        *page, answer,
+        page->answered ? &page->answer : nullptr, answer,
         settings_.state->see(page->key, headlinesOf(answer), file.fetched));
   } else {
     report->shown =
@@ -249,20 +209,37 @@ PageOutcome Rounds::reportAnswer(const PageFile& file, Answer answer,
   page->status = statusOf(page->answer.kind);
   page->answeredAt = file.fetched;
   page->address = redactedUrl(file.address);
-  // The page's title and links, from the file that the plug-in read.
-  if (settings_.state != nullptr || output_->format() == Format::kAtom) {
-    readFeedFacts(file.path, page);
-  }
   report->answer = &page->answer;
-  if (changedKind && !settings_.quiet) {
-    noteWhy(report->page, file.path, page->answer.kind);
+  readPage(file, changedKind, page);
+  return finish(file, &page->answer, page, report);
+}
+
+// Reads the page file that the plug-in has just answered for, once, for
+// all the run wants of it besides the answer: its title and links for the
+// state and the feed, and, for an answer that newly holds no headline, the
+// notes on why.
+void Rounds::readPage(const PageFile& file, bool changedKind,
+                      FollowedPage* page) {
+  const bool facts =
+      settings_.state != nullptr || output_->format() == Format::kAtom;
+  const bool why = changedKind && !settings_.quiet &&
+                   page->answer.kind != AnswerKind::kHeadlines;
+  const bool diagnosis = why && page->answer.kind == AnswerKind::kParseFailed;
+  PageScan scan;
+  if (facts || diagnosis) {
+    ScanExtras extras = facts ? feedFactsExtras(page->answer) : ScanExtras();
+    extras.encoding = diagnosis;
+    scan = scanPage(file.path, extras);
   }
-  return finish(page->status, file, page, report);
+  if (facts) readFeedFacts(scan, page);
+  if (why) noteWhy(page->name, file.path, page->answer.kind, scan);
 }
 
 // Reports the page's round, after keeping what it came to in the state.
-PageOutcome Rounds::finish(ExitStatus status, const PageFile& file,
+// answer is the plug-in's for a ready file, null when the call failed.
+PageOutcome Rounds::finish(const PageFile& file, const Answer* answer,
                            FollowedPage* page, PageReport* report) {
+  const ExitStatus status = pageStatus(file.kind, answer, page->status);
   report->status = status;
   if (StateFile* state = settings_.state) {
     keepPage(*page, state);
@@ -280,7 +257,7 @@ PageOutcome Rounds::finish(ExitStatus status, const PageFile& file,
     }
   }
   output_->report(*report);
-  return {status, output_->failed() ? RunEnd::kOutputFailed : RunEnd::kDone};
+  return {status, pageEnd(file.kind, answer, output_->failed())};
 }
 
 }  // namespace vantoki

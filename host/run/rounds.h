@@ -20,6 +20,7 @@
 #include "host/protocol/answer.h"
 #include "host/protocol/plugin_library.h"
 #include "host/run/output.h"
+#include "host/run/round_choices.h"
 #include "host/web/download.h"
 #include "host/web/download_pool.h"
 #include "host/web/page_fetch.h"
@@ -39,21 +40,6 @@ struct RunSettings {
   // With the Atom format: the file that each round's feed replaces
   // (--output), or empty for standard output.
   std::string feedFile;
-};
-
-// How a run ended, when it did not simply run its rounds.
-enum class RunEnd {
-  kDone,          // every round ran
-  kInterrupted,   // an interrupt came
-  kOutputFailed,  // writing to standard output failed
-  kPluginFailed,  // the plug-in broke the protocol; nothing more is asked
-};
-
-// What one page came to in one round: its status, and whether the run goes
-// on (kDone) or ends here.
-struct PageOutcome {
-  ExitStatus status = ExitStatus::kHeadlines;
-  RunEnd end = RunEnd::kDone;
 };
 
 class Rounds {
@@ -79,11 +65,12 @@ class Rounds {
 
   // The stages of runPage.
   PageFile obtainPage(std::size_t index);
-  PageOutcome reportFailure(ExitStatus status, const PageFile& file,
-                            FollowedPage* page, PageReport* report);
+  PageOutcome reportFailure(const PageFile& file, FollowedPage* page,
+                            PageReport* report);
   PageOutcome reportAnswer(const PageFile& file, Answer answer,
                            FollowedPage* page, PageReport* report);
-  PageOutcome finish(ExitStatus status, const PageFile& file,
+  void readPage(const PageFile& file, bool changedKind, FollowedPage* page);
+  PageOutcome finish(const PageFile& file, const Answer* answer,
                      FollowedPage* page, PageReport* report);
 
   ExitStatus writeFeed();

@@ -1,7 +1,9 @@
 #include "host/web/download_pool.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "host/system/http_client.h"
 #include "host/system/interrupts.h"
 #include "host/url_text.h"
 
@@ -20,18 +22,31 @@ struct DownloadPool::Job {
   PageFile result;
 };
 
-DownloadPool::DownloadPool(const DownloadSettings& settings,
+PageDownloadMaker webDownloads(const DownloadSettings& settings) {
+  auto pacer = std::make_shared<RequestPacer>(sleepUnlessInterrupted);
+  return [settings, pacer]() -> PageDownload {
+    // The client is made on the thread that makes the pool: starting the
+    // HTTP library is not for several threads at once.
+    auto client = std::make_shared<HttpClient>();
+    return [settings, pacer, client](const DownloadJob& job,
+                                     const std::function<bool()>& stop) {
+      return downloadToFile(client.get(), pacer.get(), job.url, settings,
+                            job.validators, stop);
+    };
+  };
+}
+
+DownloadPool::DownloadPool(const PageDownloadMaker& makeDownload,
                            std::size_t workers, bool (*stop)())
-    : settings_(settings), stop_(stop), pacer_(sleepUnlessInterrupted) {
-  if (workers < 1) workers = 1;
-  if (workers > kMostDownloads) workers = kMostDownloads;
-  // The clients are made here, one after the other: starting the HTTP
-  // library is not for several threads at once.
+    : stop_(stop) {
+  workers = std::min(std::max<std::size_t>(workers, 1), kMostDownloads);
+  // Every download is made before the first thread starts.
+  std::vector<PageDownload> downloads;
   for (std::size_t i = 0; i < workers; ++i) {
-    clients_.push_back(std::make_unique<HttpClient>());
+    downloads.push_back(makeDownload());
   }
-  for (const auto& client : clients_) {
-    threads_.emplace_back(&DownloadPool::work, this, client.get());
+  for (PageDownload& download : downloads) {
+    threads_.emplace_back(&DownloadPool::work, this, std::move(download));
   }
 }
 
@@ -50,16 +65,18 @@ bool DownloadPool::shouldStop() const {
 }
 
 DownloadPool::Job* DownloadPool::nextJob() {
-  for (const auto& job : jobs_) {
+  const std::size_t end = std::min(jobs_.size(), front_ + kMostPagesAhead);
+  for (std::size_t place = 0; place < end; ++place) {
+    Job* job = jobs_[place].get();
     if (job->state == Job::State::kWaiting &&
         running_[job->server] < kMostDownloadsPerServer) {
-      return job.get();
+      return job;
     }
   }
   return nullptr;
 }
 
-void DownloadPool::work(HttpClient* client) {
+void DownloadPool::work(PageDownload download) {
   const std::function<bool()> stop = [this] { return shouldStop(); };
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
@@ -70,8 +87,7 @@ void DownloadPool::work(HttpClient* client) {
     job->state = Job::State::kRunning;
     ++running_[job->server];
     lock.unlock();
-    PageFile file = downloadToFile(client, &pacer_, job->request.url, settings_,
-                                   job->request.validators, stop);
+    PageFile file = download(job->request, stop);
     lock.lock();
     job->result = std::move(file);
     job->state = Job::State::kDone;
@@ -84,6 +100,7 @@ void DownloadPool::start(const std::vector<DownloadJob>& jobs) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     jobs_.clear();
+    front_ = 0;
     for (const DownloadJob& request : jobs) {
       auto job = std::make_unique<Job>();
       job->request = request;
@@ -96,12 +113,19 @@ void DownloadPool::start(const std::vector<DownloadJob>& jobs) {
 
 PageFile DownloadPool::take(std::size_t page) {
   std::unique_lock<std::mutex> lock(mutex_);
-  for (const auto& job : jobs_) {
+  for (std::size_t place = 0; place < jobs_.size(); ++place) {
+    Job* job = jobs_[place].get();
     if (job->request.page != page || job->state == Job::State::kTaken) {
       continue;
     }
+    // A page out of turn may stand beyond the window: the window moves up
+    // to it first.
+    front_ = std::max(front_, place);
+    changed_.notify_all();
     changed_.wait(lock, [&] { return job->state == Job::State::kDone; });
     job->state = Job::State::kTaken;
+    front_ = std::max(front_, place + 1);
+    changed_.notify_all();
     return std::move(job->result);
   }
   PageFile none;
@@ -124,6 +148,7 @@ void DownloadPool::cancel() {
   });
   // Every file not taken goes with its job.
   jobs_.clear();
+  front_ = 0;
   cancelled_ = false;
 }
 

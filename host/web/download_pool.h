@@ -1,11 +1,12 @@
 // DownloadPool: the downloads of a round, side by side. A small fixed set
-// of workers, each a thread with an HTTP client of its own (a libcurl
-// handle, a WinHTTP session), runs the blocking downloadToFile for one page
-// at a time, with its redirects, bounds and validators as they are: at
-// most kMostDownloads at once and kMostDownloadsPerServer to one server (as
-// browsers limit themselves), the pages started in their order, so the
-// first come first. All the workers share one RequestPacer: two requests
-// for one URL stay a second apart across the threads and the rounds.
+// of workers, each a thread with a download of its own (for the web, an
+// HTTP client of its own: a libcurl handle, a WinHTTP session; see
+// webDownloads), runs one page's download at a time: at most kMostDownloads
+// at once and kMostDownloadsPerServer to one server (as browsers limit
+// themselves), the pages started in their order, so the first come first,
+// and none more than kMostPagesAhead pages ahead of the page that the
+// caller took last, so that a slow page does not fill the temporary folder
+// with the files of all the pages after it.
 //
 // The caller takes the results in page order (take), so that it hands
 // page i to the plug-in, whose execute calls stay one at a time on the
@@ -21,6 +22,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,7 +30,6 @@
 #include <thread>
 #include <vector>
 
-#include "host/system/http_client.h"
 #include "host/web/download.h"
 #include "host/web/page_fetch.h"
 #include "host/web/validators.h"
@@ -37,6 +38,9 @@ namespace vantoki {
 
 constexpr std::size_t kMostDownloads = 8;
 constexpr std::size_t kMostDownloadsPerServer = 4;
+// A download starts only for a page at most this many places after the
+// last page taken (before the first take: the first this many pages).
+constexpr std::size_t kMostPagesAhead = 16;
 
 // One page to download in a round.
 struct DownloadJob {
@@ -45,12 +49,29 @@ struct DownloadJob {
   Validators validators;  // for a conditional request
 };
 
+// Downloads one page into a file of its own, on a worker's thread, asking
+// stop before it starts and at least every second while it runs: when stop
+// answers true, it ends soon after with kInterrupted (and a file, if any,
+// that the PageFile removes).
+using PageDownload = std::function<PageFile(const DownloadJob& job,
+                                            const std::function<bool()>& stop)>;
+
+// Makes one worker's download, on the thread that makes the pool. What the
+// download holds (an HTTP client) is its worker's alone.
+using PageDownloadMaker = std::function<PageDownload()>;
+
+// The downloads of web pages: downloadToFile (host/web/page_fetch.h) with
+// settings, each worker's with an HTTP client of its own, all of them
+// sharing one RequestPacer: two requests for one URL stay a second apart
+// across the threads and the rounds.
+PageDownloadMaker webDownloads(const DownloadSettings& settings);
+
 class DownloadPool {
  public:
-  // Starts `workers` threads (1 to kMostDownloads), each with an HTTP
-  // client made here, on the caller's thread. stop (null: never) is asked
-  // by every download, from the workers' threads.
-  DownloadPool(const DownloadSettings& settings, std::size_t workers,
+  // Starts `workers` threads (1 to kMostDownloads), each with a download
+  // that makeDownload makes here, on the caller's thread. stop (null:
+  // never) is asked by every download, from the workers' threads.
+  DownloadPool(const PageDownloadMaker& makeDownload, std::size_t workers,
                bool (*stop)());
   // Calls the downloads off, joins the workers, removes every file.
   ~DownloadPool();
@@ -63,7 +84,8 @@ class DownloadPool {
   void start(const std::vector<DownloadJob>& jobs);
 
   // Waits for the page's download and hands over its file. A page that
-  // start was not given is kFailed.
+  // start was not given is kFailed. Pages are meant to be taken in their
+  // order; a page taken out of turn moves the downloads' window up to it.
   PageFile take(std::size_t page);
 
   // Calls off the round: the downloads not begun never begin, the running
@@ -74,20 +96,21 @@ class DownloadPool {
  private:
   struct Job;
 
-  void work(HttpClient* client);
-  Job* nextJob();  // the first waiting job whose server has room, or null
+  void work(PageDownload download);
+  Job* nextJob();  // the first waiting job that may start now, or null
   bool shouldStop() const;
 
-  const DownloadSettings settings_;
   bool (*const stop_)();
-  RequestPacer pacer_;
   std::mutex mutex_;  // guards what follows, but for the threads
   std::condition_variable changed_;
   std::vector<std::unique_ptr<Job>> jobs_;
+  // A job starts only at a place in jobs_ before front_ + kMostPagesAhead:
+  // front_ is the place of the page that take waits for, or one past the
+  // page it handed over last (the furthest of them).
+  std::size_t front_ = 0;
   std::map<std::string, std::size_t> running_;  // downloads per server
   std::atomic<bool> cancelled_{false};
   bool closing_ = false;
-  std::vector<std::unique_ptr<HttpClient>> clients_;
   std::vector<std::thread> threads_;
 };
 
