@@ -658,20 +658,32 @@ class Hostile(HostCase):
             os.remove(self.log)
 
     def test_a_url_is_asked_for_at_most_once_a_second(self):
-        for args in (["--count", "3"],
-                     ["--every", "0.000000001", "--count", "3"]):
-            path = "/polite-%d" % len(args)
-            self.raw.route(path, self.ok())
-            began = time.monotonic()
-            run = self.host(*(args + [self.raw.url(path)]))
-            spent = time.monotonic() - began
-            self.assertEqual(0, run.status, run.err)
-            times = [r.time for r in self.raw.requests_for(path)]
-            self.assertEqual(3, len(times))
-            gaps = [later - earlier for earlier, later in zip(times,
-                                                              times[1:])]
-            self.assertTrue(all(gap > 0.9 for gap in gaps), (args, gaps))
-            self.assertGreaterEqual(spent, 2.0, args)
+        # The gap is measured from when a request went out: the first
+        # one's TLS handshake takes half a second, and the next still
+        # comes a second after it. The server notes each request once it
+        # has read it, a few milliseconds at most after the host sent it
+        # (more on a busy machine: hence the margin).
+        ca, cert, key = make_ca(self.work)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        cacert = RUNNER.windows_path(ca) if ARGS.emulator else ca
+        with RawServer(tls=context) as secure:
+            for args in (["--count", "3"],
+                         ["--every", "0.000000001", "--count", "3"]):
+                path = "/polite-%d" % len(args)
+                secure.route(path, self.ok())
+                secure.handshake_delays = [0.5]
+                began = time.monotonic()
+                run = self.host(*(args + ["--cacert", cacert,
+                                          secure.url(path)]))
+                spent = time.monotonic() - began
+                self.assertEqual(0, run.status, run.err)
+                times = [r.time for r in secure.requests_for(path)]
+                self.assertEqual(3, len(times))
+                gaps = [later - earlier
+                        for earlier, later in zip(times, times[1:])]
+                self.assertTrue(all(gap > 0.85 for gap in gaps), (args, gaps))
+                self.assertGreaterEqual(spent, 2.5, args)
 
     def test_passwords_in_urls_are_never_shown(self):
         self.raw.route("/away", response(b"302 Found", [(

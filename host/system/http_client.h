@@ -54,6 +54,10 @@ class HttpSink {
   // announces none. Answers false to end the exchange.
   virtual bool begin(int64_t announced) = 0;
 
+  // Called when the request goes out, its connection (and TLS handshake)
+  // made: the moment that the time between two requests is measured from.
+  virtual void sending() = 0;
+
   // The next count bytes of a 200 response's body, in order. Answers false
   // to end the exchange.
   virtual bool body(const char* bytes, std::size_t count) = 0;

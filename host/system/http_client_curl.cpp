@@ -159,6 +159,11 @@ size_t onBody(char* bytes, size_t size, size_t count, void* data) {
   return length;
 }
 
+int onSending(void* data, char*, char*, int, int) {
+  static_cast<Transfer*>(data)->sink->sending();
+  return CURL_PREREQFUNC_OK;
+}
+
 int onProgress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   Transfer* transfer = static_cast<Transfer*>(data);
   if (transfer->sink->stop()) {
@@ -249,6 +254,8 @@ void setOptions(CURL* curl, const HttpRequest& request, curl_slist* headers,
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, transfer);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, transfer);
+  curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, onSending);
+  curl_easy_setopt(curl, CURLOPT_PREREQDATA, transfer);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, transfer);

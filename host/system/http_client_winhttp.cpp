@@ -524,6 +524,8 @@ HttpResponse HttpClient::get(const HttpRequest& request, HttpSink* sink) {
     fail(&response, GetLastError());
     return response;
   }
+  // WinHttpSendRequest has made the connection and sent the request.
+  sink->sending();
   if (extraRoots &&
       !verifyExtraRoot(handles.request, session_->extraRoots, target.host)) {
     response.error = HttpError::kTls;

@@ -22,6 +22,28 @@ Clock::duration asDuration(const DownloadSettings& settings) {
       std::chrono::duration<double>(settings.timeoutSeconds));
 }
 
+// One turn of the pacer for one request: it ends when the request goes
+// out, or else when the exchange ends.
+class PacedTurn {
+ public:
+  PacedTurn(RequestPacer* pacer, const std::string& url)
+      : pacer_(pacer), url_(url) {}
+  ~PacedTurn() { end(); }
+  PacedTurn(const PacedTurn&) = delete;
+  PacedTurn& operator=(const PacedTurn&) = delete;
+
+  void end() {
+    if (ended_) return;
+    ended_ = true;
+    pacer_->sent(url_);
+  }
+
+ private:
+  RequestPacer* pacer_;
+  const std::string url_;
+  bool ended_ = false;
+};
+
 // The body of a page, written to a file within the size bound. Whatever
 // ends the exchange early is remembered, for the one phrase that says so.
 class FileSink : public HttpSink {
@@ -33,8 +55,11 @@ class FileSink : public HttpSink {
     kInterrupted
   };
 
-  FileSink(std::FILE* out, uint64_t maxBytes, const std::function<bool()>& stop)
-      : out_(out), maxBytes_(maxBytes), stop_(stop) {}
+  FileSink(std::FILE* out, uint64_t maxBytes, const std::function<bool()>& stop,
+           PacedTurn* turn)
+      : out_(out), maxBytes_(maxBytes), stop_(stop), turn_(turn) {}
+
+  void sending() override { turn_->end(); }
 
   // A page that announces more than the bound is refused before any of
   // it comes; one that announces nothing is held to the bound as it comes.
@@ -74,6 +99,7 @@ class FileSink : public HttpSink {
   std::FILE* out_;
   uint64_t maxBytes_;
   const std::function<bool()>& stop_;
+  PacedTurn* turn_;
   uint64_t written_ = 0;
   End end_ = End::kNone;
   int writeError_ = 0;
@@ -189,22 +215,37 @@ bool judge(const HttpResponse& response, bool conditional, std::string* url,
 bool RequestPacer::waitTurn(const std::string& url) {
   const auto gap = std::chrono::duration_cast<Clock::duration>(
       std::chrono::duration<double>(kLeastRequestGapSeconds));
-  Clock::time_point turn;
-  {
-    // The turn is taken under the lock, before the wait: a thread that
-    // asks for the same URL meanwhile gets the turn a gap after it.
-    std::lock_guard<std::mutex> lock(mutex_);
-    const Clock::time_point now = Clock::now();
-    for (auto it = asked_.begin(); it != asked_.end();) {
-      it = now - it->second >= gap ? asked_.erase(it) : std::next(it);
+  // How often a thread looks again while another's request for the URL is
+  // about to go out: that takes a connection, not a gap.
+  constexpr double kLookAgainSeconds = 0.02;
+  for (;;) {
+    double wait = 0;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      const Clock::time_point now = Clock::now();
+      for (auto it = turns_.begin(); it != turns_.end();) {
+        const bool old = !it->second.taken && now - it->second.sent >= gap;
+        it = old ? turns_.erase(it) : std::next(it);
+      }
+      Turn& turn = turns_[url];  // a new one is free, and not taken
+      if (!turn.taken &&
+          (turn.sent == Clock::time_point() || now - turn.sent >= gap)) {
+        turn.taken = true;
+        return true;
+      }
+      wait = turn.taken
+                 ? kLookAgainSeconds
+                 : std::chrono::duration<double>(turn.sent + gap - now).count();
     }
-    const auto last = asked_.find(url);
-    turn = last != asked_.end() ? std::max(now, last->second + gap) : now;
-    asked_[url] = turn;
+    if (!pause_(wait)) return false;
   }
-  const double wait =
-      std::chrono::duration<double>(turn - Clock::now()).count();
-  return wait <= 0 || pause_(wait);
+}
+
+void RequestPacer::sent(const std::string& url) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Turn& turn = turns_[url];
+  turn.sent = Clock::now();
+  turn.taken = false;
 }
 
 DownloadResult downloadPage(HttpClient* client, RequestPacer* pacer,
@@ -223,6 +264,7 @@ DownloadResult downloadPage(HttpClient* client, RequestPacer* pacer,
       result.outcome = Fetch::kInterrupted;
       return result;
     }
+    PacedTurn turn(pacer, request.url);
     // The time bound starts once the first request may go.
     if (redirects == 0) deadline = Clock::now() + asDuration(settings);
     request.timeoutSeconds =
@@ -236,7 +278,7 @@ DownloadResult downloadPage(HttpClient* client, RequestPacer* pacer,
     request.ifNoneMatch = conditional ? previous.etag : std::string();
     request.ifModifiedSince =
         conditional ? previous.lastModified : std::string();
-    FileSink sink(out, settings.maxBytes, stop);
+    FileSink sink(out, settings.maxBytes, stop, &turn);
     const HttpResponse response = client->get(request, &sink);
     result.status = response.status;
     if (response.error != HttpError::kNone) {
