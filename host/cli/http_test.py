@@ -617,6 +617,43 @@ class Hostile(HostCase):
                                  (number, path, header))
                 self.assertNotIn(b"X-Injected", requests[1].raw, number)
 
+    def test_a_length_that_is_not_one_number_is_a_failed_download(self):
+        # A body read to a length the server did not say would hand the
+        # plug-in a cut page, as if it were the whole one.
+        def with_lengths(*lengths):
+            return response(b"200 OK", [(b"Content-Length", length)
+                                        for length in lengths],
+                            self.page, length=False)
+        size = b"%d" % len(self.page)
+        cases = [
+            # (the Content-Length headers, what stderr says)
+            ((b"+5",), "the server's Content-Length is not a number: +5"),
+            ((b"4 0",), "the server's Content-Length is not a number: 4 0"),
+            ((b"0x10",), "the server's Content-Length is not a number: 0x10"),
+            ((b"10", size),
+             "the server sent two different Content-Lengths"),
+            ((size, b"10"),
+             "the server sent two different Content-Lengths"),
+            ((size + b", 4682",),
+             "the server's Content-Length is not a number: %s, 4682" %
+             size.decode()),
+        ]
+        for number, (lengths, what) in enumerate(cases):
+            with self.subTest(lengths=lengths):
+                path = "/length%d" % number
+                self.raw.route(path, with_lengths(*lengths))
+                url = self.raw.url(path)
+                run = self.host(url, logged=True)
+                self.assertEqual(4, run.status, (lengths, run.err[:300]))
+                self.assertEqual("", run.out)
+                self.assert_one_safe_line(run, url, what)
+        self.assertNotIn("execute", self.calls())
+        # The same length twice is one length.
+        self.raw.route("/twice", with_lengths(size, size))
+        run = self.host(self.raw.url("/twice"))
+        self.assertEqual(0, run.status, run.err)
+        self.assertEqual(lines("one"), run.out)
+
     def test_a_page_that_never_reached_the_plugin_is_asked_for_in_full(self):
         # A disk that fills up: the file size limit (RLIMIT_FSIZE) makes
         # the writes of the page's file fail as a full disk does, once the

@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vantoki {
 
@@ -95,6 +96,9 @@ struct HttpResponse {
   // body's trailer's.
   std::string etag;
   std::string lastModified;
+  // Every Content-Length header of the final response's header block, in
+  // order, as sent.
+  std::vector<std::string> contentLengths;
 };
 
 class HttpClient {

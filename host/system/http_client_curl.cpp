@@ -120,6 +120,7 @@ size_t onHeader(char* line, size_t size, size_t count, void* data) {
     response->etag.clear();
     response->lastModified.clear();
     response->locationSent.clear();
+    response->contentLengths.clear();
   }
   // A flood of informational responses counts against the bound too.
   transfer->headerBytes += bytes;
@@ -137,6 +138,10 @@ size_t onHeader(char* line, size_t size, size_t count, void* data) {
   header(line, bytes, "Last-Modified", &response->lastModified);
   transfer->inLocation =
       header(line, bytes, "Location", &response->locationSent);
+  std::string length;
+  if (header(line, bytes, "Content-Length", &length)) {
+    response->contentLengths.push_back(length);
+  }
   if (!isBlankLine(line, bytes)) return bytes;
   const long current = statusOf(transfer->curl);
   if (current >= 100 && current < 200) return bytes;  // another block comes

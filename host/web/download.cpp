@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "host/display_text.h"
 #include "host/url_text.h"
@@ -180,6 +181,29 @@ std::string refusedRedirect(const std::string& from, const std::string& sent,
   return std::string();
 }
 
+// Why the response's Content-Length cannot be trusted; empty when it can.
+// Each must be a number of decimal digits alone, and all the same number:
+// a library reads "+5", "4 0" or "10, 4682" as some number, and two
+// different lengths as one of them, which would hand the plug-in a cut
+// page as if it were whole.
+std::string lengthFault(const std::vector<std::string>& lengths) {
+  std::string number;  // the first, without its leading zeros
+  for (const std::string& length : lengths) {
+    if (length.empty() ||
+        length.find_first_not_of("0123456789") != std::string::npos) {
+      return "the server's Content-Length is not a number: " +
+             serverText(length);
+    }
+    const std::size_t digits =
+        std::min(length.find_first_not_of('0'), length.size() - 1);
+    if (number.empty()) number = length.substr(digits);
+    if (length.compare(digits, std::string::npos, number) != 0) {
+      return "the server sent two different Content-Lengths";
+    }
+  }
+  return std::string();
+}
+
 // What a response that came whole means: a page, an unchanged page, a
 // redirect to follow (true, with its target in *url), or a failure.
 bool judge(const HttpResponse& response, bool conditional, std::string* url,
@@ -281,6 +305,10 @@ DownloadResult downloadPage(HttpClient* client, RequestPacer* pacer,
     FileSink sink(out, settings.maxBytes, stop, &turn);
     const HttpResponse response = client->get(request, &sink);
     result.status = response.status;
+    result.failure = lengthFault(response.contentLengths);
+    if (!result.failure.empty() && sink.end() != FileSink::End::kInterrupted) {
+      return result;
+    }
     if (response.error != HttpError::kNone) {
       result.outcome = sink.end() == FileSink::End::kInterrupted
                            ? Fetch::kInterrupted
