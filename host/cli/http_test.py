@@ -16,6 +16,7 @@ Wine; its temporary files are then in the Wine prefix's temp folder. With
 --wrapper every run of the host goes through a checker (valgrind), and a
 case fails when the checker exits with N (testing/host_runner.py).
 """
+import base64
 import getpass
 import glob
 import json
@@ -739,6 +740,65 @@ class Hostile(HostCase):
         pages = [json.loads(line)["page"] for line in run.out.splitlines()]
         self.assertEqual([gone.replace("s3cret", "***"),
                           away.replace("s3cret", "***")], pages)
+
+    def test_passwords_never_reach_stderr_the_state_a_feed_or_json(self):
+        self.raw.route("/page", self.ok())
+        port = self.raw.port
+        three = "http:///alice:s3cret@127.0.0.1:%d/page" % port
+        cases = [
+            # (page, environment, the run's status natively, what stderr
+            # shows of the page)
+            # The libraries take three slashes for two: the page comes,
+            # asked for with alice's password.
+            (three, {}, 0, None),
+            # A raw "/", "?" or "#" in a password: the URL is not valid.
+            ("http://alice:s3/cret@127.0.0.1:%d/page" % port, {}, 4,
+             "http://alice:***@127.0.0.1:%d/page" % port),
+            ("http://alice:s3?cret@127.0.0.1:%d/page" % port, {}, 4,
+             "http://alice:***@127.0.0.1:%d/page" % port),
+            ("http://alice:s3#cret@127.0.0.1:%d/page" % port, {}, 4,
+             "http://alice:***@127.0.0.1:%d/page" % port),
+            # A proxy from the environment that the library cannot use,
+            # in the library's words.
+            (self.raw.url("/page"),
+             {"http_proxy": "http://puser:s3cret@[127.0.0.1/"}, 4,
+             "Unsupported proxy syntax in 'http://puser:***@[127.0.0.1/'"),
+            (self.raw.url("/page"),
+             {"http_proxy": "ftp2://puser:s3cret@127.0.0.1:1/"}, 4,
+             "ftp2://puser:***@127.0.0.1:1/"),
+        ]
+        for number, (page, env, status, shown) in enumerate(cases):
+            with self.subTest(page=page, env=env):
+                state = os.path.join(self.work, "state%d.json" % number)
+                feed = os.path.join(self.work, "feed%d.xml" % number)
+                environment = dict(self.environment(), **env)
+                runs = [self.host("--state", state, "--json", page,
+                                  env=environment),
+                        self.host("--atom", "--output", feed, page,
+                                  env=environment)]
+                for run in runs:
+                    for text in (run.out, run.err):
+                        self.assertNotIn("cret", text)
+                    if not ARGS.emulator:
+                        self.assertEqual(status, run.status, run.err)
+                        if shown is not None:
+                            self.assertIn(shown, run.err)
+                for path in (state, feed):
+                    if os.path.exists(path):
+                        with open(path, "rb") as f:
+                            self.assertNotIn(b"cret", f.read(), path)
+                if ARGS.emulator:
+                    continue
+                self.assertTrue(os.path.exists(feed), "the feed is written")
+                if status == 0:
+                    self.assertEqual(
+                        page.replace("s3cret", "***"),
+                        json.loads(runs[0].out.splitlines()[0])["page"])
+        asked = self.raw.requests_for("/page")
+        if not ARGS.emulator:
+            self.assertEqual("Basic " + base64.b64encode(
+                b"alice:s3cret").decode(), asked[0].header("Authorization"),
+                "three slashes are a URL with a password")
 
     def test_https_with_a_cacert_and_never_back_to_http(self):
         ca, cert, key = make_ca(self.work)

@@ -110,7 +110,7 @@ class FileSink : public HttpSink {
 // server's: they are shown as a server's text.
 std::string phrase(const std::string& url, const HttpResponse& response,
                    const FileSink& sink, const DownloadSettings& settings) {
-  const std::string said = serverText(response.why);
+  const std::string said = serverText(redactedUrlsIn(response.why));
   switch (response.error) {
     case HttpError::kResolve: return "the host name could not be resolved";
     case HttpError::kRefused: return "cannot connect: connection refused";
