@@ -1223,6 +1223,63 @@ class Interrupts(HostCase):
         process.send_signal(signal.SIGTERM)
         self.assert_ended_in_order(process, signal.SIGTERM)
 
+    def test_an_interrupt_ends_a_wait_for_a_fifo(self):
+        # A FIFO that no one writes to makes an open wait for a writer: an
+        # interrupt ends the host all the same, and the run's lock goes.
+        if ARGS.emulator:
+            self.skipTest("POSIX FIFOs")
+        fifo = os.path.join(self.work, "fifo")
+        os.mkfifo(fifo)
+        page = os.path.join(self.work, "page.html")
+        with open(page, "wb") as f:
+            f.write(page_with("one"))
+        cases = [
+            # (arguments, the statuses it may end with besides the signal's)
+            ([fifo], ()),
+            ([page, fifo], ()),
+            ([self.server.url("/x"), fifo], ()),
+            # A state that cannot be a file may also be refused at once.
+            (["--state", fifo, page], (65,)),
+        ]
+        self.server.route("/x", Page(page_with("one")))
+        for args, statuses in cases:
+            for sent in (signal.SIGINT, signal.SIGTERM):
+                with self.subTest(args=args, signal=sent):
+                    process = subprocess.Popen(
+                        self.command(args, False), stdin=subprocess.DEVNULL,
+                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                        env=self.environment(), cwd=self.work)
+                    time.sleep(0.5)
+                    process.send_signal(sent)
+                    try:
+                        out, err = process.communicate(timeout=20)
+                    except subprocess.TimeoutExpired:
+                        process.kill()
+                        process.communicate()
+                        self.fail("the interrupt did not end the host")
+                    self.assertIn(process.returncode, (-sent,) + statuses,
+                                  err)
+        # The lock of the state in the FIFO's place went with its run.
+        run = self.host("--state", os.path.join(self.work, "state.json"),
+                        page)
+        self.assertEqual(0, run.status, run.err)
+
+    def test_a_fifo_as_cacert_is_refused_without_a_wait(self):
+        if ARGS.emulator:
+            self.skipTest("POSIX FIFOs")
+        fifo = os.path.join(self.work, "ca.pem")
+        os.mkfifo(fifo)
+        raw = RawServer()
+        self.addCleanup(raw.close)
+        url = raw.url("/x").replace("http:", "https:")
+        try:
+            run = self.host("--cacert", fifo, url, timeout=20)
+        except subprocess.TimeoutExpired:
+            self.fail("the host waited for a writer to the FIFO")
+        self.assertEqual(4, run.status, run.err)
+        self.assertIn("download failed: TLS failure: the file of extra "
+                      "certificates is not a regular file", run.err)
+
     def test_an_interrupt_between_rounds_unloads(self):
         self.server.route("/page.html", Page(page_with("one")))
         process = subprocess.Popen(

@@ -199,7 +199,12 @@ PageOutcome Rounds::runPage(int round, std::size_t index) {
   }
   Answer answer;
   std::string why;
-  if (!askPlugin(*plugin_, file.path, &answer, &why)) {
+  const bool answered = askPlugin(*plugin_, file.path, &answer, &why);
+  // An interrupt cuts short a wait to open the page (a FIFO that no one
+  // writes to): the answer is of no use, and a second look at the file
+  // would wait again.
+  if (interrupted()) return {ExitStatus::kHeadlines, RunEnd::kInterrupted};
+  if (!answered) {
     sayAbout(page->name, why);
     report.why = why;
     const PageOutcome reported =

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -231,6 +232,17 @@ curl_slist* requestHeaders(const HttpRequest& request) {
   return headers;
 }
 
+// Whether the file of extra certificates (none: empty) may be handed to
+// the library, which opens it for each request on a download's thread:
+// not a FIFO or a device, whose open or read could wait without end where
+// no interrupt reaches, and which could be read once only. A file that is
+// not there the library reports itself.
+bool readableAsFile(const std::string& path) {
+  struct stat status;
+  return path.empty() || stat(path.c_str(), &status) != 0 ||
+         S_ISREG(status.st_mode);
+}
+
 // Sets every option of one request on a handle that was just reset.
 void setOptions(CURL* curl, const HttpRequest& request, curl_slist* headers,
                 Transfer* transfer, char* message) {
@@ -301,6 +313,11 @@ HttpResponse HttpClient::get(const HttpRequest& request, HttpSink* sink) {
   if (curl == nullptr) {
     response.error = HttpError::kOther;
     response.why = session_->why;
+    return response;
+  }
+  if (!readableAsFile(request.caFile)) {
+    response.error = HttpError::kTls;
+    response.why = "the file of extra certificates is not a regular file";
     return response;
   }
   // A reset keeps the connections and the name cache, and drops every
