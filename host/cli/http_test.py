@@ -399,6 +399,95 @@ class Polling(HostCase):
         self.assertEqual(["three "], second["new"])
         self.assertEqual([], objects[4]["new"], "the missing page again")
 
+    def test_retry_after_is_honoured_across_rounds_and_runs(self):
+        raw = RawServer()
+        self.addCleanup(raw.close)
+        ok = response(b"200 OK", [], page_with("one"))
+
+        def resting(status, value):
+            return response(status, [(b"Retry-After", value)], b"wait")
+
+        def http_date(seconds):
+            return time.strftime("%a, %d %b %Y %H:%M:%S GMT", time.gmtime(
+                time.time() + seconds)).encode()
+
+        def utc(text):
+            return time.mktime(time.strptime(text, "%Y-%m-%dT%H:%M:%SZ")) - \
+                time.mktime(time.gmtime(0))
+        cases = [
+            # (answers, rounds, requests the server sees, each round's
+            # status word, the rest asked for in seconds: None for none)
+            ([resting(b"429 Too Many Requests", b"120")], 3, 1,
+             ["download-failed", "resting", "resting"], 120),
+            ([ok, resting(b"503 Service Unavailable", http_date(600)), ok],
+             4, 2, ["headlines", "download-failed", "resting", "resting"],
+             600),
+            # At most six hours.
+            ([resting(b"429 Too Many Requests", b"999999999")], 2, 1,
+             ["download-failed", "resting"], 6 * 3600),
+            # Not a 429 or a 503, or no time: asked again each round.
+            ([resting(b"500 Internal Server Error", b"120")], 2, 2,
+             ["download-failed"] * 2, None),
+            ([resting(b"429 Too Many Requests", b"soon")], 2, 2,
+             ["download-failed"] * 2, None),
+        ]
+        for number, (answers, rounds, asked, words, rest) in enumerate(cases):
+            with self.subTest(number=number):
+                path = "/rest%d" % number
+                raw.route(path, answers)
+                began = time.time()
+                run = self.host("--json", "--every", "0.000000001",
+                                "--count", str(rounds), raw.url(path))
+                objects = [json.loads(line) for line in run.out.splitlines()]
+                self.assertEqual(words, [o["status"] for o in objects],
+                                 run.err)
+                self.assertEqual(asked, len(raw.requests_for(path)))
+                self.assertEqual(4 if rounds == asked or not objects[0][
+                    "headlines"] else 0, run.status, run.err)
+                said = [line for line in run.err.splitlines()
+                        if "not asked for again before" in line]
+                if rest is None:
+                    self.assertEqual([], said, run.err)
+                    self.assertNotIn("resting_until", objects[-1])
+                    continue
+                self.assertEqual(1, len(said), run.err)
+                until = objects[-1]["resting_until"]
+                self.assertIn(until, said[0])
+                self.assertLessEqual(abs(utc(until) - began - rest), 30,
+                                     (until, rest))
+                # The last answer stays in effect while the page rests.
+                self.assertEqual(objects[words.index("download-failed")][
+                    "headlines"], objects[-1]["headlines"])
+
+    def test_retry_after_holds_across_runs_with_a_state(self):
+        raw = RawServer()
+        self.addCleanup(raw.close)
+        raw.route("/rest", [response(b"200 OK", [], page_with("one")),
+                            response(b"503 Service Unavailable",
+                                     [(b"Retry-After", b"3")], b"wait"),
+                            response(b"200 OK", [], page_with("one", "two"))])
+        state = os.path.join(self.work, "state.json")
+        runs = []
+        for rounds in ("2", "1"):
+            runs.append(self.host("--state", state, "--json", "--count",
+                                  rounds, raw.url("/rest")))
+        self.assertEqual(2, len(raw.requests_for("/rest")), "not asked again")
+        rested = json.loads(runs[1].out)
+        self.assertEqual("resting", rested["status"])
+        self.assertEqual(["one "], rested["headlines"])
+        self.assertEqual(0, runs[1].status, runs[1].err)
+        self.assertIn("resting until %s" % rested["resting_until"],
+                      runs[1].err)
+        # Once the time has passed, the page is asked for again.
+        time.sleep(max(0, time.mktime(time.strptime(
+            rested["resting_until"], "%Y-%m-%dT%H:%M:%SZ")) -
+            time.mktime(time.gmtime()) + 1.2))
+        run = self.host("--state", state, "--json", raw.url("/rest"))
+        self.assertEqual(3, len(raw.requests_for("/rest")), run.err)
+        self.assertEqual(["two "], json.loads(run.out)["new"])
+        with open(state) as f:
+            self.assertNotIn("resting_until", f.read())
+
 
 class Hostile(HostCase):
     """What a hostile server sends, byte for byte (testing/raw_server.py),

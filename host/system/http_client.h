@@ -96,6 +96,8 @@ struct HttpResponse {
   // body's trailer's.
   std::string etag;
   std::string lastModified;
+  // The Retry-After header of the final response's header block, as sent.
+  std::string retryAfter;
   // Every Content-Length header of the final response's header block, in
   // order, as sent.
   std::vector<std::string> contentLengths;

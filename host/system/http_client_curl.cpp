@@ -122,6 +122,7 @@ size_t onHeader(char* line, size_t size, size_t count, void* data) {
     response->lastModified.clear();
     response->locationSent.clear();
     response->contentLengths.clear();
+    response->retryAfter.clear();
   }
   // A flood of informational responses counts against the bound too.
   transfer->headerBytes += bytes;
@@ -139,6 +140,7 @@ size_t onHeader(char* line, size_t size, size_t count, void* data) {
   header(line, bytes, "Last-Modified", &response->lastModified);
   transfer->inLocation =
       header(line, bytes, "Location", &response->locationSent);
+  header(line, bytes, "Retry-After", &response->retryAfter);
   std::string length;
   if (header(line, bytes, "Content-Length", &length)) {
     response->contentLengths.push_back(length);

@@ -302,6 +302,7 @@ void readHeaders(HINTERNET request, const Target& target,
   response->status = static_cast<long>(status);
   response->etag = headerText(request, WINHTTP_QUERY_ETAG);
   response->lastModified = headerText(request, WINHTTP_QUERY_LAST_MODIFIED);
+  response->retryAfter = headerText(request, WINHTTP_QUERY_RETRY_AFTER);
   response->contentLengths = headerTexts(request, WINHTTP_QUERY_CONTENT_LENGTH);
   if (status < 300 || status >= 400) return;
   const std::string location = headerText(request, WINHTTP_QUERY_LOCATION);

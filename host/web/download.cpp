@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "host/display_text.h"
+#include "host/system/utc_clock.h"
 #include "host/url_text.h"
+#include "host/web/retry_after.h"
 
 namespace vantoki {
 namespace {
@@ -316,7 +318,11 @@ DownloadResult downloadPage(HttpClient* client, RequestPacer* pacer,
       result.why = phrase(request.url, response, sink, settings);
       return result;
     }
-    if (!judge(response, conditional, &request.url, &result)) return result;
+    if (!judge(response, conditional, &request.url, &result)) {
+      result.restingUntil =
+          restingUntil(response.status, response.retryAfter, utcSeconds());
+      return result;
+    }
     if (redirects == kMostRedirects) {
       result.why = "more than " + std::to_string(kMostRedirects) + " redirects";
       return result;

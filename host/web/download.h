@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "host/system/http_client.h"
@@ -93,6 +94,9 @@ struct DownloadResult {
   // validators, the well-formed ones alone.
   std::string url;
   Validators validators;
+  // For a 429 or 503 with Retry-After: the time (UTC seconds) before which
+  // the server asks not to be asked again (host/web/retry_after.h).
+  std::optional<std::int64_t> restingUntil;
 };
 
 // Downloads url into out. A request is conditional when it goes to the URL
