@@ -277,8 +277,9 @@ PageOutcome Rounds::reportResting(std::size_t index, PageReport* report) {
   report->resting = true;
   report->restingUntil = utcText(*page->restingUntil);
   if (restSaid_[index] != page->restingUntil) {
-    sayAbout(page->name, "resting until " + report->restingUntil +
-                             ", as its server asked: not asked for before");
+    sayAbout(page->name,
+             "resting until " + report->restingUntil +
+                 ", as its server asked: not asked for before then");
     restSaid_[index] = page->restingUntil;
   }
   PageFile file;
