@@ -462,9 +462,12 @@ class Polling(HostCase):
     def test_retry_after_holds_across_runs_with_a_state(self):
         raw = RawServer()
         self.addCleanup(raw.close)
+        # Long enough for the next run to start (a start of Wine takes
+        # seconds), short enough to wait for.
+        rest = b"20" if ARGS.emulator else b"4"
         raw.route("/rest", [response(b"200 OK", [], page_with("one")),
                             response(b"503 Service Unavailable",
-                                     [(b"Retry-After", b"3")], b"wait"),
+                                     [(b"Retry-After", rest)], b"wait"),
                             response(b"200 OK", [], page_with("one", "two"))])
         state = os.path.join(self.work, "state.json")
         runs = []
