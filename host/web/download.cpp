@@ -307,8 +307,8 @@ DownloadResult downloadPage(HttpClient* client, RequestPacer* pacer,
     FileSink sink(out, settings.maxBytes, stop, &turn);
     const HttpResponse response = client->get(request, &sink);
     result.status = response.status;
-    result.failure = lengthFault(response.contentLengths);
-    if (!result.failure.empty() && sink.end() != FileSink::End::kInterrupted) {
+    result.why = lengthFault(response.contentLengths);
+    if (!result.why.empty() && sink.end() != FileSink::End::kInterrupted) {
       return result;
     }
     if (response.error != HttpError::kNone) {
