@@ -134,8 +134,40 @@ TEST(UrlText, PasswordsAreRedacted) {
       {"http://host:80/", "http://host:80/"},
       {"news:pw@host", "news:pw@host"},
       {"a:b@c.html", "a:b@c.html"},
+      // The libraries take any number of slashes after the scheme.
+      {"http:///alice:s3cret@host/", "http:///alice:***@host/"},
+      {"http:////alice:s3cret@host", "http:////alice:***@host"},
+      // A raw "/", "?" or "#" in a password ends the authority early.
+      {"http://alice:s3/cret@host/p", "http://alice:***@host/p"},
+      {"http://alice:s3?cret@host/", "http://alice:***@host/"},
+      {"http://alice:s3#cret@host/", "http://alice:***@host/"},
+      {"http://alice:/s3cret@host/", "http://alice:***@host/"},
+      {"http:///alice:s3/cret@host/", "http:///alice:***@host/"},
+      // A port is no password, nor is an IPv6 address's colon.
+      {"http://host:8080/a@b", "http://host:8080/a@b"},
+      {"http://[::1]/a@b", "http://[::1]/a@b"},
+      {"http://[::1]:80/a:b@c", "http://[::1]:80/a:b@c"},
+      {"http://alice:pw@[::1]:80/", "http://alice:***@[::1]:80/"},
+      {"http://", "http://"},
+      {"http:///", "http:///"},
   };
   for (const auto& c : cases) EXPECT_EQ(c[1], redactedUrl(c[0])) << c[0];
+}
+
+// A library's words may quote a URL with its password: a proxy's from the
+// environment, the one asked for.
+TEST(UrlText, PasswordsInALibrarysWordsAreRedacted) {
+  const char* const cases[][2] = {
+      {"Unsupported proxy syntax in 'http://puser:ppass@[x'",
+       "Unsupported proxy syntax in 'http://puser:***@[x'"},
+      {"a http://u:p@h/ and https://v:q@k:1/x.",
+       "a http://u:***@h/ and https://v:***@k:1/x."},
+      {"proxy=socks5h://u:p@h", "proxy=socks5h://u:***@h"},
+      {"<http://u:p/w@h>", "<http://u:***@h>"},
+      {"no URL: a://, ://x, http://host/", "no URL: a://, ://x, http://host/"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c[1], redactedUrlsIn(c[0])) << c[0];
 }
 
 // The server whose downloads are counted together: one per host and port,

@@ -1,5 +1,7 @@
 #include "host/url_text.h"
 
+#include <algorithm>
+
 namespace vantoki {
 namespace {
 
@@ -14,6 +16,16 @@ bool isSchemeCharacter(char c) {
 
 bool followedBySlashes(const std::string& text, std::size_t colon) {
   return text.compare(colon, 3, "://") == 0;
+}
+
+// Whether text[begin, end) is a port: digits alone. An empty one is taken
+// for a password's start: a raw "/" may begin one.
+bool isPort(const std::string& text, std::size_t begin, std::size_t end) {
+  if (begin >= end) return false;
+  for (std::size_t i = begin; i < end; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -69,14 +81,50 @@ std::string serverOf(const std::string& url) {
 std::string redactedUrl(const std::string& url) {
   const std::string scheme = schemeOf(url);
   if (scheme.empty() || !followedBySlashes(url, scheme.size())) return url;
-  const std::size_t authority = scheme.size() + 3;
-  const std::size_t end = url.find_first_of("/?#", authority);
-  const std::size_t at =
-      url.rfind('@', end == std::string::npos ? url.size() : end - 1);
-  if (at == std::string::npos || at < authority) return url;
+  // The HTTP libraries take any number of slashes after the scheme:
+  // "http:///alice:pw@host/" is alice's password for host.
+  const std::size_t authority = url.find_first_not_of("/\\", scheme.size() + 1);
+  if (authority == std::string::npos) return url;
+  const std::size_t end =
+      std::min(url.find_first_of("/?#", authority), url.size());
+  // A host given as an IPv6 address holds colons of its own.
+  const std::size_t bracket =
+      url[authority] == '[' ? url.find(']', authority) : authority;
+  std::size_t at = url.rfind('@', end - 1);
+  if (at == std::string::npos || at < authority) {
+    // A password with a raw "/", "?" or "#" in it ends the authority
+    // there as a parser reads it, after a colon and no port: such a
+    // password runs to the next "@".
+    const std::size_t colon =
+        bracket == std::string::npos ? end : url.find(':', bracket);
+    if (colon >= end || isPort(url, colon + 1, end)) return url;
+    at = url.find('@', end);
+    if (at == std::string::npos) return url;
+    return url.substr(0, colon + 1) + "***" + url.substr(at);
+  }
   const std::size_t colon = url.find(':', authority);
   if (colon == std::string::npos || colon > at) return url;
   return url.substr(0, colon + 1) + "***" + url.substr(at);
+}
+
+std::string redactedUrlsIn(const std::string& text) {
+  std::string out;
+  std::size_t done = 0;  // text up to here is in out
+  std::size_t next = 0;
+  for (std::size_t slashes = text.find("://"); slashes != std::string::npos;
+       slashes = text.find("://", next)) {
+    std::size_t begin = slashes;
+    while (begin > done && isSchemeCharacter(text[begin - 1])) --begin;
+    next = slashes + 3;
+    if (begin == slashes) continue;
+    // A URL in a sentence ends at a blank, a quote or an angle bracket.
+    const std::size_t end =
+        std::min(text.find_first_of(" \t\r\n'\"<>`", slashes), text.size());
+    out += text.substr(done, begin - done);
+    out += redactedUrl(text.substr(begin, end - begin));
+    done = next = end;
+  }
+  return out + text.substr(done);
 }
 
 }  // namespace vantoki

@@ -33,9 +33,18 @@ bool isAsciiHost(const std::string& url);
 std::string serverOf(const std::string& url);
 
 // url with the password of its user information replaced by "***":
-// "http://alice:s3cret@host/" shows as "http://alice:***@host/". Text that
-// is no URL with a password is answered as it is.
+// "http://alice:s3cret@host/" shows as "http://alice:***@host/". Read as
+// the HTTP libraries read it, and then some: after any number of slashes
+// ("http:///alice:s3cret@host/"), and with a password that holds a raw
+// "/", "?" or "#" (a colon in the authority that no port follows runs to
+// the next "@"). Text that is no URL with a password is answered as it is.
 std::string redactedUrl(const std::string& url);
+
+// text with every URL in it (a scheme, "://", and what follows up to a
+// blank, a quote or an angle bracket) redacted as redactedUrl does: for a
+// library's words, which may quote a URL with its password, such as a
+// proxy's from the environment.
+std::string redactedUrlsIn(const std::string& text);
 
 }  // namespace vantoki
 

@@ -13,7 +13,9 @@ an iterable of chunks of bytes (for answers too large to hold), or a list
 of those: the answer to the first request, the second, ..., the last one
 repeated. Give it an ssl.SSLContext to serve https; with proxy=True it
 takes absolute request targets (a proxy's requests) and routes them by the
-whole URL. Every socket has a timeout, so no case waits without end.
+whole URL. An https server waits handshake_delays[0] seconds before the
+first connection's handshake, [1] before the second's, and so on: the
+client's request goes out that much later than it meant it to. Every socket has a timeout, so no case waits without end.
 """
 import socket
 import threading
@@ -54,6 +56,7 @@ class RawServer:
         self.requests = []
         self.tls = tls
         self.proxy = proxy
+        self.handshake_delays = []
         self.listener = socket.socket()
         self.listener.bind(("127.0.0.1", 0))
         self.listener.listen(16)
@@ -102,6 +105,8 @@ class RawServer:
         connection.settimeout(TIMEOUT)
         try:
             if self.tls is not None:
+                if self.handshake_delays:
+                    time.sleep(self.handshake_delays.pop(0))
                 connection = self.tls.wrap_socket(connection,
                                                   server_side=True)
             request = self._read_request(connection)

@@ -16,6 +16,7 @@ Wine; its temporary files are then in the Wine prefix's temp folder. With
 --wrapper every run of the host goes through a checker (valgrind), and a
 case fails when the checker exits with N (testing/host_runner.py).
 """
+import base64
 import getpass
 import glob
 import json
@@ -476,6 +477,98 @@ class Polling(HostCase):
         self.assertEqual(["three "], second["new"])
         self.assertEqual([], objects[4]["new"], "the missing page again")
 
+    def test_retry_after_is_honoured_across_rounds_and_runs(self):
+        raw = RawServer()
+        self.addCleanup(raw.close)
+        ok = response(b"200 OK", [], page_with("one"))
+
+        def resting(status, value):
+            return response(status, [(b"Retry-After", value)], b"wait")
+
+        def http_date(seconds):
+            return time.strftime("%a, %d %b %Y %H:%M:%S GMT", time.gmtime(
+                time.time() + seconds)).encode()
+
+        def utc(text):
+            return time.mktime(time.strptime(text, "%Y-%m-%dT%H:%M:%SZ")) - \
+                time.mktime(time.gmtime(0))
+        cases = [
+            # (answers, rounds, requests the server sees, each round's
+            # status word, the rest asked for in seconds: None for none)
+            ([resting(b"429 Too Many Requests", b"120")], 3, 1,
+             ["download-failed", "resting", "resting"], 120),
+            ([ok, resting(b"503 Service Unavailable", http_date(600)), ok],
+             4, 2, ["headlines", "download-failed", "resting", "resting"],
+             600),
+            # At most six hours.
+            ([resting(b"429 Too Many Requests", b"999999999")], 2, 1,
+             ["download-failed", "resting"], 6 * 3600),
+            # Not a 429 or a 503, or no time: asked again each round.
+            ([resting(b"500 Internal Server Error", b"120")], 2, 2,
+             ["download-failed"] * 2, None),
+            ([resting(b"429 Too Many Requests", b"soon")], 2, 2,
+             ["download-failed"] * 2, None),
+        ]
+        for number, (answers, rounds, asked, words, rest) in enumerate(cases):
+            with self.subTest(number=number):
+                path = "/rest%d" % number
+                raw.route(path, answers)
+                began = time.time()
+                run = self.host("--json", "--every", "0.000000001",
+                                "--count", str(rounds), raw.url(path))
+                objects = [json.loads(line) for line in run.out.splitlines()]
+                self.assertEqual(words, [o["status"] for o in objects],
+                                 run.err)
+                self.assertEqual(asked, len(raw.requests_for(path)))
+                self.assertEqual(4 if rounds == asked or not objects[0][
+                    "headlines"] else 0, run.status, run.err)
+                said = [line for line in run.err.splitlines()
+                        if "not asked for again before" in line]
+                if rest is None:
+                    self.assertEqual([], said, run.err)
+                    self.assertNotIn("resting_until", objects[-1])
+                    continue
+                self.assertEqual(1, len(said), run.err)
+                until = objects[-1]["resting_until"]
+                self.assertIn(until, said[0])
+                self.assertLessEqual(abs(utc(until) - began - rest), 30,
+                                     (until, rest))
+                # The last answer stays in effect while the page rests.
+                self.assertEqual(objects[words.index("download-failed")][
+                    "headlines"], objects[-1]["headlines"])
+
+    def test_retry_after_holds_across_runs_with_a_state(self):
+        raw = RawServer()
+        self.addCleanup(raw.close)
+        # Long enough for the next run to start (a start of Wine takes
+        # seconds), short enough to wait for.
+        rest = b"20" if ARGS.emulator else b"4"
+        raw.route("/rest", [response(b"200 OK", [], page_with("one")),
+                            response(b"503 Service Unavailable",
+                                     [(b"Retry-After", rest)], b"wait"),
+                            response(b"200 OK", [], page_with("one", "two"))])
+        state = os.path.join(self.work, "state.json")
+        runs = []
+        for rounds in ("2", "1"):
+            runs.append(self.host("--state", state, "--json", "--count",
+                                  rounds, raw.url("/rest")))
+        self.assertEqual(2, len(raw.requests_for("/rest")), "not asked again")
+        rested = json.loads(runs[1].out)
+        self.assertEqual("resting", rested["status"])
+        self.assertEqual(["one "], rested["headlines"])
+        self.assertEqual(0, runs[1].status, runs[1].err)
+        self.assertIn("resting until %s" % rested["resting_until"],
+                      runs[1].err)
+        # Once the time has passed, the page is asked for again.
+        time.sleep(max(0, time.mktime(time.strptime(
+            rested["resting_until"], "%Y-%m-%dT%H:%M:%SZ")) -
+            time.mktime(time.gmtime()) + 1.2))
+        run = self.host("--state", state, "--json", raw.url("/rest"))
+        self.assertEqual(3, len(raw.requests_for("/rest")), run.err)
+        self.assertEqual(["two "], json.loads(run.out)["new"])
+        with open(state) as f:
+            self.assertNotIn("resting_until", f.read())
+
 
 class Hostile(HostCase):
     """What a hostile server sends, byte for byte (testing/raw_server.py),
@@ -695,6 +788,43 @@ class Hostile(HostCase):
                                  (number, path, header))
                 self.assertNotIn(b"X-Injected", requests[1].raw, number)
 
+    def test_a_length_that_is_not_one_number_is_a_failed_download(self):
+        # A body read to a length the server did not say would hand the
+        # plug-in a cut page, as if it were the whole one.
+        def with_lengths(*lengths):
+            return response(b"200 OK", [(b"Content-Length", length)
+                                        for length in lengths],
+                            self.page, length=False)
+        size = b"%d" % len(self.page)
+        cases = [
+            # (the Content-Length headers, what stderr says)
+            ((b"+5",), "the server's Content-Length is not a number: +5"),
+            ((b"4 0",), "the server's Content-Length is not a number: 4 0"),
+            ((b"0x10",), "the server's Content-Length is not a number: 0x10"),
+            ((b"10", size),
+             "the server sent two different Content-Lengths"),
+            ((size, b"10"),
+             "the server sent two different Content-Lengths"),
+            ((size + b", 4682",),
+             "the server's Content-Length is not a number: %s, 4682" %
+             size.decode()),
+        ]
+        for number, (lengths, what) in enumerate(cases):
+            with self.subTest(lengths=lengths):
+                path = "/length%d" % number
+                self.raw.route(path, with_lengths(*lengths))
+                url = self.raw.url(path)
+                run = self.host(url, logged=True)
+                self.assertEqual(4, run.status, (lengths, run.err[:300]))
+                self.assertEqual("", run.out)
+                self.assert_one_safe_line(run, url, what)
+        self.assertNotIn("execute", self.calls())
+        # The same length twice is one length.
+        self.raw.route("/twice", with_lengths(size, size))
+        run = self.host(self.raw.url("/twice"))
+        self.assertEqual(0, run.status, run.err)
+        self.assertEqual(lines("one"), run.out)
+
     def test_a_page_that_never_reached_the_plugin_is_asked_for_in_full(self):
         # A disk that fills up: the file size limit (RLIMIT_FSIZE) makes
         # the writes of the page's file fail as a full disk does, once the
@@ -736,20 +866,32 @@ class Hostile(HostCase):
             os.remove(self.log)
 
     def test_a_url_is_asked_for_at_most_once_a_second(self):
-        for args in (["--count", "3"],
-                     ["--every", "0.000000001", "--count", "3"]):
-            path = "/polite-%d" % len(args)
-            self.raw.route(path, self.ok())
-            began = time.monotonic()
-            run = self.host(*(args + [self.raw.url(path)]))
-            spent = time.monotonic() - began
-            self.assertEqual(0, run.status, run.err)
-            times = [r.time for r in self.raw.requests_for(path)]
-            self.assertEqual(3, len(times))
-            gaps = [later - earlier for earlier, later in zip(times,
-                                                              times[1:])]
-            self.assertTrue(all(gap > 0.9 for gap in gaps), (args, gaps))
-            self.assertGreaterEqual(spent, 2.0, args)
+        # The gap is measured from when a request went out: the first
+        # one's TLS handshake takes half a second, and the next still
+        # comes a second after it. The server notes each request once it
+        # has read it, a few milliseconds at most after the host sent it
+        # (more on a busy machine: hence the margin).
+        ca, cert, key = make_ca(self.work)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        cacert = RUNNER.windows_path(ca) if ARGS.emulator else ca
+        with RawServer(tls=context) as secure:
+            for args in (["--count", "3"],
+                         ["--every", "0.000000001", "--count", "3"]):
+                path = "/polite-%d" % len(args)
+                secure.route(path, self.ok())
+                secure.handshake_delays = [0.5]
+                began = time.monotonic()
+                run = self.host(*(args + ["--cacert", cacert,
+                                          secure.url(path)]))
+                spent = time.monotonic() - began
+                self.assertEqual(0, run.status, run.err)
+                times = [r.time for r in secure.requests_for(path)]
+                self.assertEqual(3, len(times))
+                gaps = [later - earlier
+                        for earlier, later in zip(times, times[1:])]
+                self.assertTrue(all(gap > 0.85 for gap in gaps), (args, gaps))
+                self.assertGreaterEqual(spent, 2.5, args)
 
     def test_passwords_in_urls_are_never_shown(self):
         self.raw.route("/away", response(b"302 Found", [(
@@ -768,6 +910,65 @@ class Hostile(HostCase):
         pages = [json.loads(line)["page"] for line in run.out.splitlines()]
         self.assertEqual([gone.replace("s3cret", "***"),
                           away.replace("s3cret", "***")], pages)
+
+    def test_passwords_never_reach_stderr_the_state_a_feed_or_json(self):
+        self.raw.route("/page", self.ok())
+        port = self.raw.port
+        three = "http:///alice:s3cret@127.0.0.1:%d/page" % port
+        cases = [
+            # (page, environment, the run's status natively, what stderr
+            # shows of the page)
+            # The libraries take three slashes for two: the page comes,
+            # asked for with alice's password.
+            (three, {}, 0, None),
+            # A raw "/", "?" or "#" in a password: the URL is not valid.
+            ("http://alice:s3/cret@127.0.0.1:%d/page" % port, {}, 4,
+             "http://alice:***@127.0.0.1:%d/page" % port),
+            ("http://alice:s3?cret@127.0.0.1:%d/page" % port, {}, 4,
+             "http://alice:***@127.0.0.1:%d/page" % port),
+            ("http://alice:s3#cret@127.0.0.1:%d/page" % port, {}, 4,
+             "http://alice:***@127.0.0.1:%d/page" % port),
+            # A proxy from the environment that the library cannot use,
+            # in the library's words.
+            (self.raw.url("/page"),
+             {"http_proxy": "http://puser:s3cret@[127.0.0.1/"}, 4,
+             "Unsupported proxy syntax in 'http://puser:***@[127.0.0.1/'"),
+            (self.raw.url("/page"),
+             {"http_proxy": "ftp2://puser:s3cret@127.0.0.1:1/"}, 4,
+             "ftp2://puser:***@127.0.0.1:1/"),
+        ]
+        for number, (page, env, status, shown) in enumerate(cases):
+            with self.subTest(page=page, env=env):
+                state = os.path.join(self.work, "state%d.json" % number)
+                feed = os.path.join(self.work, "feed%d.xml" % number)
+                environment = dict(self.environment(), **env)
+                runs = [self.host("--state", state, "--json", page,
+                                  env=environment),
+                        self.host("--atom", "--output", feed, page,
+                                  env=environment)]
+                for run in runs:
+                    for text in (run.out, run.err):
+                        self.assertNotIn("cret", text)
+                    if not ARGS.emulator:
+                        self.assertEqual(status, run.status, run.err)
+                        if shown is not None:
+                            self.assertIn(shown, run.err)
+                for path in (state, feed):
+                    if os.path.exists(path):
+                        with open(path, "rb") as f:
+                            self.assertNotIn(b"cret", f.read(), path)
+                if ARGS.emulator:
+                    continue
+                self.assertTrue(os.path.exists(feed), "the feed is written")
+                if status == 0:
+                    self.assertEqual(
+                        page.replace("s3cret", "***"),
+                        json.loads(runs[0].out.splitlines()[0])["page"])
+        asked = self.raw.requests_for("/page")
+        if not ARGS.emulator:
+            self.assertEqual("Basic " + base64.b64encode(
+                b"alice:s3cret").decode(), asked[0].header("Authorization"),
+                "three slashes are a URL with a password")
 
     def test_https_with_a_cacert_and_never_back_to_http(self):
         ca, cert, key = make_ca(self.work)
@@ -1191,6 +1392,63 @@ class Interrupts(HostCase):
         self.assertIsNone(process.poll(), "SIGINT ended a background job")
         process.send_signal(signal.SIGTERM)
         self.assert_ended_in_order(process, signal.SIGTERM)
+
+    def test_an_interrupt_ends_a_wait_for_a_fifo(self):
+        # A FIFO that no one writes to makes an open wait for a writer: an
+        # interrupt ends the host all the same, and the run's lock goes.
+        if ARGS.emulator:
+            self.skipTest("POSIX FIFOs")
+        fifo = os.path.join(self.work, "fifo")
+        os.mkfifo(fifo)
+        page = os.path.join(self.work, "page.html")
+        with open(page, "wb") as f:
+            f.write(page_with("one"))
+        cases = [
+            # (arguments, the statuses it may end with besides the signal's)
+            ([fifo], ()),
+            ([page, fifo], ()),
+            ([self.server.url("/x"), fifo], ()),
+            # A state that cannot be a file may also be refused at once.
+            (["--state", fifo, page], (65,)),
+        ]
+        self.server.route("/x", Page(page_with("one")))
+        for args, statuses in cases:
+            for sent in (signal.SIGINT, signal.SIGTERM):
+                with self.subTest(args=args, signal=sent):
+                    process = subprocess.Popen(
+                        self.command(args, False), stdin=subprocess.DEVNULL,
+                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                        env=self.environment(), cwd=self.work)
+                    time.sleep(0.5)
+                    process.send_signal(sent)
+                    try:
+                        out, err = process.communicate(timeout=20)
+                    except subprocess.TimeoutExpired:
+                        process.kill()
+                        process.communicate()
+                        self.fail("the interrupt did not end the host")
+                    self.assertIn(process.returncode, (-sent,) + statuses,
+                                  err)
+        # The lock of the state in the FIFO's place went with its run.
+        run = self.host("--state", os.path.join(self.work, "state.json"),
+                        page)
+        self.assertEqual(0, run.status, run.err)
+
+    def test_a_fifo_as_cacert_is_refused_without_a_wait(self):
+        if ARGS.emulator:
+            self.skipTest("POSIX FIFOs")
+        fifo = os.path.join(self.work, "ca.pem")
+        os.mkfifo(fifo)
+        raw = RawServer()
+        self.addCleanup(raw.close)
+        url = raw.url("/x").replace("http:", "https:")
+        try:
+            run = self.host("--cacert", fifo, url, timeout=20)
+        except subprocess.TimeoutExpired:
+            self.fail("the host waited for a writer to the FIFO")
+        self.assertEqual(4, run.status, run.err)
+        self.assertIn("download failed: TLS failure: the file of extra "
+                      "certificates is not a regular file", run.err)
 
     def test_an_interrupt_between_rounds_unloads(self):
         self.server.route("/page.html", Page(page_with("one")))

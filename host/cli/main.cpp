@@ -140,7 +140,8 @@ int openState(const Options& options, StateFile* state) {
   const StateError error =
       state->open(options.state, kStateWaitSeconds, interrupted, &why);
   if (error == StateError::kNone) return 0;
-  if (error == StateError::kInterrupted) exitAsInterrupted();
+  // An interrupt may also cut short the state's reading (a FIFO).
+  if (error == StateError::kInterrupted || interrupted()) exitAsInterrupted();
   say(argumentToUtf8(why));
   return exitWith(error == StateError::kBusy ? ExitStatus::kStateBusy
                   : error == StateError::kLockFailed

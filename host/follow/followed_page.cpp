@@ -48,7 +48,9 @@ FollowedPage followedPage(const std::string& name) {
 
 void restorePage(const StateFile& state, FollowedPage* page) {
   const PageMemory* memory = state.find(page->key);
-  if (memory == nullptr || !memory->answered) return;
+  if (memory == nullptr) return;
+  page->restingUntil = memory->restingUntil;
+  if (!memory->answered) return;
   const KeptAnswer& kept = memory->answer;
   page->answered = true;
   page->answer = readAnswer(kept.bytes.data(), kept.bytes.size());
@@ -62,6 +64,7 @@ void restorePage(const StateFile& state, FollowedPage* page) {
 
 void keepPage(const FollowedPage& page, StateFile* state) {
   state->setValidators(page.key, storedValidators(page));
+  state->setRestingUntil(page.key, page.restingUntil);
   if (page.answered) {
     state->setAnswer(page.key,
                      {page.answer.bytes, page.title, page.address, page.links});

@@ -13,6 +13,8 @@
 #ifndef VANTOKI_HOST_FOLLOW_FOLLOWED_PAGE_H_
 #define VANTOKI_HOST_FOLLOW_FOLLOWED_PAGE_H_
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,10 @@ struct FollowedPage {
                         // empty for a page that is not on the web
   std::vector<std::string> links;  // for each answer line: its article's
                                    // web address, or empty
+
+  // Not to be asked for before this time (UTC, seconds since 1970), as its
+  // server asked (Retry-After); kept in the state.
+  std::optional<std::int64_t> restingUntil;
 
   std::string fetched;  // when the current round fetched it (UTC)
 };

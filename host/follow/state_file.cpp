@@ -183,6 +183,12 @@ std::string pageFrom(const Json& entry, std::string* key, PageMemory* memory) {
     return "a page's validators are not text";
   }
   memory->validators = validatorsOf(url, etag, lastModified);
+  // A rest that is no time is none: the page is asked for.
+  const auto resting = entry.find("resting_until");
+  if (resting != entry.end() && resting->is_number_integer() &&
+      resting->get<std::int64_t>() >= 0) {
+    memory->restingUntil = resting->get<std::int64_t>();
+  }
   wrong = fetchFrom(entry, memory);
   if (wrong.empty()) wrong = answerFrom(entry, memory);
   if (!wrong.empty()) return wrong;
@@ -276,6 +282,7 @@ Json pageJson(const std::string& key, const PageMemory& memory) {
                           {"status", static_cast<int>(memory.lastFetch.status)},
                           {"http", memory.lastFetch.httpStatus}};
   }
+  if (memory.restingUntil) page["resting_until"] = *memory.restingUntil;
   Json headlines = Json::array();
   for (const SeenHeadline& seen : memory.headlines) {
     headlines.push_back(
@@ -394,6 +401,11 @@ void StateFile::setAnswer(const std::string& page, const KeptAnswer& answer) {
 void StateFile::setValidators(const std::string& page,
                               const Validators& validators) {
   pages_[page].validators = validators;
+}
+
+void StateFile::setRestingUntil(const std::string& page,
+                                const std::optional<std::int64_t>& until) {
+  pages_[page].restingUntil = until;
 }
 
 void StateFile::recordFetch(const std::string& page, const FetchRecord& fetch) {

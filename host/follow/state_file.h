@@ -16,7 +16,9 @@
 //     newest kHeadlinesKept by when they were last on the page, so that
 //     the file never grows without end, and a headline that stays on the
 //     page is never forgotten while it is there;
-//   - the last fetch's time, page status and HTTP status.
+//   - the last fetch's time, page status and HTTP status;
+//   - when its server asked not to be asked for it again before a time
+//     (Retry-After): "resting_until", UTC seconds since 1970.
 //
 // The file is JSON (UTF-8), "format": "vantoki-host state", "version": 1:
 //   {"format": "vantoki-host state", "version": 1, "pages": [
@@ -43,7 +45,9 @@
 // validators are checked again when the file is read, as a response's are
 // (host/web/validators.h), and so are the answer's address and links (web
 // addresses, or nothing). "etag", "last_modified", "validators_url",
-// "answer" and "last_fetch" are left out when there is nothing to say.
+// "answer", "last_fetch" and "resting_until" are left out when there is
+// nothing to say; a "resting_until" that is not a whole number of seconds
+// is read as none.
 // Keys that the file does not know are ignored.
 //
 // One run holds the file from open to the end: a lock on FILE.lock beside
@@ -81,7 +85,9 @@
 #define VANTOKI_HOST_FOLLOW_STATE_FILE_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -147,6 +153,9 @@ struct PageMemory {
   FetchRecord lastFetch;
   // Oldest sighting first; at most kHeadlinesKept.
   std::vector<SeenHeadline> headlines;
+  // Not to be asked for before this time (UTC seconds since 1970), as its
+  // server asked ("resting_until"; optional).
+  std::optional<std::int64_t> restingUntil;
 };
 
 // What see tells of one of the headlines it was given.
@@ -199,6 +208,10 @@ class StateFile {
 
   // Keeps the plug-in's last answer for the page.
   void setAnswer(const std::string& page, const KeptAnswer& answer);
+
+  // Keeps when the page may be asked for again, or that it may be now.
+  void setRestingUntil(const std::string& page,
+                       const std::optional<std::int64_t>& until);
 
   // Keeps the page's latest fetch.
   void recordFetch(const std::string& page, const FetchRecord& fetch);

@@ -180,6 +180,44 @@ TEST(StateFile, ValidatorsKeepTheirUrlAndAreCheckedWhenRead) {
   EXPECT_EQ("", state.validators(kPage).etag);
 }
 
+// A page's rest (its server's Retry-After) is kept across runs; one that
+// is no time is read as none, and the rest of the page is kept.
+TEST(StateFile, KeepsWhenAPageMayBeAskedForAgain) {
+  TempDirectory dir;
+  const std::string path = dir.path() + "/state.json";
+  const std::string other = "https://news.example.jp/other.html";
+  std::string message;
+  {
+    StateFile state;
+    ASSERT_EQ(StateError::kNone, openIn(&state, path, &message));
+    state.setRestingUntil(kPage, 1797328800);
+    state.setRestingUntil(other, 1797328800);
+    state.setRestingUntil(other, std::nullopt);
+    ASSERT_EQ(StateError::kNone, state.save(&message)) << message;
+  }
+  const std::string text = readFile(path);
+  EXPECT_NE(std::string::npos, text.find("\"resting_until\": 1797328800"))
+      << text;
+  {
+    StateFile state;
+    ASSERT_EQ(StateError::kNone, openIn(&state, path, &message));
+    ASSERT_NE(nullptr, state.find(kPage));
+    EXPECT_EQ(std::optional<std::int64_t>(1797328800),
+              state.find(kPage)->restingUntil);
+    ASSERT_NE(nullptr, state.find(other));
+    EXPECT_FALSE(state.find(other)->restingUntil);
+  }
+  for (const char* bad : {"-1", "1.5", "\"1797328800\"", "null"}) {
+    std::string edited = text;
+    edited.replace(edited.find("1797328800"), 10, bad);
+    ASSERT_TRUE(writeFile(path, edited));
+    StateFile state;
+    ASSERT_EQ(StateError::kNone, openIn(&state, path, &message)) << bad;
+    ASSERT_NE(nullptr, state.find(kPage)) << bad;
+    EXPECT_FALSE(state.find(kPage)->restingUntil) << bad;
+  }
+}
+
 TEST(StateFile, KeepsTheNewest500HeadlinesByTheirLastSighting) {
   TempDirectory dir;
   std::string message;

@@ -97,7 +97,7 @@ void Output::reportJson(const PageReport& report) {
   nlohmann::json object;
   object["page"] = redactedUrl(argumentToUtf8(report.page));
   object["round"] = report.round;
-  object["status"] = statusName(report.status);
+  object["status"] = report.resting ? "resting" : statusName(report.status);
   const AnswerKind kind =
       report.answer != nullptr ? report.answer->kind : AnswerKind::kHeadlines;
   object["headlines"] = report.answer != nullptr
@@ -110,6 +110,9 @@ void Output::reportJson(const PageReport& report) {
                                 : nlohmann::json(nullptr);
   }
   if (!report.why.empty()) object["error"] = report.why;
+  if (!report.restingUntil.empty()) {
+    object["resting_until"] = report.restingUntil;
+  }
   object["fetched"] = report.fetched;
   if (report.remembered) {
     nlohmann::json times = nlohmann::json::array();

@@ -43,6 +43,10 @@ struct PageReport {
   // cut to a bound): each format escapes it by its own rules.
   std::string why;
   std::string fetched;  // when this round fetched (or read) it: UTC
+  // The page's server asked not to be asked for before this time (UTC),
+  // or empty; resting: and so this round did not ask for it.
+  bool resting = false;
+  std::string restingUntil;
   // With a state file: for each line of the answer in effect, when the
   // state first saw it (empty: a message's line, or not seen).
   bool remembered = false;

@@ -1,5 +1,7 @@
 #include "host/run/rounds.h"
 
+#include <algorithm>
+
 #include "host/files.h"
 #include "host/follow/atom_feed.h"
 #include "host/messages.h"
@@ -10,6 +12,7 @@
 #include "host/system/interrupts.h"
 #include "host/system/utc_clock.h"
 #include "host/url_text.h"
+#include "host/web/retry_after.h"
 
 namespace vantoki {
 namespace {
@@ -50,8 +53,12 @@ RunEnd Rounds::run(ExitStatus* status) {
   *status = ExitStatus::kHeadlines;
   for (long round = 1; settings_.rounds == 0 || round <= settings_.rounds;
        ++round) {
-    if (round > 1 && settings_.every > 0 &&
-        !sleepUnlessInterrupted(settings_.every)) {
+    // Rounds in which every web page rests ask no server, and so no
+    // politeness gap spaces them: they are spaced so here.
+    const double pause =
+        onlyResting() ? std::max(settings_.every, kLeastRequestGapSeconds)
+                      : settings_.every;
+    if (round > 1 && pause > 0 && !sleepUnlessInterrupted(pause)) {
       return RunEnd::kInterrupted;
     }
     ExitStatus roundStatus = ExitStatus::kHeadlines;
@@ -80,12 +87,25 @@ RunEnd Rounds::runRound(int round, ExitStatus* status) {
   return RunEnd::kDone;
 }
 
+bool Rounds::onlyResting() const {
+  bool any = false;
+  for (std::size_t i = 0; i < resting_.size(); ++i) {
+    if (!pages_[i].url.empty() && !resting_[i]) return false;
+    any = any || resting_[i];
+  }
+  return any;
+}
+
 void Rounds::startDownloads() {
   std::vector<DownloadJob> jobs;
+  const std::int64_t now = utcSeconds();
+  resting_.assign(pages_.size(), false);
+  restSaid_.resize(pages_.size());
   for (std::size_t i = 0; i < pages_.size(); ++i) {
-    if (!pages_[i].url.empty()) {
-      jobs.push_back({i, pages_[i].url, pages_[i].validators});
-    }
+    const FollowedPage& page = pages_[i];
+    if (page.url.empty()) continue;
+    resting_[i] = page.restingUntil && now < *page.restingUntil;
+    if (!resting_[i]) jobs.push_back({i, page.url, page.validators});
   }
   if (jobs.empty()) return;
   if (downloads_ == nullptr) {
@@ -139,6 +159,7 @@ PageOutcome Rounds::runPage(int round, std::size_t index) {
   report.page = page->name;
   report.round = round;
   report.web = !page->url.empty();
+  if (resting_[index]) return reportResting(index, &report);
   PageFile file = obtainPage(index);
   if (file.fetched.empty()) file.fetched = utcNow();
   report.httpStatus = file.httpStatus;
@@ -153,16 +174,23 @@ PageOutcome Rounds::runPage(int round, std::size_t index) {
       // word that the page is unchanged must not hide a page that never
       // reached the plug-in.
       page->validators = Validators();
-      return reportFailure(file, page, &report);
+      page->restingUntil = file.restingUntil;
+      return reportFailure(file, index, &report);
     case PageFile::Kind::kNotModified:
       // Unchanged: nothing goes to the plug-in, nothing new to show.
+      page->restingUntil.reset();
       report.answer = &page->answer;
       return finish(file, nullptr, page, &report);
     case PageFile::Kind::kReady: break;
   }
   Answer answer;
   std::string why;
-  if (!askPlugin(*plugin_, file.path, &answer, &why)) {
+  const bool answered = askPlugin(*plugin_, file.path, &answer, &why);
+  // An interrupt cuts short a wait to open the page (a FIFO that no one
+  // writes to): the answer is of no use, and a second look at the file
+  // would wait again.
+  if (interrupted()) return {ExitStatus::kHeadlines, RunEnd::kInterrupted};
+  if (!answered) {
     sayAbout(page->name, why);
     report.why = why;
     return finish(file, nullptr, page, &report);
@@ -170,6 +198,7 @@ PageOutcome Rounds::runPage(int round, std::size_t index) {
   // The validators hold only once the plug-in has answered for this very
   // body: a page that never reached it is asked for again in full.
   page->validators = file.validators;
+  page->restingUntil.reset();
   return reportAnswer(file, std::move(answer), page, &report);
 }
 
@@ -181,15 +210,47 @@ PageFile Rounds::obtainPage(std::size_t index) {
 }
 
 // A failure to get the page's bytes (a file kFailed or kNotSaved): said on
-// stderr each time; the last answer stays in effect for the rounds after.
-PageOutcome Rounds::reportFailure(const PageFile& file, FollowedPage* page,
+// stderr each time, with the time the server asked to be left alone until,
+// if it did; the last answer stays in effect for the rounds after.
+PageOutcome Rounds::reportFailure(const PageFile& file, std::size_t index,
                                   PageReport* report) {
+  FollowedPage* page = &pages_[index];
+  std::string rest;
+  if (page->restingUntil) {
+    report->restingUntil = utcText(*page->restingUntil);
+    rest = "; as the server asks, it is not asked for again before " +
+           report->restingUntil;
+    restSaid_[index] = page->restingUntil;
+  }
   sayAbout(page->name, std::string(file.kind == PageFile::Kind::kNotSaved
                                        ? "cannot save the page for the plug-in"
                                        : "download failed") +
-                           ": " + file.why);
+                           ": " + file.why + rest);
   report->why = file.why;
   if (page->answered) report->answer = &page->answer;
+  return finish(file, nullptr, page, report);
+}
+
+// A page whose server asked not to be asked again yet (Retry-After): not
+// asked for, said once on stderr in a run, and its last answer stays in
+// effect; a page never answered counts as not downloaded.
+PageOutcome Rounds::reportResting(std::size_t index, PageReport* report) {
+  FollowedPage* page = &pages_[index];
+  report->resting = true;
+  report->restingUntil = utcText(*page->restingUntil);
+  if (restSaid_[index] != page->restingUntil) {
+    sayAbout(page->name,
+             "resting until " + report->restingUntil +
+                 ", as its server asked: not asked for before then");
+    restSaid_[index] = page->restingUntil;
+  }
+  PageFile file;
+  file.fetched = report->fetched = utcNow();
+  if (page->answered) report->answer = &page->answer;
+  // As an unchanged page when it has an answer (its status stays), as a
+  // failed download when it has none.
+  file.kind =
+      page->answered ? PageFile::Kind::kNotModified : PageFile::Kind::kFailed;
   return finish(file, nullptr, page, report);
 }
 
@@ -243,7 +304,10 @@ PageOutcome Rounds::finish(const PageFile& file, const Answer* answer,
   report->status = status;
   if (StateFile* state = settings_.state) {
     keepPage(*page, state);
-    state->recordFetch(page->key, {file.fetched, status, file.httpStatus});
+    // A page at rest was not fetched.
+    if (!report->resting) {
+      state->recordFetch(page->key, {file.fetched, status, file.httpStatus});
+    }
     report->remembered = true;
     const AnswerKind kind = report->answer != nullptr ? report->answer->kind
                                                       : AnswerKind::kHeadlines;

@@ -10,7 +10,9 @@
 #ifndef VANTOKI_HOST_RUN_ROUNDS_H_
 #define VANTOKI_HOST_RUN_ROUNDS_H_
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,13 +62,16 @@ class Rounds {
   RunEnd runRound(int round, ExitStatus* status);
   ExitStatus endRound();
   void startDownloads();
+  // Whether the last round had web pages, and every one of them rested.
+  bool onlyResting() const;
 
   PageOutcome runPage(int round, std::size_t index);
 
   // The stages of runPage.
   PageFile obtainPage(std::size_t index);
-  PageOutcome reportFailure(const PageFile& file, FollowedPage* page,
+  PageOutcome reportFailure(const PageFile& file, std::size_t index,
                             PageReport* report);
+  PageOutcome reportResting(std::size_t index, PageReport* report);
   PageOutcome reportAnswer(const PageFile& file, Answer answer,
                            FollowedPage* page, PageReport* report);
   void readPage(const PageFile& file, bool changedKind, FollowedPage* page);
@@ -79,6 +84,11 @@ class Rounds {
   Output* output_;
   RunSettings settings_;
   std::vector<FollowedPage> pages_;
+  // This round's: the page rests (its server's Retry-After) and is not
+  // asked for.
+  std::vector<bool> resting_;
+  // For each page, the end of its rest that stderr has told of in this run.
+  std::vector<std::optional<std::int64_t>> restSaid_;
   std::unique_ptr<DownloadPool> downloads_;  // made for the first round
 };
 

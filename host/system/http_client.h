@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vantoki {
 
@@ -53,6 +54,10 @@ class HttpSink {
   // before any of its body: announced is its Content-Length, or -1 when it
   // announces none. Answers false to end the exchange.
   virtual bool begin(int64_t announced) = 0;
+
+  // Called when the request goes out, its connection (and TLS handshake)
+  // made: the moment that the time between two requests is measured from.
+  virtual void sending() = 0;
 
   // The next count bytes of a 200 response's body, in order. Answers false
   // to end the exchange.
@@ -91,6 +96,11 @@ struct HttpResponse {
   // body's trailer's.
   std::string etag;
   std::string lastModified;
+  // The Retry-After header of the final response's header block, as sent.
+  std::string retryAfter;
+  // Every Content-Length header of the final response's header block, in
+  // order, as sent.
+  std::vector<std::string> contentLengths;
 };
 
 class HttpClient {

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -123,6 +124,8 @@ size_t onHeader(char* line, size_t size, size_t count, void* data) {
     response->etag.clear();
     response->lastModified.clear();
     response->locationSent.clear();
+    response->contentLengths.clear();
+    response->retryAfter.clear();
   }
   // A flood of informational responses counts against the bound too.
   transfer->headerBytes += bytes;
@@ -140,6 +143,11 @@ size_t onHeader(char* line, size_t size, size_t count, void* data) {
   header(line, bytes, "Last-Modified", &response->lastModified);
   transfer->inLocation =
       header(line, bytes, "Location", &response->locationSent);
+  header(line, bytes, "Retry-After", &response->retryAfter);
+  std::string length;
+  if (header(line, bytes, "Content-Length", &length)) {
+    response->contentLengths.push_back(length);
+  }
   if (!isBlankLine(line, bytes)) return bytes;
   const long current = statusOf(transfer->curl);
   if (current >= 100 && current < 200) return bytes;  // another block comes
@@ -160,6 +168,11 @@ size_t onBody(char* bytes, size_t size, size_t count, void* data) {
     return 0;
   }
   return length;
+}
+
+int onSending(void* data, char*, char*, int, int) {
+  static_cast<Transfer*>(data)->sink->sending();
+  return CURL_PREREQFUNC_OK;
 }
 
 int onProgress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -224,6 +237,17 @@ curl_slist* requestHeaders(const HttpRequest& request) {
   return headers;
 }
 
+// Whether the file of extra certificates (none: empty) may be handed to
+// the library, which opens it for each request on a download's thread:
+// not a FIFO or a device, whose open or read could wait without end where
+// no interrupt reaches, and which could be read once only. A file that is
+// not there the library reports itself.
+bool readableAsFile(const std::string& path) {
+  struct stat status;
+  return path.empty() || stat(path.c_str(), &status) != 0 ||
+         S_ISREG(status.st_mode);
+}
+
 // Sets every option of one request on a handle that was just reset.
 void setOptions(CURL* curl, const HttpRequest& request, curl_slist* headers,
                 Transfer* transfer, char* message) {
@@ -252,6 +276,8 @@ void setOptions(CURL* curl, const HttpRequest& request, curl_slist* headers,
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, transfer);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, transfer);
+  curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, onSending);
+  curl_easy_setopt(curl, CURLOPT_PREREQDATA, transfer);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, transfer);
@@ -292,6 +318,11 @@ HttpResponse HttpClient::get(const HttpRequest& request, HttpSink* sink) {
   if (curl == nullptr) {
     response.error = HttpError::kOther;
     response.why = session_->why;
+    return response;
+  }
+  if (!readableAsFile(request.caFile)) {
+    response.error = HttpError::kTls;
+    response.why = "the file of extra certificates is not a regular file";
     return response;
   }
   // A reset keeps the connections and the name cache, and drops every

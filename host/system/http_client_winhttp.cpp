@@ -56,19 +56,44 @@ std::string narrow(const std::wstring& text) {
   return out;
 }
 
+// The response's header of that kind as text (its *index'th when index is
+// not null, which then moves to the next one); false when the response
+// has no such header.
+bool queryHeader(HINTERNET request, DWORD which, DWORD* index,
+                 std::string* text) {
+  DWORD size = 0;
+  DWORD at = index != nullptr ? *index : 0;
+  WinHttpQueryHeaders(request, which, WINHTTP_HEADER_NAME_BY_INDEX, nullptr,
+                      &size, &at);
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) return false;
+  std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
+  at = index != nullptr ? *index : 0;
+  if (!WinHttpQueryHeaders(request, which, WINHTTP_HEADER_NAME_BY_INDEX,
+                           &value[0], &size, &at)) {
+    return false;
+  }
+  if (index != nullptr) *index = at;
+  value.resize(size / sizeof(wchar_t));
+  *text = narrow(value);
+  return true;
+}
+
 // A response header as text; empty when the response has none.
 std::string headerText(HINTERNET request, DWORD which) {
-  DWORD size = 0;
-  WinHttpQueryHeaders(request, which, WINHTTP_HEADER_NAME_BY_INDEX, nullptr,
-                      &size, WINHTTP_NO_HEADER_INDEX);
-  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) return "";
-  std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
-  if (!WinHttpQueryHeaders(request, which, WINHTTP_HEADER_NAME_BY_INDEX,
-                           &value[0], &size, WINHTTP_NO_HEADER_INDEX)) {
-    return "";
+  std::string text;
+  queryHeader(request, which, nullptr, &text);
+  return text;
+}
+
+// Every header of that kind, in order.
+std::vector<std::string> headerTexts(HINTERNET request, DWORD which) {
+  std::vector<std::string> texts;
+  std::string text;
+  for (DWORD index = 0;
+       texts.size() < 64 && queryHeader(request, which, &index, &text);) {
+    texts.push_back(text);
   }
-  value.resize(size / sizeof(wchar_t));
-  return narrow(value);
+  return texts;
 }
 
 // The milliseconds left before deadline, at least 1.
@@ -277,6 +302,8 @@ void readHeaders(HINTERNET request, const Target& target,
   response->status = static_cast<long>(status);
   response->etag = headerText(request, WINHTTP_QUERY_ETAG);
   response->lastModified = headerText(request, WINHTTP_QUERY_LAST_MODIFIED);
+  response->retryAfter = headerText(request, WINHTTP_QUERY_RETRY_AFTER);
+  response->contentLengths = headerTexts(request, WINHTTP_QUERY_CONTENT_LENGTH);
   if (status < 300 || status >= 400) return;
   const std::string location = headerText(request, WINHTTP_QUERY_LOCATION);
   if (location.empty()) return;
@@ -524,6 +551,8 @@ HttpResponse HttpClient::get(const HttpRequest& request, HttpSink* sink) {
     fail(&response, GetLastError());
     return response;
   }
+  // WinHttpSendRequest has made the connection and sent the request.
+  sink->sending();
   if (extraRoots &&
       !verifyExtraRoot(handles.request, session_->extraRoots, target.host)) {
     response.error = HttpError::kTls;

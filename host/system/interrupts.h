@@ -5,8 +5,11 @@
 //
 // POSIX: SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2 and SIGALRM,
 // each unless it was ignored when the program started (a background job
-// keeps ignoring SIGINT). Windows: the console's Ctrl-C, Ctrl-Break and
-// close events.
+// keeps ignoring SIGINT). A signal also cuts short the blocking call of
+// the thread it reaches, which is never restarted: an open that waits for
+// a FIFO's writer fails (EINTR), and its caller asks interrupted() before
+// it takes the failure for the file's. Windows: the console's Ctrl-C,
+// Ctrl-Break and close events.
 #ifndef VANTOKI_HOST_SYSTEM_INTERRUPTS_H_
 #define VANTOKI_HOST_SYSTEM_INTERRUPTS_H_
 

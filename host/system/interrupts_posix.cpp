@@ -49,6 +49,8 @@ void catchInterrupts() {
     wakeRead = fds[0];
     wakeWrite = fds[1];
   }
+  // No SA_RESTART: a call that waits without end (an open of a FIFO that
+  // no one writes to) fails when a signal comes, so that the host ends.
   struct sigaction action = {};
   action.sa_handler = onSignal;
   sigemptyset(&action.sa_mask);

@@ -5,12 +5,16 @@
 #ifndef VANTOKI_HOST_SYSTEM_UTC_CLOCK_H_
 #define VANTOKI_HOST_SYSTEM_UTC_CLOCK_H_
 
+#include <cstdint>
 #include <string>
 
 namespace vantoki {
 
 // The system's time of day now, as above.
 std::string utcNow();
+
+// The system's time of day now, in seconds since 1970-01-01T00:00:00Z.
+std::int64_t utcSeconds();
 
 }  // namespace vantoki
 

@@ -17,4 +17,6 @@ std::string utcNow() {
   return text;
 }
 
+std::int64_t utcSeconds() { return static_cast<std::int64_t>(time(nullptr)); }
+
 }  // namespace vantoki

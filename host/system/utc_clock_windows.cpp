@@ -17,4 +17,13 @@ std::string utcNow() {
   return text;
 }
 
+std::int64_t utcSeconds() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  // 100 ns intervals since 1601-01-01, which is 11644473600 s before 1970.
+  const std::int64_t intervals =
+      (static_cast<std::int64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  return intervals / 10000000 - 11644473600LL;
+}
+
 }  // namespace vantoki

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "host/display_text.h"
+#include "host/system/utc_clock.h"
 #include "host/url_text.h"
+#include "host/web/retry_after.h"
 
 namespace vantoki {
 namespace {
@@ -22,6 +25,28 @@ Clock::duration asDuration(const DownloadSettings& settings) {
       std::chrono::duration<double>(settings.timeoutSeconds));
 }
 
+// One turn of the pacer for one request: it ends when the request goes
+// out, or else when the exchange ends.
+class PacedTurn {
+ public:
+  PacedTurn(RequestPacer* pacer, const std::string& url)
+      : pacer_(pacer), url_(url) {}
+  ~PacedTurn() { end(); }
+  PacedTurn(const PacedTurn&) = delete;
+  PacedTurn& operator=(const PacedTurn&) = delete;
+
+  void end() {
+    if (ended_) return;
+    ended_ = true;
+    pacer_->sent(url_);
+  }
+
+ private:
+  RequestPacer* pacer_;
+  const std::string url_;
+  bool ended_ = false;
+};
+
 // The body of a page, written to a file within the size bound. Whatever
 // ends the exchange early is remembered, for the one phrase that says so.
 class FileSink : public HttpSink {
@@ -33,8 +58,11 @@ class FileSink : public HttpSink {
     kInterrupted
   };
 
-  FileSink(std::FILE* out, uint64_t maxBytes, const std::function<bool()>& stop)
-      : out_(out), maxBytes_(maxBytes), stop_(stop) {}
+  FileSink(std::FILE* out, uint64_t maxBytes, const std::function<bool()>& stop,
+           PacedTurn* turn)
+      : out_(out), maxBytes_(maxBytes), stop_(stop), turn_(turn) {}
+
+  void sending() override { turn_->end(); }
 
   // A page that announces more than the bound is refused before any of
   // it comes; one that announces nothing is held to the bound as it comes.
@@ -74,6 +102,7 @@ class FileSink : public HttpSink {
   std::FILE* out_;
   uint64_t maxBytes_;
   const std::function<bool()>& stop_;
+  PacedTurn* turn_;
   uint64_t written_ = 0;
   End end_ = End::kNone;
   int writeError_ = 0;
@@ -83,7 +112,7 @@ class FileSink : public HttpSink {
 // server's: they are shown as a server's text.
 std::string phrase(const std::string& url, const HttpResponse& response,
                    const FileSink& sink, const DownloadSettings& settings) {
-  const std::string said = serverText(response.why);
+  const std::string said = serverText(redactedUrlsIn(response.why));
   switch (response.error) {
     case HttpError::kResolve: return "the host name could not be resolved";
     case HttpError::kRefused: return "cannot connect: connection refused";
@@ -154,6 +183,29 @@ std::string refusedRedirect(const std::string& from, const std::string& sent,
   return std::string();
 }
 
+// Why the response's Content-Length cannot be trusted; empty when it can.
+// Each must be a number of decimal digits alone, and all the same number:
+// a library reads "+5", "4 0" or "10, 4682" as some number, and two
+// different lengths as one of them, which would hand the plug-in a cut
+// page as if it were whole.
+std::string lengthFault(const std::vector<std::string>& lengths) {
+  std::string number;  // the first, without its leading zeros
+  for (const std::string& length : lengths) {
+    if (length.empty() ||
+        length.find_first_not_of("0123456789") != std::string::npos) {
+      return "the server's Content-Length is not a number: " +
+             serverText(length);
+    }
+    const std::size_t digits =
+        std::min(length.find_first_not_of('0'), length.size() - 1);
+    if (number.empty()) number = length.substr(digits);
+    if (length.compare(digits, std::string::npos, number) != 0) {
+      return "the server sent two different Content-Lengths";
+    }
+  }
+  return std::string();
+}
+
 // What a response that came whole means: a page, an unchanged page, a
 // redirect to follow (true, with its target in *url), or a failure.
 bool judge(const HttpResponse& response, bool conditional, std::string* url,
@@ -189,22 +241,37 @@ bool judge(const HttpResponse& response, bool conditional, std::string* url,
 bool RequestPacer::waitTurn(const std::string& url) {
   const auto gap = std::chrono::duration_cast<Clock::duration>(
       std::chrono::duration<double>(kLeastRequestGapSeconds));
-  Clock::time_point turn;
-  {
-    // The turn is taken under the lock, before the wait: a thread that
-    // asks for the same URL meanwhile gets the turn a gap after it.
-    std::lock_guard<std::mutex> lock(mutex_);
-    const Clock::time_point now = Clock::now();
-    for (auto it = asked_.begin(); it != asked_.end();) {
-      it = now - it->second >= gap ? asked_.erase(it) : std::next(it);
+  // How often a thread looks again while another's request for the URL is
+  // about to go out: that takes a connection, not a gap.
+  constexpr double kLookAgainSeconds = 0.02;
+  for (;;) {
+    double wait = 0;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      const Clock::time_point now = Clock::now();
+      for (auto it = turns_.begin(); it != turns_.end();) {
+        const bool old = !it->second.taken && now - it->second.sent >= gap;
+        it = old ? turns_.erase(it) : std::next(it);
+      }
+      Turn& turn = turns_[url];  // a new one is free, and not taken
+      if (!turn.taken &&
+          (turn.sent == Clock::time_point() || now - turn.sent >= gap)) {
+        turn.taken = true;
+        return true;
+      }
+      wait = turn.taken
+                 ? kLookAgainSeconds
+                 : std::chrono::duration<double>(turn.sent + gap - now).count();
     }
-    const auto last = asked_.find(url);
-    turn = last != asked_.end() ? std::max(now, last->second + gap) : now;
-    asked_[url] = turn;
+    if (!pause_(wait)) return false;
   }
-  const double wait =
-      std::chrono::duration<double>(turn - Clock::now()).count();
-  return wait <= 0 || pause_(wait);
+}
+
+void RequestPacer::sent(const std::string& url) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Turn& turn = turns_[url];
+  turn.sent = Clock::now();
+  turn.taken = false;
 }
 
 DownloadResult downloadPage(HttpClient* client, RequestPacer* pacer,
@@ -223,6 +290,7 @@ DownloadResult downloadPage(HttpClient* client, RequestPacer* pacer,
       result.outcome = Fetch::kInterrupted;
       return result;
     }
+    PacedTurn turn(pacer, request.url);
     // The time bound starts once the first request may go.
     if (redirects == 0) deadline = Clock::now() + asDuration(settings);
     request.timeoutSeconds =
@@ -236,9 +304,13 @@ DownloadResult downloadPage(HttpClient* client, RequestPacer* pacer,
     request.ifNoneMatch = conditional ? previous.etag : std::string();
     request.ifModifiedSince =
         conditional ? previous.lastModified : std::string();
-    FileSink sink(out, settings.maxBytes, stop);
+    FileSink sink(out, settings.maxBytes, stop, &turn);
     const HttpResponse response = client->get(request, &sink);
     result.status = response.status;
+    result.why = lengthFault(response.contentLengths);
+    if (!result.why.empty() && sink.end() != FileSink::End::kInterrupted) {
+      return result;
+    }
     if (response.error != HttpError::kNone) {
       result.outcome = sink.end() == FileSink::End::kInterrupted
                            ? Fetch::kInterrupted
@@ -246,7 +318,11 @@ DownloadResult downloadPage(HttpClient* client, RequestPacer* pacer,
       result.why = phrase(request.url, response, sink, settings);
       return result;
     }
-    if (!judge(response, conditional, &request.url, &result)) return result;
+    if (!judge(response, conditional, &request.url, &result)) {
+      result.restingUntil =
+          restingUntil(response.status, response.retryAfter, utcSeconds());
+      return result;
+    }
     if (redirects == kMostRedirects) {
       result.why = "more than " + std::to_string(kMostRedirects) + " redirects";
       return result;

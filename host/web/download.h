@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "host/system/http_client.h"
@@ -42,27 +43,38 @@ struct DownloadSettings {
 };
 
 // Keeps two requests for one URL at least kLeastRequestGapSeconds apart,
-// over all the rounds and redirects of a run, also when downloads run side
-// by side: one pacer serves every thread. It remembers only the URLs asked
-// for within the last gap, so it stays small however long a run polls and
-// wherever servers redirect it.
+// measured from when each went out, over all the rounds and redirects of a
+// run, also when downloads run side by side: one pacer serves every
+// thread. A request that goes out late (a slow connection or handshake, a
+// thread the machine runs late) moves the next one later with it. The
+// pacer remembers only the URLs asked for within the last gap and those
+// whose request is about to go out, so it stays small however long a run
+// polls and wherever servers redirect it.
 class RequestPacer {
  public:
   // pause waits seconds and answers false when an interrupt cut it short;
   // several threads may pause at once.
   explicit RequestPacer(bool (*pause)(double seconds)) : pause_(pause) {}
 
-  // Waits until url may be asked for, and counts it as asked for then:
-  // the turns that threads take for one URL, in the order they ask, are
-  // each at least the gap after the last. False when the wait was
-  // interrupted.
+  // Waits until url may be asked for: until no other turn for it is taken
+  // and not yet sent, and the last request for it went out at least the
+  // gap ago; then takes the turn. Every turn taken must end with sent.
+  // False, with no turn taken, when the wait was interrupted.
   bool waitTurn(const std::string& url);
+
+  // Ends the turn taken for url: its request goes out now, or will not go
+  // out at all. The next turn for url comes the gap after this call.
+  void sent(const std::string& url);
 
  private:
   using Clock = std::chrono::steady_clock;
+  struct Turn {
+    Clock::time_point sent;  // when the last request went out
+    bool taken = false;      // a turn is taken and its request not yet sent
+  };
   bool (*pause_)(double seconds);
-  std::mutex mutex_;                                // guards asked_
-  std::map<std::string, Clock::time_point> asked_;  // each URL's last turn
+  std::mutex mutex_;                   // guards turns_
+  std::map<std::string, Turn> turns_;  // by URL
 };
 
 enum class Fetch {
@@ -82,6 +94,9 @@ struct DownloadResult {
   // validators, the well-formed ones alone.
   std::string url;
   Validators validators;
+  // For a 429 or 503 with Retry-After: the time (UTC seconds) before which
+  // the server asks not to be asked again (host/web/retry_after.h).
+  std::optional<std::int64_t> restingUntil;
 };
 
 // Downloads url into out. A request is conditional when it goes to the URL

@@ -103,6 +103,7 @@ PageFile downloadToFile(HttpClient* client, RequestPacer* pacer,
   file.fetched = utcNow();
   file.httpStatus = download.status;
   file.why = download.why;
+  file.restingUntil = download.restingUntil;
   // An interrupt may also show as a failed transfer.
   if (download.outcome == Fetch::kPage && !stop()) {
     file.validators = download.validators;

@@ -4,7 +4,9 @@
 #ifndef VANTOKI_HOST_WEB_PAGE_FETCH_H_
 #define VANTOKI_HOST_WEB_PAGE_FETCH_H_
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "host/system/http_client.h"
@@ -25,12 +27,15 @@ struct PageFile {
   };
   Kind kind = Kind::kReady;
   std::string path;
-  std::string why;          // as it came (see DownloadResult)
-  long httpStatus = 0;      // the last HTTP status of a download, 0 if none
-  Validators validators;    // a downloaded page's
-  std::string address;      // the URL that gave a downloaded page (after the
-                            // redirects), as it was asked for
-  std::string fetched;      // when the fetch ended: UTC, as utcNow gives it
+  std::string why;        // as it came (see DownloadResult)
+  long httpStatus = 0;    // the last HTTP status of a download, 0 if none
+  Validators validators;  // a downloaded page's
+  std::string address;    // the URL that gave a downloaded page (after the
+                          // redirects), as it was asked for
+  std::string fetched;    // when the fetch ended: UTC, as utcNow gives it
+  // A failed download's server asks not to be asked again before this
+  // time (UTC seconds): its Retry-After.
+  std::optional<std::int64_t> restingUntil;
   TemporaryPage temporary;  // holds a downloaded or copied page
 };
 

@@ -1,0 +1,33 @@
+// Retry-After: a server's word that a page is not to be asked for again
+// before a time, in a 429 (too many requests) or 503 (unavailable)
+// response, as seconds to wait or as an HTTP date. The host honours it up
+// to kMostRestSeconds, across rounds and, with a state, across runs. Times
+// are UTC seconds since 1970-01-01T00:00:00Z.
+#ifndef VANTOKI_HOST_WEB_RETRY_AFTER_H_
+#define VANTOKI_HOST_WEB_RETRY_AFTER_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vantoki {
+
+// The longest rest a server can ask for: a server that asks for more (or
+// whose clock is wrong) is asked again after this.
+constexpr std::int64_t kMostRestSeconds = 6 * 60 * 60;
+
+// The time before which a response of that status with that Retry-After
+// value (as sent, without blanks around it) asks not to be asked again,
+// at most kMostRestSeconds after now. None for another status, for a value
+// that is neither a number of seconds nor an HTTP date (IMF-fixdate), and
+// for a time that is not after now.
+std::optional<std::int64_t> restingUntil(long status,
+                                         const std::string& retryAfter,
+                                         std::int64_t now);
+
+// The time as the host's records write it: "2026-12-15T03:44:40Z".
+std::string utcText(std::int64_t seconds);
+
+}  // namespace vantoki
+
+#endif  // VANTOKI_HOST_WEB_RETRY_AFTER_H_
