@@ -1,5 +1,7 @@
 #include "host/url_text.h"
 
+#include "host/system/url_resolve.h"
+
 namespace vantoki {
 namespace {
 
@@ -49,6 +51,10 @@ bool isAsciiHost(const std::string& url) {
     if (static_cast<unsigned char>(url[i]) >= 0x80) return false;
   }
   return true;
+}
+
+bool isStorableAddress(const std::string& text) {
+  return isWebAddress(text) && isUrlText(text);
 }
 
 std::string serverOf(const std::string& url) {
