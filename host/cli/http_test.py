@@ -846,6 +846,78 @@ class Following(HostCase):
         self.assertEqual(lines("one", "two"), outputs[2],
                          "back to headlines: all of them, as without it")
 
+    def edit_state(self, name, change):
+        """Rewrites the state file name with change(page) applied to the
+        entry of the page at /poison."""
+        path = os.path.join(self.work, name)
+        with open(path, encoding="utf-8") as f:
+            document = json.load(f)
+        for page in document["pages"]:
+            if page["page"].endswith("/poison"):
+                change(page)
+        with open(path, "w", encoding="utf-8") as f:
+            json.dump(document, f)
+
+    def test_nothing_a_page_a_server_or_an_edit_sends_locks_the_state(self):
+        # A page whose link hosts are percent-encoded bytes, a redirect to
+        # a 5,000-byte address, and a stored field of each kind made
+        # invalid by hand: each case runs three times with one state, every
+        # run ends with 0, and the other page's memory is kept.
+        minato = ('<a href="http://%E3%81%BF%E3%81%AA%E3%81%A8.example/'
+                  'news/1.html">港</a>')
+        long_target = "/" + "a" * 5000
+        cases = [
+            ("a percent-encoded link host",
+             Page(page_with(minato, '<a href="//%FF/">不正</a>'),
+                  etag='"p1"'), None),
+            ("a 5,000-byte redirect", Redirect(long_target), None),
+            ("a link", None, lambda page: page["answer"]["links"].__setitem__(
+                0, "http://\u307f.example/")),
+            ("an address", None, lambda page: page["answer"].__setitem__(
+                "address", "javascript:alert(1)")),
+            ("a validator", None, lambda page: page.__setitem__(
+                "etag", '"x"\r\nX-Injected: yes')),
+            ("a date", None, lambda page: page["last_fetch"].__setitem__(
+                "time", "yesterday")),
+            ("a headline's bytes", None, lambda page: page["answer"]
+             .__setitem__("sjis", "zz")),
+            ("a sighting", None, lambda page: page["seen"].__setitem__(
+                0, ["not a digest", -1])),
+        ]
+        self.server.route(long_target, Page(page_with(minato), etag='"l"'))
+        self.server.route("/good", Page(page_with("良い"), etag='"g"'))
+        for number, (what, route, edit) in enumerate(cases):
+            with self.subTest(what=what):
+                state = "state-%d.json" % number
+                self.server.route("/poison", route or Page(
+                    page_with('<a href="/x/1.html">一</a>'), etag='"p"'))
+                urls = [self.server.url("/poison"), self.server.url("/good")]
+                runs = []
+                for run_number in range(3):
+                    if run_number == 1 and edit is not None:
+                        self.edit_state(state, edit)
+                    runs.append(self.host("--atom", "--state", state, *urls))
+                self.assertEqual([0, 0, 0], [run.status for run in runs],
+                                 [run.err for run in runs])
+                good = [e.title for e in self.feed(runs[2].raw).entries]
+                self.assertIn("良い", good)
+                with open(os.path.join(self.work, state), "rb") as f:
+                    stored = f.read()
+                # What is stored is printable ASCII where it is an address.
+                document = json.loads(stored)
+                for page in document["pages"]:
+                    answer = page.get("answer", {})
+                    for link in answer.get("links", []) + [
+                            answer.get("address", "")]:
+                        self.assertRegex(link, r"^[!-~]*$")
+                self.assertNotIn("\ufffd", runs[2].raw.decode("utf-8"))
+                if edit is not None:
+                    self.assertIn("/poison: dropped what could not be read",
+                                  runs[1].err)
+                    self.assertEqual(1, len(runs[1].err.splitlines()),
+                                     runs[1].err)
+                self.assertEqual("", runs[2].err, "the file was mended")
+
     def test_two_runs_at_once_take_turns(self):
         slow = self.server.route("/slow", Slow(120, page_with("one")))
         url = self.server.url("/slow")

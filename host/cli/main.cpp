@@ -139,6 +139,9 @@ int openState(const Options& options, StateFile* state) {
   std::string why;
   const StateError error =
       state->open(options.state, kStateWaitSeconds, interrupted, &why);
+  for (const std::string& note : state->takeNotes()) {
+    say(argumentToUtf8(note));
+  }
   if (error == StateError::kNone) return 0;
   if (error == StateError::kInterrupted) exitAsInterrupted();
   say(argumentToUtf8(why));

@@ -49,7 +49,9 @@ FollowedPage followedPage(const std::string& name) {
 
 void restorePage(const StateFile& state, FollowedPage* page) {
   const PageMemory* memory = state.find(page->key);
-  if (memory == nullptr || !memory->answered) return;
+  if (memory == nullptr) return;
+  page->restingUntil = memory->restingUntil;
+  if (!memory->answered) return;
   const KeptAnswer& kept = memory->answer;
   page->answered = true;
   page->answer = readAnswer(kept.bytes.data(), kept.bytes.size());
@@ -59,10 +61,13 @@ void restorePage(const StateFile& state, FollowedPage* page) {
   page->title = kept.title;
   page->address = kept.address;
   page->links = kept.links;
+  page->firstSeen = state.firstSeen(page->key, headlinesOf(page->answer));
+  page->firstSeen.resize(page->answer.lines.size());
 }
 
 void keepPage(const FollowedPage& page, StateFile* state) {
   state->setValidators(page.key, storedValidators(page));
+  state->setRestingUntil(page.key, page.restingUntil);
   if (page.answered) {
     state->setAnswer(page.key,
                      {page.answer.bytes, page.title, page.address, page.links});
@@ -89,7 +94,7 @@ void readFeedFacts(const std::string& path, FollowedPage* page) {
   }
 }
 
-AtomPage atomPageOf(const FollowedPage& page, const StateFile* state) {
+AtomPage atomPageOf(const FollowedPage& page) {
   AtomPage atom;
   atom.url = page.key;
   atom.address = page.address;
@@ -101,8 +106,7 @@ AtomPage atomPageOf(const FollowedPage& page, const StateFile* state) {
     entry.title = entryTitle(headlines[i]);
     entry.bytes = headlines[i];
     if (i < page.links.size()) entry.link = page.links[i];
-    if (state != nullptr)
-      entry.updated = state->firstSeen(page.key, headlines[i]);
+    if (i < page.firstSeen.size()) entry.updated = page.firstSeen[i];
     if (entry.updated.empty()) entry.updated = page.answeredAt;
     atom.entries.push_back(entry);
   }

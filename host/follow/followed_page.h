@@ -13,6 +13,8 @@
 #ifndef VANTOKI_HOST_FOLLOW_FOLLOWED_PAGE_H_
 #define VANTOKI_HOST_FOLLOW_FOLLOWED_PAGE_H_
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,13 @@ struct FollowedPage {
   std::vector<std::string> links;  // for each answer line: its article's
                                    // web address, or empty
 
+  // With a state: for each answer line, when the state first saw its
+  // headline (UTC), or empty (a message's line); as see() answered them.
+  std::vector<std::string> firstSeen;
+  // Not to be asked for before this time (UTC, seconds since 1970); kept
+  // in the state.
+  std::optional<std::int64_t> restingUntil;
+
   std::string fetched;  // when the current round fetched it (UTC)
 };
 
@@ -50,11 +59,13 @@ struct FollowedPage {
 FollowedPage followedPage(const std::string& name);
 
 // Takes what the state keeps of the page: its last answer, with the
-// validators that belong to it and what was read for the feed. Nothing
-// when the state holds no answer for it.
+// validators that belong to it, what was read for the feed and when its
+// headlines were first seen, and its resting time. Nothing of the answer
+// when the state holds none for it.
 void restorePage(const StateFile& state, FollowedPage* page);
 
-// Keeps the page's answer, validators and feed facts in the state.
+// Keeps the page's answer, validators, feed facts and resting time in the
+// state.
 void keepPage(const FollowedPage& page, StateFile* state);
 
 // Reads the page file at path, the one the plug-in has just answered for
@@ -65,8 +76,8 @@ void readFeedFacts(const std::string& path, FollowedPage* page);
 
 // The page as the Atom feed shows it: one entry per headline of the answer
 // in effect (none for a message), each at the time the state first saw
-// it, or without a state at answeredAt.
-AtomPage atomPageOf(const FollowedPage& page, const StateFile* state);
+// it (page.firstSeen), or without one at answeredAt.
+AtomPage atomPageOf(const FollowedPage& page);
 
 // The headline bytes of an answer's lines (without the bullet), or none
 // for a message.

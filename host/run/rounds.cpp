@@ -142,13 +142,14 @@ ExitStatus Rounds::endRound() {
     say(why);
     status = ExitStatus::kNotWritten;
   }
+  for (const std::string& line : settings_.state->takeNotes()) say(line);
   return status;
 }
 
 ExitStatus Rounds::writeFeed() {
   std::vector<AtomPage> pages;
   for (const FollowedPage& page : pages_) {
-    pages.push_back(atomPageOf(page, settings_.state));
+    pages.push_back(atomPageOf(page));
   }
   AtomFeedSettings feed;
   feed.now = utcNow();
@@ -236,9 +237,14 @@ PageOutcome Rounds::reportFailure(ExitStatus status, const PageFile& file,
 PageOutcome Rounds::reportAnswer(const PageFile& file, Answer answer,
                                  FollowedPage* page, PageReport* report) {
   if (settings_.state != nullptr) {
-    report->shown = unseenLines(
-        *page, answer,
-        settings_.state->see(page->key, headlinesOf(answer), file.fetched));
+    const std::vector<Sighting> sightings =
+        settings_.state->see(page->key, headlinesOf(answer), file.fetched);
+    report->shown = unseenLines(*page, answer, sightings);
+    // The first sightings go with the answer to the report and the feed.
+    page->firstSeen.assign(answer.lines.size(), std::string());
+    for (std::size_t i = 0; i < sightings.size(); ++i) {
+      page->firstSeen[i] = sightings[i].firstSeen;
+    }
   } else {
     report->shown =
         page->answered ? changedLines(page->answer, answer) : answer.lines;
@@ -265,19 +271,11 @@ PageOutcome Rounds::finish(ExitStatus status, const PageFile& file,
                            FollowedPage* page, PageReport* report) {
   report->status = status;
   if (StateFile* state = settings_.state) {
-    keepPage(*page, state);
+    // An unchanged page changed nothing but its fetch.
+    if (file.kind != PageFile::Kind::kNotModified) keepPage(*page, state);
     state->recordFetch(page->key, {file.fetched, status, file.httpStatus});
     report->remembered = true;
-    const AnswerKind kind = report->answer != nullptr ? report->answer->kind
-                                                      : AnswerKind::kHeadlines;
-    for (std::size_t i = 0;
-         report->answer != nullptr && i < report->answer->lines.size(); ++i) {
-      report->firstSeen.push_back(
-          kind != AnswerKind::kHeadlines
-              ? std::string()
-              : state->firstSeen(page->key,
-                                 lineText(kind, report->answer->lines[i])));
-    }
+    if (report->answer != nullptr) report->firstSeen = page->firstSeen;
   }
   output_->report(*report);
   return {status, output_->failed() ? RunEnd::kOutputFailed : RunEnd::kDone};

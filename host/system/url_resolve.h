@@ -16,7 +16,7 @@
 namespace vantoki {
 
 // The longest URL that resolveUrl takes or gives, in bytes.
-constexpr std::size_t kMostUrlBytes = 4096;
+constexpr std::size_t kMostUrlBytes = 8192;
 
 // Whether text can go to resolveUrl: 1 to kMostUrlBytes bytes of printable
 // ASCII (0x21 to 0x7E). A link from a page is made so first (see
