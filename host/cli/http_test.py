@@ -918,6 +918,99 @@ class Following(HostCase):
                                      runs[1].err)
                 self.assertEqual("", runs[2].err, "the file was mended")
 
+    def test_a_version_1_state_is_read_and_written_back_as_version_2(self):
+        # testing/state_v1/: a state that the host of version 1 of the
+        # format wrote for its two pages, with those pages.
+        fixture = os.path.join(ARGS.source, "testing", "state_v1")
+        for name in ("state.json", "page.html", "old.html"):
+            shutil.copy(os.path.join(fixture, name), self.work)
+        seen = "2026-12-15T11:19:03Z"
+        for run_number in range(2):
+            run = self.host("--json", "--state", "state.json", "old.html",
+                            "page.html")
+            self.assertEqual((0, ""), (run.status, run.err))
+            records = [json.loads(line) for line in run.out.splitlines()]
+            self.assertEqual([[], []], [r["new"] for r in records])
+            self.assertEqual([[seen], [seen, seen]],
+                             [r["first_seen"] for r in records])
+            document = json.loads(self.state())
+            self.assertEqual(2, document["version"])
+            self.assertEqual([1, 2], [len(page["seen"])
+                                      for page in document["pages"]])
+        parsed = self.feed(self.host("--atom", "--state", "state.json",
+                                     "page.html").raw)
+        self.assertEqual([("初雪", seen, ["http://news.example.jp/a/1.html"]),
+                          ("続報", seen, [])],
+                         [(e.title, e.updated, [link.href for link in
+                                                e.get("links", [])
+                                                if link.rel == "alternate"])
+                          for e in parsed.entries])
+
+    def test_a_damaged_state_is_refused_at_once_in_bounded_memory(self):
+        # Each refused with 65 and left as it is, within an address-space
+        # limit (natively), without waiting for a writer or reading a
+        # device.
+        if ARGS.emulator:
+            self.skipTest("FIFOs and devices are POSIX's")
+        head = b'{"format": "vantoki-host state", "version": 2, "pages": ['
+        limit = 1 << 30
+
+        def with_limit():
+            resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+
+        def fifo(path):
+            os.mkfifo(path)
+
+        def zero(path):
+            os.symlink("/dev/zero", path)
+
+        def contents(data):
+            def make(path):
+                with open(path, "wb") as f:
+                    f.write(data)
+            return make
+
+        cases = [
+            ("30 MB of [", contents(head + b"[" * (30 << 20)),
+             "nested too deeply"),
+            ("deep objects", contents(head + b'{"a": ' * (1 << 20)),
+             "nested too deeply"),
+            ("a FIFO", fifo, "not a regular file"),
+            ("/dev/zero", zero, "not a regular file"),
+        ]
+        with open(os.path.join(self.work, "page.html"), "wb") as f:
+            f.write(page_with("one"))
+        for number, (what, make, says) in enumerate(cases):
+            with self.subTest(what=what):
+                state = os.path.join(self.work, "state-%d.json" % number)
+                make(state)
+                before = os.lstat(state)
+                process = subprocess.Popen(
+                    self.command(["--state", state, "page.html"], False),
+                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                    stderr=subprocess.PIPE, env=self.environment(),
+                    cwd=self.work,
+                    preexec_fn=None if ARGS.wrapper else with_limit)
+                try:
+                    out, err = process.communicate(timeout=60)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.communicate()
+                    self.fail("the host waited on " + what)
+                self.assertEqual(65, process.returncode, err[-300:])
+                self.assertEqual(b"", out)
+                self.assertIn(says.encode(), err)
+                self.assertEqual(1, len(err.splitlines()), err[-300:])
+                after = os.lstat(state)
+                self.assertEqual((before.st_mode, before.st_size,
+                                  before.st_mtime_ns),
+                                 (after.st_mode, after.st_size,
+                                  after.st_mtime_ns), "left as it is")
+                if not ARGS.wrapper:
+                    peak = resource.getrusage(
+                        resource.RUSAGE_CHILDREN).ru_maxrss
+                    self.assertLess(peak, 64 << 10, "KiB at most")
+
     def test_two_runs_at_once_take_turns(self):
         slow = self.server.route("/slow", Slow(120, page_with("one")))
         url = self.server.url("/slow")

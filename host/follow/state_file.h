@@ -145,7 +145,7 @@ class StateFile {
   std::vector<std::string> takeNotes();
 
   // The bound for reading and writing, in place of kMostStateBytes; only
-  // tests lower it, before open.
+  // tests lower it, before open (or before a save, to pass it).
   void setMostBytesForTesting(std::size_t bytes) { mostBytes_ = bytes; }
 
  private:

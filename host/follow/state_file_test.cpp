@@ -331,6 +331,70 @@ TEST(StateFile, AFieldThatFailsItsCheckIsDroppedAndTheRestKept) {
   }
 }
 
+// A state at its bound (lowered here): a save forgets the oldest sightings
+// of the pages this run did not touch first, then the oldest of any page,
+// says so once, and what it wrote reads back within the same bound; a
+// state that cannot fit even so is not saved.
+TEST(StateFile, ASaveBeyondTheBoundForgetsTheOldestSightingsOfOtherPages) {
+  TempDirectory dir;
+  const std::string path = dir.path() + "/state.json";
+  std::string message;
+  std::vector<std::string> others;
+  std::vector<std::string> current;
+  for (int i = 0; i < 100; ++i) {
+    others.push_back("o" + std::to_string(i));
+    current.push_back("c" + std::to_string(i));
+  }
+  {
+    StateFile state;
+    ASSERT_EQ(StateError::kNone, openIn(&state, path, &message));
+    state.see("other", others, kTuesday);
+    state.see("current", current, kMonday);
+    ASSERT_EQ(StateError::kNone, state.save(&message)) << message;
+  }
+  // All of "other" and a few of "current" must go: a sighting takes
+  // about 32 bytes.
+  const std::size_t bound = readFile(path).size() - 105 * 32;
+  {
+    StateFile state;
+    ASSERT_EQ(StateError::kNone, openIn(&state, path, &message)) << message;
+    state.setMostBytesForTesting(bound);  // the file as read is larger
+    state.see("current", {"c-new"}, kWednesday);
+    ASSERT_EQ(StateError::kNone, state.save(&message)) << message;
+    const std::vector<std::string> notes = state.takeNotes();
+    ASSERT_EQ(1u, notes.size());
+    EXPECT_EQ(0u, notes[0].find(path + ": ")) << notes[0];
+    EXPECT_NE(std::string::npos, notes[0].find("oldest headlines seen were "
+                                               "forgotten"))
+        << notes[0];
+    EXPECT_LE(readFile(path).size(), bound);
+    ASSERT_EQ(StateError::kNone, state.save(&message)) << message;
+    EXPECT_TRUE(state.takeNotes().empty()) << "said once";
+  }
+  {
+    StateFile state;
+    state.setMostBytesForTesting(bound);
+    ASSERT_EQ(StateError::kNone, openIn(&state, path, &message)) << message;
+    EXPECT_TRUE(state.takeNotes().empty());
+    EXPECT_TRUE(state.find("other")->headlines.empty());
+    const std::vector<SeenHeadline>& kept = state.find("current")->headlines;
+    EXPECT_GT(kept.size(), 90u);
+    EXPECT_LT(kept.size(), 100u);
+    EXPECT_EQ(headlineDigest("c-new"), kept.back().digest);
+    EXPECT_EQ("n.", news(state.see("current", {"c0", "c99"}, kWednesday)))
+        << "the oldest went first";
+  }
+  const std::string before = readFile(path);
+  StateFile state;
+  state.setMostBytesForTesting(bound);
+  ASSERT_EQ(StateError::kNone, openIn(&state, path, &message)) << message;
+  state.setAnswer("current", {std::string(bound, 'x'), "", "", {}});
+  EXPECT_EQ(StateError::kSaveFailed, state.save(&message));
+  EXPECT_NE(std::string::npos, message.find("larger than a state file can be"))
+      << message;
+  EXPECT_EQ(before, readFile(path)) << "the old file stays";
+}
+
 TEST(StateFile, AFileThatCannotBeReadOrLockedSaysWhy) {
   TempDirectory dir;
   std::string message;
