@@ -880,9 +880,11 @@ class Following(HostCase):
             ("a date", None, lambda page: page["last_fetch"].__setitem__(
                 "time", "yesterday")),
             ("a headline's bytes", None, lambda page: page["answer"]
-             .__setitem__("sjis", "zz")),
-            ("a sighting", None, lambda page: page["seen"].__setitem__(
-                0, ["not a digest", -1])),
+             .__setitem__("sjis64", "!!!!")),
+            ("a first sighting", None, lambda page: page["answer"][
+                "first_seen"].__setitem__(0, "yesterday")),
+            ("a sighting", None, lambda page: page["seen"].append(
+                ["not a digest", -1])),
         ]
         self.server.route(long_target, Page(page_with(minato), etag='"l"'))
         self.server.route("/good", Page(page_with("良い"), etag='"g"'))
@@ -935,8 +937,13 @@ class Following(HostCase):
                              [r["first_seen"] for r in records])
             document = json.loads(self.state())
             self.assertEqual(2, document["version"])
-            self.assertEqual([1, 2], [len(page["seen"])
-                                      for page in document["pages"]])
+            # The current headlines' first sightings stand with the
+            # answer; no older one was kept.
+            self.assertEqual([[1797333543], [1797333543, 1797333543]],
+                             [page["answer"]["first_seen"]
+                              for page in document["pages"]])
+            self.assertEqual([[], []], [page["seen"]
+                                        for page in document["pages"]])
         parsed = self.feed(self.host("--atom", "--state", "state.json",
                                      "page.html").raw)
         self.assertEqual([("初雪", seen, ["http://news.example.jp/a/1.html"]),

@@ -113,13 +113,4 @@ AtomPage atomPageOf(const FollowedPage& page) {
   return atom;
 }
 
-std::vector<std::string> headlinesOf(const Answer& answer) {
-  std::vector<std::string> headlines;
-  if (answer.kind != AnswerKind::kHeadlines) return headlines;
-  for (const std::string& line : answer.lines) {
-    headlines.push_back(lineText(AnswerKind::kHeadlines, line));
-  }
-  return headlines;
-}
-
 }  // namespace vantoki

@@ -79,10 +79,6 @@ void readFeedFacts(const std::string& path, FollowedPage* page);
 // it (page.firstSeen), or without one at answeredAt.
 AtomPage atomPageOf(const FollowedPage& page);
 
-// The headline bytes of an answer's lines (without the bullet), or none
-// for a message.
-std::vector<std::string> headlinesOf(const Answer& answer);
-
 }  // namespace vantoki
 
 #endif  // VANTOKI_HOST_FOLLOW_FOLLOWED_PAGE_H_

@@ -124,10 +124,12 @@ TEST(StateFile, KeepsTheLastAnswerWithItsTitleAddressAndLinks) {
   const std::string path = dir.path() + "/state.json";
   std::string message;
   const KeptAnswer kept = {
-      std::string("\x81\xA1one \r\n\x81\xA1\x00two\r\n", 15),
+      std::string("\x81\xA1one \r\n\x81\xA1\x00two\r\n\x81\xA1", 17),
       "ニュース <&>",
       "https://news.example.jp/moved",
-      {"https://news.example.jp/a/1", ""}};
+      // Kept each after the one before it, by what they share.
+      {"https://news.example.jp/a/1", "", "https://news.example.jp/a/12",
+       "https://other.example/"}};
   {
     StateFile state;
     ASSERT_EQ(StateError::kNone, openIn(&state, path, &message));

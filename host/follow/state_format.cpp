@@ -1,10 +1,13 @@
 #include "host/follow/state_format.h"
 
+#include <cstring>
 #include <memory>
 #include <new>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
 
 #include "host/hex.h"
+#include "host/protocol/answer.h"
 #include "host/url_text.h"
 #include "host/utf8.h"
 
@@ -30,6 +33,83 @@ bool digestOfText(const std::string& text, std::uint64_t* digest) {
   if (text.size() != 16 || !bytesOfLowerHex(text, &bytes)) return false;
   *digest = 0;
   for (unsigned char c : bytes) *digest = *digest << 8 | c;
+  return true;
+}
+
+constexpr char kBase64[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// bytes in base64 (RFC 4648, with "=" padding).
+void appendBase64(const std::string& bytes, std::string* out) {
+  auto byte = [&bytes](std::size_t at) {
+    return at < bytes.size() ? static_cast<unsigned char>(bytes[at]) : 0u;
+  };
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const unsigned value = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
+    const std::size_t left = bytes.size() - i;
+    out->push_back(kBase64[value >> 18]);
+    out->push_back(kBase64[(value >> 12) & 63]);
+    out->push_back(left > 1 ? kBase64[(value >> 6) & 63] : '=');
+    out->push_back(left > 2 ? kBase64[value & 63] : '=');
+  }
+}
+
+int base64Digit(char c) {
+  const char* at = c == '\0' ? nullptr : std::strchr(kBase64, c);
+  return at == nullptr ? -1 : static_cast<int>(at - kBase64);
+}
+
+// The bytes that text (as appendBase64 writes it) stands for.
+bool bytesOfBase64(const std::string& text, std::string* bytes) {
+  if (text.size() % 4 != 0) return false;
+  bytes->clear();
+  bytes->reserve(text.size() / 4 * 3);
+  for (std::size_t i = 0; i < text.size(); i += 4) {
+    const bool last = i + 4 == text.size();
+    const int pad = last ? (text[i + 3] == '=') + (text[i + 2] == '=') : 0;
+    if (pad == 1 && text[i + 2] == '=') return false;
+    unsigned value = 0;
+    for (int k = 0; k < 4; ++k) {
+      const int digit = k >= 4 - pad ? 0 : base64Digit(text[i + k]);
+      if (digit < 0) return false;
+      value = value << 6 | static_cast<unsigned>(digit);
+    }
+    bytes->push_back(static_cast<char>(value >> 16));
+    if (pad < 2) bytes->push_back(static_cast<char>((value >> 8) & 255));
+    if (pad < 1) bytes->push_back(static_cast<char>(value & 255));
+  }
+  return true;
+}
+
+// A link as "links" writes it after the previous one: "N:rest" for one
+// that starts with the previous one's first N bytes (N of 8 or more), else
+// the link itself (a web address starts with a letter, never a digit).
+std::string sharedForm(const std::string& previous, const std::string& link) {
+  std::size_t shared = 0;
+  while (shared < previous.size() && shared < link.size() &&
+         previous[shared] == link[shared]) {
+    ++shared;
+  }
+  if (shared < 8) return link;
+  return std::to_string(shared) + ":" + link.substr(shared);
+}
+
+// The link that text (as sharedForm writes it) stands for, after
+// previous; false for a count that previous cannot give.
+bool linkOfSharedForm(const std::string& previous, const std::string& text,
+                      std::string* link) {
+  if (text.empty() || text[0] < '0' || text[0] > '9') {
+    *link = text;
+    return true;
+  }
+  std::size_t shared = 0;
+  std::size_t at = 0;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+    shared = shared * 10 + static_cast<std::size_t>(text[at] - '0');
+    if (shared > previous.size()) return false;
+  }
+  if (at == text.size() || text[at] != ':') return false;
+  *link = previous.substr(0, shared) + text.substr(at + 1);
   return true;
 }
 
@@ -97,17 +177,60 @@ void appendMember(const char* name, const std::string& text, std::string* out) {
   appendString(text, out);
 }
 
-void appendAnswer(const KeptAnswer& answer, std::string* out) {
-  out->append(",\"answer\":{\"sjis\":\"");
-  out->append(lowerHex(answer.bytes));
+// The first-seen times of the answer's headlines, line by line (-1 for
+// a line without one), and the other sightings, oldest first.
+void splitSightings(const PageMemory& memory,
+                    std::vector<std::int64_t>* current,
+                    std::vector<SeenHeadline>* older) {
+  std::unordered_map<std::uint64_t, std::size_t> lineOf;
+  if (memory.answered) {
+    const std::string& bytes = memory.answer.bytes;
+    const std::vector<std::string> headlines =
+        headlinesOf(readAnswer(bytes.data(), bytes.size()));
+    for (std::size_t i = 0; i < headlines.size(); ++i) {
+      lineOf.emplace(headlineDigest(headlines[i]), i);
+    }
+    current->assign(headlines.size(), -1);
+  }
+  for (const SeenHeadline& seen : memory.headlines) {
+    const auto line = lineOf.find(seen.digest);
+    if (line != lineOf.end() && (*current)[line->second] < 0) {
+      (*current)[line->second] = seen.firstSeen;
+    } else {
+      older->push_back(seen);
+    }
+  }
+}
+
+void appendLinks(const std::vector<std::string>& links, std::string* out) {
+  out->append(",\"links\":[");
+  std::string previous;
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    if (i > 0) out->push_back(',');
+    if (!isStorableAddress(links[i])) {
+      out->append("\"\"");
+      continue;
+    }
+    appendString(sharedForm(previous, links[i]), out);
+    previous = links[i];
+  }
+  out->push_back(']');
+}
+
+void appendAnswer(const KeptAnswer& answer,
+                  const std::vector<std::int64_t>& firstSeen,
+                  std::string* out) {
+  out->append(",\"answer\":{\"sjis64\":\"");
+  appendBase64(answer.bytes, out);
   out->push_back('"');
   appendMember("title", isValidUtf8(answer.title) ? answer.title : "", out);
   appendMember("address", isKeptAddress(answer.address) ? answer.address : "",
                out);
-  out->append(",\"links\":[");
-  for (std::size_t i = 0; i < answer.links.size(); ++i) {
+  appendLinks(answer.links, out);
+  out->append(",\"first_seen\":[");
+  for (std::size_t i = 0; i < firstSeen.size(); ++i) {
     if (i > 0) out->push_back(',');
-    appendString(isKeptAddress(answer.links[i]) ? answer.links[i] : "", out);
+    out->append(firstSeen[i] < 0 ? "null" : std::to_string(firstSeen[i]));
   }
   out->append("]}");
 }
@@ -120,6 +243,16 @@ void appendSightings(const std::vector<SeenHeadline>& seen, std::string* out) {
     out->append(std::to_string(seen[i].firstSeen)).push_back(']');
   }
   out->push_back(']');
+}
+
+void appendFetch(const FetchRecord& fetch, std::string* out) {
+  out->append(",\"last_fetch\":{\"time\":\"")
+      .append(fetch.time)
+      .append("\",\"status\":")
+      .append(std::to_string(static_cast<int>(fetch.status)))
+      .append(",\"http\":")
+      .append(std::to_string(fetch.httpStatus))
+      .push_back('}');
 }
 
 void appendPage(const std::string& key, const PageMemory& memory,
@@ -143,17 +276,14 @@ void appendPage(const std::string& key, const PageMemory& memory,
     out->append(",\"resting_until\":")
         .append(std::to_string(*memory.restingUntil));
   }
-  if (memory.answered) appendAnswer(memory.answer, out);
+  std::vector<std::int64_t> current;
+  std::vector<SeenHeadline> older;
+  splitSightings(memory, &current, &older);
+  if (memory.answered) appendAnswer(memory.answer, current, out);
   if (memory.fetched && isKeptFetch(memory.lastFetch)) {
-    out->append(",\"last_fetch\":{\"time\":\"")
-        .append(memory.lastFetch.time)
-        .append("\",\"status\":")
-        .append(std::to_string(static_cast<int>(memory.lastFetch.status)))
-        .append(",\"http\":")
-        .append(std::to_string(memory.lastFetch.httpStatus))
-        .push_back('}');
+    appendFetch(memory.lastFetch, out);
   }
-  appendSightings(memory.headlines, out);
+  appendSightings(older, out);
   out->push_back('}');
 }
 
@@ -221,23 +351,33 @@ void linksFrom(const Json& answer, KeptAnswer* kept, Dropped* dropped) {
   const auto links = answer.find("links");
   if (links == answer.end()) return;
   bool bad = !links->is_array();
+  std::string previous;
   for (std::size_t i = 0; links->is_array() && i < links->size(); ++i) {
-    const Json& link = (*links)[i];
+    const Json& item = (*links)[i];
+    std::string link;
     const bool ok =
-        link.is_string() && isKeptAddress(link.get_ref<const std::string&>());
-    kept->links.push_back(ok ? link.get<std::string>() : std::string());
+        item.is_string() &&
+        linkOfSharedForm(previous, item.get_ref<const std::string&>(), &link) &&
+        isKeptAddress(link);
+    kept->links.push_back(ok ? link : std::string());
+    if (ok && !link.empty()) previous = link;
     bad = bad || !ok;
   }
   if (bad) dropped->push_back("links");
+}
+
+// The answer's bytes: "sjis64" (base64), or "sjis" (hex, version 1).
+bool answerBytesFrom(const Json& answer, std::string* bytes) {
+  std::string text;
+  if (textMember(answer, "sjis64", &text)) return bytesOfBase64(text, bytes);
+  return textMember(answer, "sjis", &text) && bytesOfLowerHex(text, bytes);
 }
 
 void answerFrom(const Json& entry, PageMemory* memory, Dropped* dropped) {
   const auto answer = entry.find("answer");
   if (answer == entry.end()) return;
   KeptAnswer* kept = &memory->answer;
-  std::string hex;
-  if (!answer->is_object() || !textMember(*answer, "sjis", &hex) ||
-      !bytesOfLowerHex(hex, &kept->bytes)) {
+  if (!answer->is_object() || !answerBytesFrom(*answer, &kept->bytes)) {
     *kept = KeptAnswer();
     dropped->push_back("answer");
     return;
@@ -293,12 +433,34 @@ void sightingsFrom(const Json& entry, const char* name, bool old,
     if (ok) memory->headlines.push_back(seen);
     bad = bad || !ok;
   }
-  std::vector<SeenHeadline>& kept = memory->headlines;
-  if (kept.size() > kHeadlinesKept) {
-    kept.erase(kept.begin(), kept.end() - kHeadlinesKept);
-    bad = true;
-  }
   if (bad) dropped->push_back("sightings");
+}
+
+// The sightings of the answer's own headlines (its "first_seen", line by
+// line: seconds, or null for none), at the newest end, in the answer's
+// order, each headline once.
+void answerSightingsFrom(const Json& entry, PageMemory* memory,
+                         Dropped* dropped) {
+  const auto answer = entry.find("answer");
+  if (!memory->answered || !answer->contains("first_seen")) return;
+  const Json& times = (*answer)["first_seen"];
+  const std::string& bytes = memory->answer.bytes;
+  const std::vector<std::string> headlines =
+      headlinesOf(readAnswer(bytes.data(), bytes.size()));
+  bool bad = !times.is_array() || times.size() > headlines.size();
+  std::unordered_map<std::uint64_t, bool> taken;
+  for (std::size_t i = 0; !bad && i < times.size(); ++i) {
+    SeenHeadline seen;
+    seen.digest = headlineDigest(headlines[i]);
+    if (times[i].is_null() || !taken.emplace(seen.digest, true).second) {
+      continue;
+    }
+    bad = !times[i].is_number_integer() ||
+          (seen.firstSeen = times[i].get<std::int64_t>()) < 0 ||
+          utcTextOf(seen.firstSeen).empty();
+    if (!bad) memory->headlines.push_back(seen);
+  }
+  if (bad) dropped->push_back("first sightings");
 }
 
 void restingFrom(const Json& entry, PageMemory* memory, Dropped* dropped) {
@@ -322,6 +484,12 @@ bool pageFrom(const Json& entry, std::string* key, PageMemory* memory,
   fetchFrom(entry, memory, dropped);
   sightingsFrom(entry, "headlines", true, memory, dropped);
   sightingsFrom(entry, "seen", false, memory, dropped);
+  answerSightingsFrom(entry, memory, dropped);
+  std::vector<SeenHeadline>& kept = memory->headlines;
+  if (kept.size() > kHeadlinesKept) {
+    kept.erase(kept.begin(), kept.end() - kHeadlinesKept);
+    dropped->push_back("sightings beyond " + std::to_string(kHeadlinesKept));
+  }
   return true;
 }
 

@@ -4,36 +4,44 @@
 //
 // The file is JSON (UTF-8), "format": "vantoki-host state", "version": 2,
 // one page a line:
-//   {"format": "vantoki-host state", "version": 2, "pages": [
-//   {"page": "https://example.jp/news.html",
-//    "validators_url": "https://example.jp/moved/news.html",
-//    "etag": "\"5f3a\"", "last_modified": "Tue, 15 Dec 2026 03:44:40 GMT",
-//    "resting_until": 1797306280,
-//    "answer": {"sjis": "81a18b4c...", "title": "...",
-//               "address": "https://example.jp/moved/news.html",
-//               "links": ["https://example.jp/a/1.html", ""]},
-//    "last_fetch": {"time": "2026-12-15T03:44:40Z", "status": 0, "http": 200},
-//    "seen": [["9ae16a3b2f90404f", 1797305080], ...]}
+//   {"format":"vantoki-host state","version":2,"pages":[
+//   {"page":"https://example.jp/news.html",
+//    "validators_url":"https://example.jp/moved/news.html",
+//    "etag":"\"5f3a\"","last_modified":"Tue, 15 Dec 2026 03:44:40 GMT",
+//    "resting_until":1797306280,
+//    "answer":{"sjis64":"gaGLTI7...","title":"...",
+//              "address":"https://example.jp/moved/news.html",
+//              "links":["https://example.jp/a/1.html","",
+//                       "22:2.html"],
+//              "first_seen":[1797305080,null,1797301480]},
+//    "last_fetch":{"time":"2026-12-15T03:44:40Z","status":0,"http":200},
+//    "seen":[["9ae16a3b2f90404f",1797205080],...]}
 //   ]}
-// The answer is the plug-in's last answer, exactly (its bytes in lower-case
-// hex: Shift_JIS, every line with its CR LF), with what the host read of
-// the same page for a feed (its title, its address after redirects, each
-// line's article link), so that a page that has not changed (a 304) is
-// known in full. "seen" holds the headlines the page has shown, oldest
-// sighting first, each as a digest of its bytes (64 bits of FNV-1a, in 16
-// hex digits) and the time it was first seen (seconds since 1970, UTC):
-// the exact bytes of the current headlines stand in the answer, and an
-// older one need only be recognised. A page key that is not UTF-8 (a
-// path's bytes) is kept as "page_hex" instead of "page". "validators_url"
-// is the URL whose response gave the validators, when it is not the
-// page's (a redirect). "resting_until" (seconds since 1970, UTC) is a time
-// before which the page is not to be asked for again. Every field but the
-// page's name is left out when there is nothing to say; keys that the
-// reader does not know are ignored.
+// "answer" is the plug-in's last answer, exactly (its bytes in base64:
+// Shift_JIS, every line with its CR LF), with what the host read of the
+// same page for a feed: its title, its address after redirects, and each
+// line's article link, written after the link before it as "N:rest" when
+// it starts with that one's first N bytes (8 or more); so a page that has
+// not changed (a 304) is known in full. Its "first_seen" holds, line by
+// line, when the state first saw that line's headline (seconds since
+// 1970, UTC; null for a message's line or a forgotten one). "seen" holds
+// the other headlines the page has shown, oldest sighting first, each as
+// a digest of its bytes (64 bits of FNV-1a, in 16 hex digits) and when it
+// was first seen: the exact bytes of the current headlines stand in the
+// answer, and an older one need only be recognised. Read back, the
+// sightings are "seen", then the answer's headlines in its order, at most
+// kHeadlinesKept (the newest). A page key that is not UTF-8 (a path's
+// bytes) is kept as "page_hex" instead of "page". "validators_url" is the
+// URL whose response gave the validators, when it is not the page's (a
+// redirect). "resting_until" (seconds since 1970, UTC) is a time before
+// which the page is not to be asked for again. Every field but the page's
+// name is left out when there is nothing to say; keys that the reader
+// does not know are ignored.
 //
-// Version 1 (written by earlier hosts) kept the same fields but its
-// sightings as "headlines": [{"sjis": hex, "first_seen": UTC text}]; it is
-// read as well, and written back as version 2.
+// Version 1 (written by earlier hosts) kept the answer's bytes in hex
+// ("sjis"), its links whole, and every sighting as "headlines": [{"sjis":
+// hex, "first_seen": UTC text}]; it is read as well, and written back as
+// version 2.
 //
 // What is written is what the reader takes: an address, a link or a
 // redirect's URL only when isStorableAddress (host/url_text.h), a
