@@ -62,7 +62,7 @@ void restorePage(const StateFile& state, FollowedPage* page) {
   page->address = kept.address;
   page->links = kept.links;
   page->firstSeen = state.firstSeen(page->key, headlinesOf(page->answer));
-  page->firstSeen.resize(page->answer.lines.size());
+  page->firstSeen.resize(page->answer.lines.size(), -1);
 }
 
 void keepPage(const FollowedPage& page, StateFile* state) {
@@ -106,7 +106,9 @@ AtomPage atomPageOf(const FollowedPage& page) {
     entry.title = entryTitle(headlines[i]);
     entry.bytes = headlines[i];
     if (i < page.links.size()) entry.link = page.links[i];
-    if (i < page.firstSeen.size()) entry.updated = page.firstSeen[i];
+    if (i < page.firstSeen.size() && page.firstSeen[i] >= 0) {
+      entry.updated = utcTextOf(page.firstSeen[i]);
+    }
     if (entry.updated.empty()) entry.updated = page.answeredAt;
     atom.entries.push_back(entry);
   }

@@ -46,8 +46,9 @@ struct FollowedPage {
                                    // web address, or empty
 
   // With a state: for each answer line, when the state first saw its
-  // headline (UTC), or empty (a message's line); as see() answered them.
-  std::vector<std::string> firstSeen;
+  // headline (UTC, seconds since 1970), or -1 (a message's line); as see()
+  // answered them.
+  std::vector<std::int64_t> firstSeen;
   // Not to be asked for before this time (UTC, seconds since 1970); kept
   // in the state.
   std::optional<std::int64_t> restingUntil;

@@ -125,9 +125,9 @@ std::vector<Sighting> StateFile::see(const std::string& page,
   return sightings;
 }
 
-std::vector<std::string> StateFile::firstSeen(
+std::vector<std::int64_t> StateFile::firstSeen(
     const std::string& page, const std::vector<std::string>& headlines) const {
-  std::vector<std::string> times(headlines.size());
+  std::vector<std::int64_t> times(headlines.size(), -1);
   const PageMemory* memory = find(page);
   if (memory == nullptr) return times;
   std::unordered_map<std::uint64_t, std::int64_t> known;
@@ -136,7 +136,7 @@ std::vector<std::string> StateFile::firstSeen(
   }
   for (std::size_t i = 0; i < headlines.size(); ++i) {
     const auto old = known.find(headlineDigest(headlines[i]));
-    if (old != known.end()) times[i] = utcTextOf(old->second);
+    if (old != known.end()) times[i] = old->second;
   }
   return times;
 }

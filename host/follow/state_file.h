@@ -111,9 +111,9 @@ class StateFile {
                             const std::vector<std::string>& headlines,
                             const std::string& now);
 
-  // When the state first saw each of headlines on the page (UTC, as utcNow
-  // gives it), or empty for one it has not seen (or has forgotten).
-  std::vector<std::string> firstSeen(
+  // When the state first saw each of headlines on the page (UTC, seconds
+  // since 1970), or -1 for one it has not seen (or has forgotten).
+  std::vector<std::int64_t> firstSeen(
       const std::string& page, const std::vector<std::string>& headlines) const;
 
   // Keeps the validators of the page that the plug-in answered for (empty

@@ -241,9 +241,9 @@ PageOutcome Rounds::reportAnswer(const PageFile& file, Answer answer,
         settings_.state->see(page->key, headlinesOf(answer), file.fetched);
     report->shown = unseenLines(*page, answer, sightings);
     // The first sightings go with the answer to the report and the feed.
-    page->firstSeen.assign(answer.lines.size(), std::string());
+    page->firstSeen.assign(answer.lines.size(), -1);
     for (std::size_t i = 0; i < sightings.size(); ++i) {
-      page->firstSeen[i] = sightings[i].firstSeen;
+      utcSecondsOf(sightings[i].firstSeen, &page->firstSeen[i]);
     }
   } else {
     report->shown =
