@@ -971,16 +971,20 @@ class Following(HostCase):
         def zero(path):
             os.symlink("/dev/zero", path)
 
-        def contents(data):
+        def contents(piece, count):
+            # Written piece by piece: a test process that grew would show
+            # in the peak memory of the hosts it starts later.
             def make(path):
                 with open(path, "wb") as f:
-                    f.write(data)
+                    f.write(head)
+                    for _ in range(count):
+                        f.write(piece)
             return make
 
         cases = [
-            ("30 MB of [", contents(head + b"[" * (30 << 20)),
+            ("30 MB of [", contents(b"[" * (1 << 20), 30),
              "nested too deeply"),
-            ("deep objects", contents(head + b'{"a": ' * (1 << 20)),
+            ("deep objects", contents(b'{"a": ' * (1 << 10), 1 << 10),
              "nested too deeply"),
             ("a FIFO", fifo, "not a regular file"),
             ("/dev/zero", zero, "not a regular file"),
