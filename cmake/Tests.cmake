@@ -134,7 +134,9 @@ endif()
 
 # The host with pages over HTTP(S), against a server of the test's own on
 # 127.0.0.1 (Debian's Python). The peak memory of a 50 MB page is bounded in
-# the plain native build; the sanitizers and Wine have their own.
+# the plain native build (about 30 MB on an idle machine, up to 34 MB seen
+# while the other tests run beside it: the bound of 40 MB still tells a
+# page held whole); the sanitizers and Wine have their own.
 set(http_test_arguments
   --host $<TARGET_FILE:vantoki-host> --plugin $<TARGET_FILE:vantoki>
   --logging-plugin $<TARGET_FILE:vantoki_logging>
@@ -142,7 +144,7 @@ set(http_test_arguments
 if(CMAKE_CROSSCOMPILING_EMULATOR)
   list(APPEND http_test_arguments --emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
 elseif(NOT VANTOKI_FUZZ)
-  list(APPEND http_test_arguments --memory-bound 32)
+  list(APPEND http_test_arguments --memory-bound 40)
 endif()
 add_test(NAME host_http
   COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/host/cli/http_test.py

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "host/system/url_resolve.h"
+
 namespace vantoki {
 namespace {
 
@@ -61,6 +63,10 @@ bool isAsciiHost(const std::string& url) {
     if (static_cast<unsigned char>(url[i]) >= 0x80) return false;
   }
   return true;
+}
+
+bool isStorableAddress(const std::string& text) {
+  return isWebAddress(text) && isUrlText(text);
 }
 
 std::string serverOf(const std::string& url) {

@@ -26,6 +26,14 @@ bool isOtherUrl(const std::string& text);
 // "#") is ASCII; an international host name is not.
 bool isAsciiHost(const std::string& url);
 
+// Whether text is a web address that the host may store and follow: a
+// web address (isWebAddress) of URL text (isUrlText in
+// host/system/url_resolve.h: printable ASCII, at most kMostUrlBytes). The
+// one rule for a page's address, an article's link and a redirect target
+// alike, applied where such text is made and where the state is read, so
+// that the host never writes an address that it would refuse to read.
+bool isStorableAddress(const std::string& text);
+
 // The server that a web address names, as one text for counting the
 // downloads to each: the host and port (between "//" and the next "/", "?"
 // or "#", without any user information), in lower case. Empty for text

@@ -818,7 +818,7 @@ class Following(HostCase):
             self.assertRegex(time, UTC)
         with open(os.path.join(self.work, "state.json"), "rb") as f:
             state = json.loads(f.read())
-        self.assertEqual(("vantoki-host state", 1),
+        self.assertEqual(("vantoki-host state", 2),
                          (state["format"], state["version"]))
         # The feed of the same page: every current headline, at the times
         # the state first saw them.
@@ -835,10 +835,11 @@ class Following(HostCase):
             (b"my notes\n", "is not a vantoki-host state file (not JSON"),
             (b'{"format": "other", "pages": []}',
              'is not a vantoki-host state file (no "format"'),
-            (b'{"format": "vantoki-host state", "version": 2}',
-             "is a state file of version 2, newer than"),
+            (b'{"format": "vantoki-host state", "version": 3}',
+             "is a state file of version 3, newer than"),
+            # Broken in its structure; a bad field alone is dropped.
             (b'{"format": "vantoki-host state", "version": 1, "pages": '
-             b'[{"page": 1}]}', "is not a vantoki-host state file (damaged"),
+             b'{"page": 1}}', "is not a vantoki-host state file (damaged"),
         ]
         for data, says in cases:
             state = self.file("state.json", data)

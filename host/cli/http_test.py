@@ -1125,6 +1125,182 @@ class Following(HostCase):
         self.assertEqual(lines("one", "two"), outputs[2],
                          "back to headlines: all of them, as without it")
 
+    def edit_state(self, name, change):
+        """Rewrites the state file name with change(page) applied to the
+        entry of the page at /poison."""
+        path = os.path.join(self.work, name)
+        with open(path, encoding="utf-8") as f:
+            document = json.load(f)
+        for page in document["pages"]:
+            if page["page"].endswith("/poison"):
+                change(page)
+        with open(path, "w", encoding="utf-8") as f:
+            json.dump(document, f)
+
+    def test_nothing_a_page_a_server_or_an_edit_sends_locks_the_state(self):
+        # A page whose link hosts are percent-encoded bytes, a redirect to
+        # a 5,000-byte address, and a stored field of each kind made
+        # invalid by hand: each case runs three times with one state, every
+        # run ends with 0, and the other page's memory is kept.
+        minato = ('<a href="http://%E3%81%BF%E3%81%AA%E3%81%A8.example/'
+                  'news/1.html">港</a>')
+        long_target = "/" + "a" * 5000
+        cases = [
+            ("a percent-encoded link host",
+             Page(page_with(minato, '<a href="//%FF/">不正</a>'),
+                  etag='"p1"'), None),
+            ("a 5,000-byte redirect", Redirect(long_target), None),
+            ("a link", None, lambda page: page["answer"]["links"].__setitem__(
+                0, "http://\u307f.example/")),
+            ("an address", None, lambda page: page["answer"].__setitem__(
+                "address", "javascript:alert(1)")),
+            ("a validator", None, lambda page: page.__setitem__(
+                "etag", '"x"\r\nX-Injected: yes')),
+            ("a date", None, lambda page: page["last_fetch"].__setitem__(
+                "time", "yesterday")),
+            ("a headline's bytes", None, lambda page: page["answer"]
+             .__setitem__("sjis64", "!!!!")),
+            ("a first sighting", None, lambda page: page["answer"][
+                "first_seen"].__setitem__(0, "yesterday")),
+            ("a sighting", None, lambda page: page["seen"].append(
+                ["not a digest", -1])),
+        ]
+        self.server.route(long_target, Page(page_with(minato), etag='"l"'))
+        self.server.route("/good", Page(page_with("良い"), etag='"g"'))
+        for number, (what, route, edit) in enumerate(cases):
+            with self.subTest(what=what):
+                state = "state-%d.json" % number
+                self.server.route("/poison", route or Page(
+                    page_with('<a href="/x/1.html">一</a>'), etag='"p"'))
+                urls = [self.server.url("/poison"), self.server.url("/good")]
+                runs = []
+                for run_number in range(3):
+                    if run_number == 1 and edit is not None:
+                        self.edit_state(state, edit)
+                    runs.append(self.host("--atom", "--state", state, *urls))
+                self.assertEqual([0, 0, 0], [run.status for run in runs],
+                                 [run.err for run in runs])
+                good = [e.title for e in self.feed(runs[2].raw).entries]
+                self.assertIn("良い", good)
+                with open(os.path.join(self.work, state), "rb") as f:
+                    stored = f.read()
+                # What is stored is printable ASCII where it is an address.
+                document = json.loads(stored)
+                for page in document["pages"]:
+                    answer = page.get("answer", {})
+                    for link in answer.get("links", []) + [
+                            answer.get("address", "")]:
+                        self.assertRegex(link, r"^[!-~]*$")
+                self.assertNotIn("\ufffd", runs[2].raw.decode("utf-8"))
+                if edit is not None:
+                    self.assertIn("/poison: dropped what could not be read",
+                                  runs[1].err)
+                    self.assertEqual(1, len(runs[1].err.splitlines()),
+                                     runs[1].err)
+                self.assertEqual("", runs[2].err, "the file was mended")
+
+    def test_a_version_1_state_is_read_and_written_back_as_version_2(self):
+        # testing/state_v1/: a state that the host of version 1 of the
+        # format wrote for its two pages, with those pages.
+        fixture = os.path.join(ARGS.source, "testing", "state_v1")
+        for name in ("state.json", "page.html", "old.html"):
+            shutil.copy(os.path.join(fixture, name), self.work)
+        seen = "2026-12-15T11:19:03Z"
+        for run_number in range(2):
+            run = self.host("--json", "--state", "state.json", "old.html",
+                            "page.html")
+            self.assertEqual((0, ""), (run.status, run.err))
+            records = [json.loads(line) for line in run.out.splitlines()]
+            self.assertEqual([[], []], [r["new"] for r in records])
+            self.assertEqual([[seen], [seen, seen]],
+                             [r["first_seen"] for r in records])
+            document = json.loads(self.state())
+            self.assertEqual(2, document["version"])
+            # The current headlines' first sightings stand with the
+            # answer; no older one was kept.
+            self.assertEqual([[1797333543], [1797333543, 1797333543]],
+                             [page["answer"]["first_seen"]
+                              for page in document["pages"]])
+            self.assertEqual([[], []], [page["seen"]
+                                        for page in document["pages"]])
+        parsed = self.feed(self.host("--atom", "--state", "state.json",
+                                     "page.html").raw)
+        self.assertEqual([("初雪", seen, ["http://news.example.jp/a/1.html"]),
+                          ("続報", seen, [])],
+                         [(e.title, e.updated, [link.href for link in
+                                                e.get("links", [])
+                                                if link.rel == "alternate"])
+                          for e in parsed.entries])
+
+    def test_a_damaged_state_is_refused_at_once_in_bounded_memory(self):
+        # Each refused with 65 and left as it is, within an address-space
+        # limit (natively), without waiting for a writer or reading a
+        # device.
+        if ARGS.emulator:
+            self.skipTest("FIFOs and devices are POSIX's")
+        head = b'{"format": "vantoki-host state", "version": 2, "pages": ['
+        limit = 1 << 30
+
+        def with_limit():
+            resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+
+        def fifo(path):
+            os.mkfifo(path)
+
+        def zero(path):
+            os.symlink("/dev/zero", path)
+
+        def contents(piece, count):
+            # Written piece by piece: a test process that grew would show
+            # in the peak memory of the hosts it starts later.
+            def make(path):
+                with open(path, "wb") as f:
+                    f.write(head)
+                    for _ in range(count):
+                        f.write(piece)
+            return make
+
+        cases = [
+            ("30 MB of [", contents(b"[" * (1 << 20), 30),
+             "nested too deeply"),
+            ("deep objects", contents(b'{"a": ' * (1 << 10), 1 << 10),
+             "nested too deeply"),
+            ("a FIFO", fifo, "not a regular file"),
+            ("/dev/zero", zero, "not a regular file"),
+        ]
+        with open(os.path.join(self.work, "page.html"), "wb") as f:
+            f.write(page_with("one"))
+        for number, (what, make, says) in enumerate(cases):
+            with self.subTest(what=what):
+                state = os.path.join(self.work, "state-%d.json" % number)
+                make(state)
+                before = os.lstat(state)
+                process = subprocess.Popen(
+                    self.command(["--state", state, "page.html"], False),
+                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                    stderr=subprocess.PIPE, env=self.environment(),
+                    cwd=self.work,
+                    preexec_fn=None if ARGS.wrapper else with_limit)
+                try:
+                    out, err = process.communicate(timeout=60)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.communicate()
+                    self.fail("the host waited on " + what)
+                self.assertEqual(65, process.returncode, err[-300:])
+                self.assertEqual(b"", out)
+                self.assertIn(says.encode(), err)
+                self.assertEqual(1, len(err.splitlines()), err[-300:])
+                after = os.lstat(state)
+                self.assertEqual((before.st_mode, before.st_size,
+                                  before.st_mtime_ns),
+                                 (after.st_mode, after.st_size,
+                                  after.st_mtime_ns), "left as it is")
+                if not ARGS.wrapper:
+                    peak = resource.getrusage(
+                        resource.RUSAGE_CHILDREN).ru_maxrss
+                    self.assertLess(peak, 64 << 10, "KiB at most")
+
     def test_two_runs_at_once_take_turns(self):
         slow = self.server.route("/slow", Slow(120, page_with("one")))
         url = self.server.url("/slow")

@@ -139,6 +139,9 @@ int openState(const Options& options, StateFile* state) {
   std::string why;
   const StateError error =
       state->open(options.state, kStateWaitSeconds, interrupted, &why);
+  for (const std::string& note : state->takeNotes()) {
+    say(argumentToUtf8(note));
+  }
   if (error == StateError::kNone) return 0;
   // An interrupt may also cut short the state's reading (a FIFO).
   if (error == StateError::kInterrupted || interrupted()) exitAsInterrupted();

@@ -60,6 +60,8 @@ void restorePage(const StateFile& state, FollowedPage* page) {
   page->title = kept.title;
   page->address = kept.address;
   page->links = kept.links;
+  page->firstSeen = state.firstSeen(page->key, headlinesOf(page->answer));
+  page->firstSeen.resize(page->answer.lines.size(), -1);
 }
 
 void keepPage(const FollowedPage& page, StateFile* state) {
@@ -95,7 +97,7 @@ void readFeedFacts(const PageScan& scan, FollowedPage* page) {
   }
 }
 
-AtomPage atomPageOf(const FollowedPage& page, const StateFile* state) {
+AtomPage atomPageOf(const FollowedPage& page) {
   AtomPage atom;
   atom.url = page.key;
   atom.address = page.address;
@@ -107,21 +109,13 @@ AtomPage atomPageOf(const FollowedPage& page, const StateFile* state) {
     entry.title = entryTitle(headlines[i]);
     entry.bytes = headlines[i];
     if (i < page.links.size()) entry.link = page.links[i];
-    if (state != nullptr)
-      entry.updated = state->firstSeen(page.key, headlines[i]);
+    if (i < page.firstSeen.size() && page.firstSeen[i] >= 0) {
+      entry.updated = utcTextOf(page.firstSeen[i]);
+    }
     if (entry.updated.empty()) entry.updated = page.answeredAt;
     atom.entries.push_back(entry);
   }
   return atom;
-}
-
-std::vector<std::string> headlinesOf(const Answer& answer) {
-  std::vector<std::string> headlines;
-  if (answer.kind != AnswerKind::kHeadlines) return headlines;
-  for (const std::string& line : answer.lines) {
-    headlines.push_back(lineText(AnswerKind::kHeadlines, line));
-  }
-  return headlines;
 }
 
 }  // namespace vantoki

@@ -46,8 +46,12 @@ struct FollowedPage {
   std::vector<std::string> links;  // for each answer line: its article's
                                    // web address, or empty
 
-  // Not to be asked for before this time (UTC, seconds since 1970), as its
-  // server asked (Retry-After); kept in the state.
+  // With a state: for each answer line, when the state first saw its
+  // headline (UTC, seconds since 1970), or -1 (a message's line); as see()
+  // answered them.
+  std::vector<std::int64_t> firstSeen;
+  // Not to be asked for before this time (UTC, seconds since 1970); kept
+  // in the state.
   std::optional<std::int64_t> restingUntil;
 
   std::string fetched;  // when the current round fetched it (UTC)
@@ -57,11 +61,13 @@ struct FollowedPage {
 FollowedPage followedPage(const std::string& name);
 
 // Takes what the state keeps of the page: its last answer, with the
-// validators that belong to it and what was read for the feed. Nothing
-// when the state holds no answer for it.
+// validators that belong to it, what was read for the feed and when its
+// headlines were first seen, and its resting time. Nothing of the answer
+// when the state holds none for it.
 void restorePage(const StateFile& state, FollowedPage* page);
 
-// Keeps the page's answer, validators and feed facts in the state.
+// Keeps the page's answer, validators, feed facts and resting time in the
+// state.
 void keepPage(const FollowedPage& page, StateFile* state);
 
 // What readFeedFacts needs of a page's scan (host/page/page_scan.h), for
@@ -78,12 +84,8 @@ void readFeedFacts(const PageScan& scan, FollowedPage* page);
 
 // The page as the Atom feed shows it: one entry per headline of the answer
 // in effect (none for a message), each at the time the state first saw
-// it, or without a state at answeredAt.
-AtomPage atomPageOf(const FollowedPage& page, const StateFile* state);
-
-// The headline bytes of an answer's lines (without the bullet), or none
-// for a message.
-std::vector<std::string> headlinesOf(const Answer& answer);
+// it (page.firstSeen), or without one at answeredAt.
+AtomPage atomPageOf(const FollowedPage& page);
 
 }  // namespace vantoki
 

@@ -113,23 +113,31 @@ TEST(FollowedPage, TheFeedTakesLinksOfMatchingHeadersAndFirstSightings) {
   EXPECT_EQ(
       (std::vector<std::string>{"https://news.example.jp/a/1.html", "", ""}),
       followed.links);
-  AtomPage atom = atomPageOf(followed, nullptr);
+  AtomPage atom = atomPageOf(followed);
   EXPECT_EQ("http://news.example.jp/top/", atom.url);
   ASSERT_EQ(3u, atom.entries.size());
   EXPECT_EQ("one", atom.entries[0].title);
   EXPECT_EQ("one ", atom.entries[0].bytes);
   EXPECT_EQ(kTuesday, atom.entries[2].updated);
+  // With a state, the first sightings come with the answer, as restored.
   TempDirectory dir;
   StateFile state;
   openState(&dir, &state);
   state.see(followed.key, {"three "}, kMonday);
-  atom = atomPageOf(followed, &state);
+  state.setAnswer(followed.key, {followed.answer.bytes, followed.title,
+                                 followed.address, followed.links});
+  state.recordFetch(followed.key, {kTuesday, ExitStatus::kHeadlines, 200});
+  FollowedPage restored = followedPage("http://news.example.jp/top/");
+  restorePage(state, &restored);
+  atom = atomPageOf(restored);
+  ASSERT_EQ(3u, atom.entries.size());
   EXPECT_EQ(kMonday, atom.entries[2].updated);
   EXPECT_EQ(kTuesday, atom.entries[0].updated) << "not seen: the fetch's";
+  EXPECT_EQ("https://news.example.jp/a/1.html", atom.entries[0].link);
   // A message gives no entry.
-  followed.answer =
+  restored.answer =
       readAnswer(testing::kParseFailed.data(), testing::kParseFailed.size());
-  EXPECT_TRUE(atomPageOf(followed, &state).entries.empty());
+  EXPECT_TRUE(atomPageOf(restored).entries.empty());
 }
 
 }  // namespace

@@ -1,315 +1,32 @@
 #include "host/follow/state_file.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <nlohmann/json.hpp>
+#include <unordered_map>
 
-#include "host/hex.h"
-#include "host/page/html_text.h"
 #include "host/system/atomic_file.h"
-#include "host/system/url_resolve.h"
-#include "host/url_text.h"
 
 namespace vantoki {
-namespace {
-
-using Json = nlohmann::json;
-
-constexpr char kFormat[] = "vantoki-host state";
-
-// Whether text is a time as utcNow writes it: "2026-12-15T03:44:40Z",
-// with each field in its range.
-bool isUtcTime(const std::string& text) {
-  static const char kShape[] = "dddd-dd-ddTdd:dd:ddZ";
-  if (text.size() != sizeof kShape - 1) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const bool digit = text[i] >= '0' && text[i] <= '9';
-    if (kShape[i] == 'd' ? !digit : text[i] != kShape[i]) return false;
-  }
-  auto field = [&text](std::size_t at) {
-    return (text[at] - '0') * 10 + (text[at + 1] - '0');
-  };
-  return field(5) >= 1 && field(5) <= 12 && field(8) >= 1 && field(8) <= 31 &&
-         field(11) <= 23 && field(14) <= 59 && field(17) <= 60;
-}
-
-// The state file's bytes into *bytes. Answers kNone, kNone with *missing
-// when there is no file, or kUnreadable with *why.
-StateError readWhole(const std::string& path, std::string* bytes, bool* missing,
-                     std::string* why) {
-  *missing = false;
-  errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    *missing = errno == ENOENT;
-    *why = std::strerror(errno);
-    return *missing ? StateError::kNone : StateError::kUnreadable;
-  }
-  char chunk[65536];
-  std::size_t n = 0;
-  bool tooLarge = false;
-  while (!tooLarge && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-    bytes->append(chunk, n);
-    tooLarge = bytes->size() > kMostStateBytes;
-  }
-  const bool failed = std::ferror(file) != 0;
-  const int error = errno;
-  std::fclose(file);
-  if (tooLarge) {
-    *why = "larger than a state file can be";
-    return StateError::kNotStateFile;
-  }
-  if (failed) {
-    *why = std::strerror(error);
-    return StateError::kUnreadable;
-  }
-  return StateError::kNone;
-}
-
-// A string member of object, or nothing. Answers false when it is there
-// but not a string.
-bool optionalText(const Json& object, const char* name, std::string* out) {
-  const auto member = object.find(name);
-  if (member == object.end()) return true;
-  if (!member->is_string()) return false;
-  *out = member->get_ref<const std::string&>();
-  return true;
-}
-
-// One headline entry into *seen; answers what is wrong with it, or "".
-std::string headlineFrom(const Json& entry, SeenHeadline* seen) {
-  if (!entry.is_object()) return "a headline is not an object";
-  std::string hex;
-  if (!optionalText(entry, "sjis", &hex) ||
-      !bytesOfLowerHex(hex, &seen->bytes) || seen->bytes.empty()) {
-    return "a headline has no \"sjis\" bytes in hex";
-  }
-  if (!optionalText(entry, "first_seen", &seen->firstSeen) ||
-      !isUtcTime(seen->firstSeen)) {
-    return "a headline's \"first_seen\" is not a UTC time";
-  }
-  return "";
-}
-
-// A page's "last_fetch" into *memory; answers what is wrong, or "".
-std::string fetchFrom(const Json& entry, PageMemory* memory) {
-  const auto fetch = entry.find("last_fetch");
-  if (fetch == entry.end()) return "";
-  if (!fetch->is_object()) return "a \"last_fetch\" is not an object";
-  FetchRecord* record = &memory->lastFetch;
-  if (!optionalText(*fetch, "time", &record->time) ||
-      !isUtcTime(record->time)) {
-    return "a \"last_fetch\" has no UTC \"time\"";
-  }
-  const auto status = fetch->find("status");
-  const auto http = fetch->find("http");
-  if (status == fetch->end() || !status->is_number_integer() ||
-      status->get<long long>() < 0 ||
-      status->get<long long>() > static_cast<int>(ExitStatus::kSaveFailed)) {
-    return "a \"last_fetch\" has no page \"status\"";
-  }
-  if (http == fetch->end() || !http->is_number_integer() ||
-      http->get<long long>() < 0 || http->get<long long>() > 999) {
-    return "a \"last_fetch\" has no \"http\" status";
-  }
-  record->status = static_cast<ExitStatus>(status->get<long long>());
-  record->httpStatus = static_cast<long>(http->get<long long>());
-  memory->fetched = true;
-  return "";
-}
-
-// Whether text may stand as a kept address or link: nothing, or a web
-// address of URL text, as the host makes them.
-bool isKeptAddress(const std::string& text) {
-  return text.empty() || (isWebAddress(text) && isUrlText(text));
-}
-
-// A page's "answer" into *memory; answers what is wrong, or "".
-std::string answerFrom(const Json& entry, PageMemory* memory) {
-  const auto answer = entry.find("answer");
-  if (answer == entry.end()) return "";
-  KeptAnswer* kept = &memory->answer;
-  std::string hex;
-  if (!answer->is_object() || !optionalText(*answer, "sjis", &hex) ||
-      !bytesOfLowerHex(hex, &kept->bytes) ||
-      !optionalText(*answer, "title", &kept->title) ||
-      !optionalText(*answer, "address", &kept->address) ||
-      !isKeptAddress(kept->address)) {
-    return "an \"answer\" has no \"sjis\" bytes in hex or a bad address";
-  }
-  const auto links = answer->find("links");
-  if (links != answer->end()) {
-    if (!links->is_array()) return "an answer's \"links\" are not a list";
-    for (const Json& link : *links) {
-      if (!link.is_string() || !isKeptAddress(link.get<std::string>())) {
-        return "an answer's link is not a web address";
-      }
-      kept->links.push_back(link.get<std::string>());
-    }
-  }
-  memory->answered = true;
-  return "";
-}
-
-// The page's key: "page" (UTF-8) or "page_hex" (any bytes).
-std::string keyFrom(const Json& entry, std::string* key) {
-  std::string hex;
-  const bool text = entry.contains("page");
-  if (text == entry.contains("page_hex")) {
-    return "a page has not one \"page\" or \"page_hex\"";
-  }
-  if (text ? !optionalText(entry, "page", key)
-           : !optionalText(entry, "page_hex", &hex) ||
-                 !bytesOfLowerHex(hex, key)) {
-    return "a page's name is not text";
-  }
-  return key->empty() ? "a page's name is empty" : "";
-}
-
-// One page entry into *key and *memory; answers what is wrong, or "".
-std::string pageFrom(const Json& entry, std::string* key, PageMemory* memory) {
-  if (!entry.is_object()) return "a page is not an object";
-  std::string wrong = keyFrom(entry, key);
-  if (!wrong.empty()) return wrong;
-  // The validators are checked again as a response's are: a file edited
-  // by hand must not put other bytes into a request.
-  std::string url = *key;
-  std::string etag;
-  std::string lastModified;
-  if (!optionalText(entry, "validators_url", &url) ||
-      !optionalText(entry, "etag", &etag) ||
-      !optionalText(entry, "last_modified", &lastModified)) {
-    return "a page's validators are not text";
-  }
-  memory->validators = validatorsOf(url, etag, lastModified);
-  // A rest that is no time is none: the page is asked for.
-  const auto resting = entry.find("resting_until");
-  if (resting != entry.end() && resting->is_number_integer() &&
-      resting->get<std::int64_t>() >= 0) {
-    memory->restingUntil = resting->get<std::int64_t>();
-  }
-  wrong = fetchFrom(entry, memory);
-  if (wrong.empty()) wrong = answerFrom(entry, memory);
-  if (!wrong.empty()) return wrong;
-  const auto headlines = entry.find("headlines");
-  if (headlines == entry.end()) return "";
-  if (!headlines->is_array() || headlines->size() > kHeadlinesKept) {
-    return "a page's \"headlines\" are not a list of at most 500";
-  }
-  for (const Json& item : *headlines) {
-    SeenHeadline seen;
-    wrong = headlineFrom(item, &seen);
-    if (!wrong.empty()) return wrong;
-    memory->headlines.push_back(seen);
-  }
-  return "";
-}
-
-// The pages of a version-1 document; answers what is wrong, or "".
-std::string pagesFrom(const Json& document,
-                      std::map<std::string, PageMemory>* pages) {
-  const auto list = document.find("pages");
-  if (list == document.end() || !list->is_array()) {
-    return "it has no list of \"pages\"";
-  }
-  for (const Json& entry : *list) {
-    std::string key;
-    PageMemory memory;
-    const std::string wrong = pageFrom(entry, &key, &memory);
-    if (!wrong.empty()) return wrong;
-    if (!pages->emplace(key, memory).second) return "a page is there twice";
-  }
-  return "";
-}
-
-// The state in bytes (a whole file) into *pages. Answers kNone;
-// kNotStateFile with *why; or kNewerVersion with *version.
-StateError stateFrom(const std::string& bytes,
-                     std::map<std::string, PageMemory>* pages,
-                     long long* version, std::string* why) {
-  const Json document = Json::parse(bytes, nullptr, false);
-  if (document.is_discarded()) {
-    *why = "not JSON, or cut off";
-    return StateError::kNotStateFile;
-  }
-  std::string format;
-  if (!document.is_object() || !optionalText(document, "format", &format) ||
-      format != kFormat) {
-    *why = std::string("no \"format\": \"") + kFormat + "\"";
-    return StateError::kNotStateFile;
-  }
-  const auto number = document.find("version");
-  if (number == document.end() || !number->is_number_integer() ||
-      number->get<long long>() < 1) {
-    *why = "no \"version\"";
-    return StateError::kNotStateFile;
-  }
-  *version = number->get<long long>();
-  if (*version > kStateVersion) return StateError::kNewerVersion;
-  *why = pagesFrom(document, pages);
-  if (why->empty()) return StateError::kNone;
-  *why = "damaged: " + *why;
-  return StateError::kNotStateFile;
-}
-
-// The JSON of one page.
-Json pageJson(const std::string& key, const PageMemory& memory) {
-  Json page = Json::object();
-  if (isValidUtf8(key)) {
-    page["page"] = key;
-  } else {
-    page["page_hex"] = lowerHex(key);
-  }
-  const Validators& v = memory.validators;
-  if ((!v.etag.empty() || !v.lastModified.empty()) && v.url != key &&
-      isValidUtf8(v.url)) {
-    page["validators_url"] = v.url;
-  }
-  if (!v.etag.empty() && isValidUtf8(v.etag)) page["etag"] = v.etag;
-  if (!v.lastModified.empty() && isValidUtf8(v.lastModified)) {
-    page["last_modified"] = v.lastModified;
-  }
-  if (memory.answered) {
-    const KeptAnswer& kept = memory.answer;
-    page["answer"] = {{"sjis", lowerHex(kept.bytes)},
-                      {"title", kept.title},
-                      {"address", kept.address},
-                      {"links", kept.links}};
-  }
-  if (memory.fetched) {
-    page["last_fetch"] = {{"time", memory.lastFetch.time},
-                          {"status", static_cast<int>(memory.lastFetch.status)},
-                          {"http", memory.lastFetch.httpStatus}};
-  }
-  if (memory.restingUntil) page["resting_until"] = *memory.restingUntil;
-  Json headlines = Json::array();
-  for (const SeenHeadline& seen : memory.headlines) {
-    headlines.push_back(
-        {{"sjis", lowerHex(seen.bytes)}, {"first_seen", seen.firstSeen}});
-  }
-  page["headlines"] = headlines;
-  return page;
-}
-
-}  // namespace
 
 StateError StateFile::open(const std::string& path, double waitSeconds,
-                           bool (*stop)(), std::string* why) {
+                           bool (*stop)(), std::string* message) {
   open_ = false;
   pages_.clear();
   path_ = path;
-  switch (lock_.acquire(path + ".lock", waitSeconds, stop, why)) {
+  std::string why;
+  switch (lock_.acquire(path + ".lock", waitSeconds, stop, &why)) {
     case LockResult::kLocked: break;
     case LockResult::kBusy:
-      *why = "the state file " + path + " is in use by another run";
+      *message = "the state file " + path + " is in use by another run";
       return StateError::kBusy;
-    case LockResult::kInterrupted: return StateError::kInterrupted;
+    case LockResult::kInterrupted:
+      *message = why;
+      return StateError::kInterrupted;
     case LockResult::kFailed:
-      *why = "cannot lock the state file: " + *why;
+      *message = "cannot lock the state file: " + why;
       return StateError::kLockFailed;
   }
-  const StateError loaded = load(why);
+  const StateError loaded = load(message);
   if (loaded != StateError::kNone) {
     pages_.clear();
     lock_.release();
@@ -319,28 +36,42 @@ StateError StateFile::open(const std::string& path, double waitSeconds,
   return StateError::kNone;
 }
 
-StateError StateFile::load(std::string* why) {
-  std::string bytes;
-  bool missing = false;
-  StateError result = readWhole(path_, &bytes, &missing, why);
-  if (result == StateError::kNone && missing) return StateError::kNone;
-  if (result == StateError::kUnreadable) {
-    *why = "cannot read the state file " + path_ + ": " + *why;
-    return result;
+StateError StateFile::load(std::string* message) {
+  std::FILE* file = nullptr;
+  std::uint64_t size = 0;
+  std::string why;
+  StateError result = StateError::kNotStateFile;
+  switch (openStoredFile(path_, mostBytes_, &file, &size, &why)) {
+    case StoredFileOpen::kMissing: return StateError::kNone;
+    case StoredFileOpen::kFailed:
+      *message = "cannot read the state file " + path_ + ": " + why;
+      return StateError::kUnreadable;
+    case StoredFileOpen::kNotRegular:
+      // A FIFO or a device is not read, nor waited for.
+      *message = "cannot read the state file " + path_ + ": not a regular file";
+      return StateError::kUnreadable;
+    case StoredFileOpen::kTooLarge:
+      why = "larger than a state file can be (" + std::to_string(mostBytes_) +
+            " bytes)";
+      break;
+    case StoredFileOpen::kOpened: break;
   }
   long long version = 0;
-  if (result == StateError::kNone) {
-    result = stateFrom(bytes, &pages_, &version, why);
+  std::vector<std::string> dropped;
+  if (file != nullptr) {
+    result = readState(file, &pages_, &dropped, &version, &why);
+    std::fclose(file);
   }
   const std::string leftAlone = "; it is left as it is";
   if (result == StateError::kNewerVersion) {
-    *why = path_ + " is a state file of version " + std::to_string(version) +
-           ", newer than this vantoki-host " + "reads (" +
-           std::to_string(kStateVersion) + ")" + leftAlone;
+    *message = path_ + " is a state file of version " +
+               std::to_string(version) + ", newer than this vantoki-host " +
+               "reads (" + std::to_string(kStateVersion) + ")" + leftAlone;
   } else if (result == StateError::kNotStateFile) {
-    *why =
-        path_ + " is not a vantoki-host state file (" + *why + ")" + leftAlone;
+    *message =
+        path_ + " is not a vantoki-host state file (" + why + ")" + leftAlone;
   }
+  for (const std::string& note : dropped) notes_.push_back(path_ + ": " + note);
   return result;
 }
 
@@ -354,84 +85,167 @@ Validators StateFile::validators(const std::string& page) const {
   return memory == nullptr ? Validators() : memory->validators;
 }
 
+PageMemory& StateFile::touch(const std::string& page) {
+  touched_.insert(page);
+  return pages_[page];
+}
+
 std::vector<Sighting> StateFile::see(const std::string& page,
                                      const std::vector<std::string>& headlines,
                                      const std::string& now) {
-  std::vector<SeenHeadline>& seen = pages_[page].headlines;
+  std::vector<SeenHeadline>& seen = touch(page).headlines;
+  std::int64_t nowSeconds = 0;
+  utcSecondsOf(now, &nowSeconds);
+  std::unordered_map<std::uint64_t, std::int64_t> known;
+  for (const SeenHeadline& old : seen) known[old.digest] = old.firstSeen;
   std::vector<Sighting> sightings;
+  std::vector<SeenHeadline> current;
+  std::unordered_map<std::uint64_t, bool> shown;
   for (const std::string& headline : headlines) {
-    Sighting sighting{true, now};
-    for (const SeenHeadline& old : seen) {
-      if (old.bytes == headline) sighting = {false, old.firstSeen};
+    const std::uint64_t digest = headlineDigest(headline);
+    const auto old = known.find(digest);
+    sightings.push_back(old == known.end()
+                            ? Sighting{true, now}
+                            : Sighting{false, utcTextOf(old->second)});
+    if (shown.emplace(digest, true).second) {
+      current.push_back(
+          {digest, old == known.end() ? nowSeconds : old->second});
     }
-    sightings.push_back(sighting);
   }
   // Each to the newest end, in the page's order, with its first sighting.
-  for (std::size_t i = 0; i < headlines.size(); ++i) {
-    for (auto old = seen.begin(); old != seen.end(); ++old) {
-      if (old->bytes == headlines[i]) {
-        seen.erase(old);
-        break;
-      }
-    }
-    seen.push_back({headlines[i], sightings[i].firstSeen});
-  }
+  seen.erase(std::remove_if(seen.begin(), seen.end(),
+                            [&shown](const SeenHeadline& old) {
+                              return shown.count(old.digest) != 0;
+                            }),
+             seen.end());
+  seen.insert(seen.end(), current.begin(), current.end());
   if (seen.size() > kHeadlinesKept) {
     seen.erase(seen.begin(), seen.end() - kHeadlinesKept);
   }
   return sightings;
 }
 
-std::string StateFile::firstSeen(const std::string& page,
-                                 const std::string& headline) const {
+std::vector<std::int64_t> StateFile::firstSeen(
+    const std::string& page, const std::vector<std::string>& headlines) const {
+  std::vector<std::int64_t> times(headlines.size(), -1);
   const PageMemory* memory = find(page);
-  if (memory == nullptr) return std::string();
-  for (const SeenHeadline& seen : memory->headlines) {
-    if (seen.bytes == headline) return seen.firstSeen;
+  if (memory == nullptr) return times;
+  std::unordered_map<std::uint64_t, std::int64_t> known;
+  for (const SeenHeadline& old : memory->headlines) {
+    known[old.digest] = old.firstSeen;
   }
-  return std::string();
+  for (std::size_t i = 0; i < headlines.size(); ++i) {
+    const auto old = known.find(headlineDigest(headlines[i]));
+    if (old != known.end()) times[i] = old->second;
+  }
+  return times;
 }
 
 void StateFile::setAnswer(const std::string& page, const KeptAnswer& answer) {
-  PageMemory& memory = pages_[page];
+  PageMemory& memory = touch(page);
   memory.answered = true;
   memory.answer = answer;
 }
 
 void StateFile::setValidators(const std::string& page,
                               const Validators& validators) {
-  pages_[page].validators = validators;
+  touch(page).validators = validators;
 }
 
 void StateFile::setRestingUntil(const std::string& page,
-                                const std::optional<std::int64_t>& until) {
-  pages_[page].restingUntil = until;
+                                std::optional<std::int64_t> until) {
+  touch(page).restingUntil = until;
 }
 
 void StateFile::recordFetch(const std::string& page, const FetchRecord& fetch) {
-  PageMemory& memory = pages_[page];
+  PageMemory& memory = touch(page);
   memory.fetched = true;
   memory.lastFetch = fetch;
 }
 
-std::string StateFile::serialized() const {
-  Json document = {{"format", kFormat}, {"version", kStateVersion}};
-  Json pages = Json::array();
-  for (const auto& entry : pages_) {
-    pages.push_back(pageJson(entry.first, entry.second));
-  }
-  document["pages"] = pages;
-  // Everything is UTF-8 by now; the handler only keeps dump from throwing.
-  return document.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
+std::string StateFile::serialized() const { return writeState(pages_); }
+
+std::vector<std::string> StateFile::takeNotes() {
+  std::vector<std::string> notes;
+  notes.swap(notes_);
+  return notes;
 }
 
-StateError StateFile::save(std::string* why) {
+// Forgets the oldest sightings, those of the pages this run did not touch
+// first, until their entries in the file made up at least excess bytes
+// (or none is left); answers how many it forgot.
+std::size_t StateFile::forgetOldest(std::size_t excess) {
+  struct Candidate {
+    bool touched;
+    std::int64_t firstSeen;
+    SeenHeadline* seen;
+  };
+  std::vector<Candidate> candidates;
+  for (auto& page : pages_) {
+    const bool touched = touched_.count(page.first) != 0;
+    for (SeenHeadline& seen : page.second.headlines) {
+      candidates.push_back({touched, seen.firstSeen, &seen});
+    }
+  }
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Candidate& a, const Candidate& b) {
+                     return a.touched != b.touched ? b.touched
+                                                   : a.firstSeen < b.firstSeen;
+                   });
+  std::size_t freed = 0;
+  std::size_t count = 0;
+  for (; count < candidates.size() && freed < excess; ++count) {
+    // ["<16 digits>",<seconds>] and a comma.
+    freed += 21 + std::to_string(candidates[count].firstSeen).size();
+    candidates[count].seen->firstSeen = -1;  // no sighting read has less
+  }
+  for (auto& page : pages_) {
+    std::vector<SeenHeadline>& seen = page.second.headlines;
+    seen.erase(
+        std::remove_if(seen.begin(), seen.end(),
+                       [](const SeenHeadline& s) { return s.firstSeen < 0; }),
+        seen.end());
+  }
+  return count;
+}
+
+// Makes *bytes (the state as written) fit mostBytes_ by forgetting the
+// oldest sightings. Answers whether it fits, with *forgotten how many
+// went.
+bool StateFile::fitBound(std::string* bytes, std::size_t* forgotten) {
+  *forgotten = 0;
+  while (bytes->size() > mostBytes_) {
+    const std::size_t gone = forgetOldest(bytes->size() - mostBytes_);
+    if (gone == 0) return false;
+    *forgotten += gone;
+    *bytes = writeState(pages_);
+  }
+  return true;
+}
+
+StateError StateFile::save(std::string* message) {
   if (!open_) {
-    *why = "the state file " + path_ + " is not open: nothing is saved";
+    *message = "the state file " + path_ + " is not open: nothing is saved";
     return StateError::kClosed;
   }
-  if (!replaceFile(path_, serialized(), FileAccess::kOwnerOnly, why)) {
-    *why = "cannot save the state: " + *why;
+  std::string bytes = serialized();
+  std::size_t forgotten = 0;
+  if (!fitBound(&bytes, &forgotten)) {
+    *message = "cannot save the state: " + path_ +
+               " would be larger than a state file can be (" +
+               std::to_string(mostBytes_) + " bytes) even without sightings";
+    return StateError::kSaveFailed;
+  }
+  if (forgotten > 0 && !saidBound_) {
+    saidBound_ = true;
+    notes_.push_back(path_ + ": " + std::to_string(forgotten) +
+                     " of the oldest headlines seen were forgotten, to keep "
+                     "the state within " +
+                     std::to_string(mostBytes_) + " bytes");
+  }
+  std::string why;
+  if (!replaceFile(path_, bytes, FileAccess::kOwnerOnly, &why)) {
+    *message = "cannot save the state: " + why;
     return StateError::kSaveFailed;
   }
   return StateError::kNone;

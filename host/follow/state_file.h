@@ -6,49 +6,19 @@
 // For each page, by its key (the page as the command line gave it, in
 // UTF-8, a URL with its password replaced by "***" as redactedUrl does:
 // no secret is stored, and two URLs that differ only in their password are
-// one page), the file keeps:
-//   - the validators of the page the plug-in last answered for (ETag,
-//     Last-Modified), for a conditional request;
-//   - that answer, exactly, with what the host read of the same page for a
-//     feed (its title, its address after redirects, each headline's link),
-//     so that a page that has not changed (a 304) is known in full;
-//   - the headlines seen, each with the UTC time it was first seen: the
-//     newest kHeadlinesKept by when they were last on the page, so that
-//     the file never grows without end, and a headline that stays on the
-//     page is never forgotten while it is there;
-//   - the last fetch's time, page status and HTTP status;
-//   - when its server asked not to be asked for it again before a time
-//     (Retry-After): "resting_until", UTC seconds since 1970.
+// one page), the file keeps the validators of the page the plug-in last
+// answered for, that answer with what the host read of it for a feed, the
+// last fetch, a time to rest until, and the headlines seen, each with the
+// UTC time it was first seen: the newest kHeadlinesKept by when they were
+// last on the page, so that a headline that stays on the page is never
+// forgotten while it is there. The format, and what is dropped on reading,
+// are in host/follow/state_format.h.
 //
-// The file is JSON (UTF-8), "format": "vantoki-host state", "version": 1:
-//   {"format": "vantoki-host state", "version": 1, "pages": [
-//     {"page": "https://example.jp/news.html",
-//      "etag": "\"5f3a\"", "last_modified": "Tue, 15 Dec 2026 03:44:40 GMT",
-//      "validators_url": "https://example.jp/moved/news.html",
-//      "answer": {"sjis": "81a18b4c...", "title": "...",
-//                 "address": "https://example.jp/moved/news.html",
-//                 "links": ["https://example.jp/a/1.html", ""]},
-//      "last_fetch": {"time": "2026-12-15T03:44:40Z", "status": 0,
-//                     "http": 200},
-//      "headlines": [{"sjis": "8b4c8e96...", "first_seen":
-//                     "2026-12-15T03:44:40Z"}, ...]}]}
-// A headline is kept as its exact bytes (Shift_JIS, as the plug-in
-// answered them) in lower-case hex, "sjis": JSON holds only UTF-8, and a
-// headline is told apart from another by its bytes, not by a conversion
-// of them. The answer's "sjis" is the whole answer, every line with its
-// CR LF. A page key that is not UTF-8 (a path's bytes) is kept as
-// "page_hex" instead of "page"; an ETag or Last-Modified that is not
-// UTF-8 is not kept (the next request for the page is then unconditional).
-// "validators_url" is the URL whose response gave the validators, when it
-// is not the page's (a redirect): they are sent to that URL alone. The
-// caller keeps no validators of a URL with a password in it. The
-// validators are checked again when the file is read, as a response's are
-// (host/web/validators.h), and so are the answer's address and links (web
-// addresses, or nothing). "etag", "last_modified", "validators_url",
-// "answer", "last_fetch" and "resting_until" are left out when there is
-// nothing to say; a "resting_until" that is not a whole number of seconds
-// is read as none.
-// Keys that the file does not know are ignored.
+// The file never grows past the bound that its reader takes
+// (kMostStateBytes): a save that would pass it forgets the oldest
+// sightings of the pages that this run did not touch first, then the
+// oldest sightings of any page, and says so once; a state that still
+// cannot fit is not saved (the old file stays).
 //
 // One run holds the file from open to the end: a lock on FILE.lock beside
 // it (host/system/file_lock.h; created once and left in place), so that
@@ -59,13 +29,13 @@
 //
 // Use (step by step, for a caller):
 //   StateFile state;
-//   std::string why;
-//   switch (state.open(path, kStateWaitSeconds, interrupted, &why)) {
-//     case StateError::kNone: break;
-//     case StateError::kBusy: print why; exit 75 (EX_TEMPFAIL);
+//   std::string message;
+//   switch (state.open(path, kStateWaitSeconds, interrupted, &message)) {
+//     case StateError::kNone: print state.takeNotes(); break;
+//     case StateError::kBusy: print message; exit 75 (EX_TEMPFAIL);
 //     case StateError::kInterrupted: exit as interrupted;
-//     case StateError::kLockFailed: print why; exit 73 (EX_CANTCREAT);
-//     default: print why; exit 65 (EX_DATAERR): the file is unusable;
+//     case StateError::kLockFailed: print message; exit 73 (EX_CANTCREAT);
+//     default: print message; exit 65 (EX_DATAERR): the file is unusable;
 //   }
 //   for each round, for each page:
 //     request with state.validators(page), when state.find(page) holds
@@ -77,8 +47,9 @@
 //       state.setAnswer(page, {answer, title, address, links});
 //       state.recordFetch(page, {now, status, 200});
 //     on a failure: state.setValidators(page, {}), and recordFetch.
-//   after each round: if (state.save(&why) != kNone) print why
-//     (the old file is whole; whether the run goes on is the caller's).
+//   after each round: if (state.save(&message) != kNone) print message
+//     (the old file is whole; whether the run goes on is the caller's);
+//     print state.takeNotes().
 // Messages are one line each and name the file as given; a caller that
 // prints them makes them safe for a terminal as it does any text.
 #ifndef VANTOKI_HOST_FOLLOW_STATE_FILE_H_
@@ -86,77 +57,20 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "host/exit_status.h"
+#include "host/follow/state_format.h"
 #include "host/system/file_lock.h"
 #include "host/web/validators.h"
 
 namespace vantoki {
 
-// The version that this host reads and writes.
-constexpr int kStateVersion = 1;
-// The headlines kept for each page.
-constexpr std::size_t kHeadlinesKept = 500;
-// A state file larger than this is not read (nor written over).
-constexpr std::size_t kMostStateBytes = 256u << 20;  // 256 MiB
 // A wait for another run's lock that a caller may take as its default.
 constexpr double kStateWaitSeconds = 30;
-
-// How opening, loading or saving the state ended.
-enum class StateError {
-  kNone,
-  kBusy,          // another run kept the lock for the whole wait
-  kInterrupted,   // stop answered true during the wait
-  kLockFailed,    // the lock file could not be made or locked
-  kUnreadable,    // the file is there but could not be read
-  kNotStateFile,  // not JSON, not a state file, or a damaged one
-  kNewerVersion,  // a state file of a later version than kStateVersion
-  kSaveFailed,    // the new state could not replace the file
-  kClosed,        // save on a state that is not open (or refused)
-};
-
-// One headline that a page has shown.
-struct SeenHeadline {
-  std::string bytes;      // exactly as the plug-in answered it (Shift_JIS)
-  std::string firstSeen;  // UTC, as utcNow gives it
-};
-
-// A page's last fetch.
-struct FetchRecord {
-  std::string time;                            // UTC, as utcNow gives it
-  ExitStatus status = ExitStatus::kHeadlines;  // one of the page statuses
-  long httpStatus = 0;                         // 0 when none came
-};
-
-// The plug-in's last answer for a page, and what the host read of the same
-// page for a feed.
-struct KeptAnswer {
-  std::string bytes;    // the answer, exactly (Shift_JIS, lines in CR LF)
-  std::string title;    // the page's title as text (UTF-8); may be empty
-  std::string address;  // the page's address after redirects, a web address
-                        // without a password; empty for a page not on the web
-  std::vector<std::string> links;  // for each of the answer's lines in
-                                   // order, its article's web address, or
-                                   // empty; as many as it has, or fewer
-};
-
-// What the state holds of one page.
-struct PageMemory {
-  Validators validators;
-  bool answered = false;  // answer holds the plug-in's last answer
-  KeptAnswer answer;
-  bool fetched = false;  // lastFetch holds a fetch
-  FetchRecord lastFetch;
-  // Oldest sighting first; at most kHeadlinesKept.
-  std::vector<SeenHeadline> headlines;
-  // Not to be asked for before this time (UTC seconds since 1970), as its
-  // server asked ("resting_until"; optional).
-  std::optional<std::int64_t> restingUntil;
-};
 
 // What see tells of one of the headlines it was given.
 struct Sighting {
@@ -174,10 +88,10 @@ class StateFile {
   // when not null, is asked every 50 ms and may end the wait), then reads
   // the file: a missing file is an empty state (the first run). Answers
   // kNone with the state open; otherwise the state stays closed (the lock
-  // released, nothing will be written) and *why holds one line that
+  // released, nothing will be written) and *message holds one line that
   // names the file and what is wrong.
   StateError open(const std::string& path, double waitSeconds, bool (*stop)(),
-                  std::string* why);
+                  std::string* message);
 
   bool isOpen() const { return open_; }
   const std::string& path() const { return path_; }
@@ -197,10 +111,10 @@ class StateFile {
                             const std::vector<std::string>& headlines,
                             const std::string& now);
 
-  // When the state first saw headline on the page (UTC, as utcNow gives
-  // it), or empty when it has not seen it (or has forgotten it).
-  std::string firstSeen(const std::string& page,
-                        const std::string& headline) const;
+  // When the state first saw each of headlines on the page (UTC, seconds
+  // since 1970), or -1 for one it has not seen (or has forgotten).
+  std::vector<std::int64_t> firstSeen(
+      const std::string& page, const std::vector<std::string>& headlines) const;
 
   // Keeps the validators of the page that the plug-in answered for (empty
   // ones after a failure).
@@ -209,28 +123,45 @@ class StateFile {
   // Keeps the plug-in's last answer for the page.
   void setAnswer(const std::string& page, const KeptAnswer& answer);
 
-  // Keeps when the page may be asked for again, or that it may be now.
-  void setRestingUntil(const std::string& page,
-                       const std::optional<std::int64_t>& until);
-
   // Keeps the page's latest fetch.
   void recordFetch(const std::string& page, const FetchRecord& fetch);
 
-  // Writes the state to the file atomically. Answers kNone; kSaveFailed
-  // with *why one line (the file as it was before); kClosed when the
-  // state is not open.
-  StateError save(std::string* why);
+  // Keeps the time before which the page is not to be asked for (UTC,
+  // seconds since 1970), or none.
+  void setRestingUntil(const std::string& page,
+                       std::optional<std::int64_t> until);
 
-  // The state as the file holds it (what save writes).
+  // Writes the state to the file atomically, within the bound (see above:
+  // sightings may be forgotten, with a note). Answers kNone; kSaveFailed
+  // with *message one line (the file as it was before); kClosed when the
+  // state is not open.
+  StateError save(std::string* message);
+
+  // The state as the file holds it (what save writes, within no bound).
   std::string serialized() const;
 
+  // The notes since the last call, one line each: the fields that loading
+  // dropped, the sightings that saving forgot. Each names the file.
+  std::vector<std::string> takeNotes();
+
+  // The bound for reading and writing, in place of kMostStateBytes; only
+  // tests lower it, before open (or before a save, to pass it).
+  void setMostBytesForTesting(std::size_t bytes) { mostBytes_ = bytes; }
+
  private:
-  StateError load(std::string* why);
+  StateError load(std::string* message);
+  PageMemory& touch(const std::string& page);
+  std::size_t forgetOldest(std::size_t excess);
+  bool fitBound(std::string* bytes, std::size_t* forgotten);
 
   std::string path_;
   bool open_ = false;
   FileLock lock_;
-  std::map<std::string, PageMemory> pages_;
+  StatePages pages_;
+  std::set<std::string> touched_;  // the pages of this run
+  std::vector<std::string> notes_;
+  std::size_t mostBytes_ = kMostStateBytes;
+  bool saidBound_ = false;
 };
 
 }  // namespace vantoki

@@ -100,14 +100,14 @@ TEST(StateFile, KeepsEveryFieldAndAnyBytesAcrossASave) {
   }
   const nlohmann::json document = nlohmann::json::parse(written);
   EXPECT_EQ("vantoki-host state", document["format"]);
-  EXPECT_EQ(1, document["version"]);
+  EXPECT_EQ(2, document["version"]);
   StateFile state;
   ASSERT_EQ(StateError::kNone, openIn(&state, path, &message)) << message;
   const PageMemory* odd = state.find(oddPage);
   ASSERT_NE(nullptr, odd);
   ASSERT_EQ(2u, odd->headlines.size());
-  EXPECT_EQ(oddHeadline, odd->headlines[0].bytes);
-  EXPECT_EQ(kMonday, odd->headlines[0].firstSeen);
+  EXPECT_EQ(headlineDigest(oddHeadline), odd->headlines[0].digest);
+  EXPECT_EQ(kMonday, utcTextOf(odd->headlines[0].firstSeen));
   EXPECT_EQ("W/\"x\\y\"", odd->validators.etag);
   EXPECT_TRUE(odd->fetched);
   EXPECT_EQ(ExitStatus::kParseFailed, odd->lastFetch.status);
@@ -124,10 +124,12 @@ TEST(StateFile, KeepsTheLastAnswerWithItsTitleAddressAndLinks) {
   const std::string path = dir.path() + "/state.json";
   std::string message;
   const KeptAnswer kept = {
-      std::string("\x81\xA1one \r\n\x81\xA1\x00two\r\n", 15),
+      std::string("\x81\xA1one \r\n\x81\xA1\x00two\r\n\x81\xA1", 17),
       "ニュース <&>",
       "https://news.example.jp/moved",
-      {"https://news.example.jp/a/1", ""}};
+      // Kept each after the one before it, by what they share.
+      {"https://news.example.jp/a/1", "", "https://news.example.jp/a/12",
+       "https://other.example/"}};
   {
     StateFile state;
     ASSERT_EQ(StateError::kNone, openIn(&state, path, &message));
@@ -196,7 +198,7 @@ TEST(StateFile, KeepsWhenAPageMayBeAskedForAgain) {
     ASSERT_EQ(StateError::kNone, state.save(&message)) << message;
   }
   const std::string text = readFile(path);
-  EXPECT_NE(std::string::npos, text.find("\"resting_until\": 1797328800"))
+  EXPECT_NE(std::string::npos, text.find("\"resting_until\":1797328800"))
       << text;
   {
     StateFile state;
@@ -231,9 +233,9 @@ TEST(StateFile, KeepsTheNewest500HeadlinesByTheirLastSighting) {
   }
   const std::vector<SeenHeadline>& kept = state.find(kPage)->headlines;
   ASSERT_EQ(kHeadlinesKept, kept.size());
-  EXPECT_EQ("h201", kept.front().bytes);
-  EXPECT_EQ(staying, kept[kept.size() - 2].bytes);
-  EXPECT_EQ("h699", kept.back().bytes);
+  EXPECT_EQ(headlineDigest("h201"), kept.front().digest);
+  EXPECT_EQ(headlineDigest(staying), kept[kept.size() - 2].digest);
+  EXPECT_EQ(headlineDigest("h699"), kept.back().digest);
   EXPECT_EQ(".", news(state.see(kPage, {staying}, kTuesday)));
   EXPECT_EQ("n", news(state.see(kPage, {"h0"}, kTuesday)));
   // A headline that a page shows twice is new both times, and kept once.
@@ -242,7 +244,7 @@ TEST(StateFile, KeepsTheNewest500HeadlinesByTheirLastSighting) {
   ASSERT_EQ(StateError::kNone, state.save(&message));
 }
 
-// Files that are not state files of this version: each is refused with
+// Files that are not state files the host can read: each is refused with
 // one line that names it, and is never written over.
 TEST(StateFile, AFileItCannotReadIsRefusedAndLeftAsItIs) {
   const std::string valid =
@@ -260,29 +262,18 @@ TEST(StateFile, AFileItCannotReadIsRefusedAndLeftAsItIs) {
       {valid.substr(0, valid.size() / 2), StateError::kNotStateFile, "cut off"},
       {"{\"pages\": []}", StateError::kNotStateFile, "no \"format\""},
       {"[1, 2]", StateError::kNotStateFile, "no \"format\""},
+      {"\"vantoki-host state\"", StateError::kNotStateFile, "no \"format\""},
       {"{\"format\": \"vantoki-host state\"}", StateError::kNotStateFile,
        "no \"version\""},
-      {"{\"format\": \"vantoki-host state\", \"version\": 2, \"x\": 1}",
-       StateError::kNewerVersion, "version 2, newer"},
+      {"{\"format\": \"vantoki-host state\", \"version\": 3, \"x\": 1}",
+       StateError::kNewerVersion, "version 3, newer"},
       {"{\"format\": \"vantoki-host state\", \"version\": 1}",
-       StateError::kNotStateFile, "damaged"},
-      {valid.substr(0, valid.find("41")) + "4" +
-           valid.substr(valid.find("41") + 2),
-       StateError::kNotStateFile, "damaged: a headline has no \"sjis\""},
-      {valid.substr(0, valid.find("2026")) + "yesterday" +
-           valid.substr(valid.find("06:00:00Z") + 9),
-       StateError::kNotStateFile, "first_seen"},
-      {"{\"format\": \"vantoki-host state\", \"version\": 1, \"pages\": "
-       "[{\"page\": \"a\"}, {\"page\": \"a\"}]}",
-       StateError::kNotStateFile, "twice"},
-      // A hand-edited answer whose links could lead a reader elsewhere.
-      {"{\"format\": \"vantoki-host state\", \"version\": 1, \"pages\": "
-       "[{\"page\": \"a\", \"answer\": {\"sjis\": \"41\", \"links\": "
-       "[\"javascript:alert(1)\"]}}]}",
-       StateError::kNotStateFile, "damaged: an answer's link is not a web"},
-      {"{\"format\": \"vantoki-host state\", \"version\": 1, \"pages\": "
-       "[{\"page\": \"a\", \"answer\": {\"sjis\": \"4\"}}]}",
-       StateError::kNotStateFile, "damaged: an \"answer\""},
+       StateError::kNotStateFile, "damaged: it has no list of \"pages\""},
+      {"{\"format\": \"vantoki-host state\", \"version\": 2, \"pages\": {}}",
+       StateError::kNotStateFile, "damaged: \"pages\" is not a list"},
+      {"{\"format\": \"vantoki-host state\", \"version\": 2, \"pages\": "
+       "[{\"page\": \"a\", \"x\": [[[[[[1]]]]]]}]}",
+       StateError::kNotStateFile, "damaged: nested too deeply"},
   };
   for (const Case& c : cases) {
     TempDirectory dir;
@@ -307,6 +298,141 @@ TEST(StateFile, AFileItCannotReadIsRefusedAndLeftAsItIs) {
   EXPECT_EQ(StateError::kNone,
             openIn(&state, dir.path() + "/state.json", &message))
       << message;
+}
+
+// A field that fails its check, in a file edited by hand or damaged: it is
+// dropped with one note that names the page, and the rest of the page and
+// of the file is kept; what is saved then reads back without a note.
+TEST(StateFile, AFieldThatFailsItsCheckIsDroppedAndTheRestKept) {
+  struct Case {
+    const char* entry;  // the first of "pages", before a valid page "b"
+    const char* says;
+  };
+  const Case cases[] = {
+      {"{\"page\": \"a\", \"etag\": \"\\\"x\\\"\\r\\nX-Injected: yes\"}",
+       "page a: dropped what could not be read back (validators)"},
+      {"{\"page\": \"a\", \"validators_url\": \"http://\\u307f.example/\", "
+       "\"etag\": \"\\\"x\\\"\"}",
+       "page a: dropped what could not be read back (validators)"},
+      {"{\"page\": \"a\", \"answer\": {\"sjis\": \"4\"}}", "(answer)"},
+      {"{\"page\": \"a\", \"answer\": {\"sjis\": \"41\", \"links\": "
+       "[\"javascript:alert(1)\", \"http://a.example/1\"]}}",
+       "(links)"},
+      {"{\"page\": \"a\", \"answer\": {\"sjis\": \"41\", \"address\": "
+       "\"http://\\u307f.example/\", \"title\": 7}}",
+       "(title, address)"},
+      {"{\"page\": \"a\", \"answer\": {\"sjis\": \"41\", \"address\": \"http://"
+       "a.example/\\u0000\"}}",
+       "(address)"},
+      {"{\"page\": \"a\", \"last_fetch\": {\"time\": \"yesterday\", "
+       "\"status\": 0, \"http\": 200}}",
+       "(last fetch)"},
+      {"{\"page\": \"a\", \"headlines\": [{\"sjis\": \"4\", \"first_seen\": "
+       "\"2026-12-14T06:00:00Z\"}, {\"sjis\": \"41\", \"first_seen\": "
+       "\"2026-12-14T06:00:00Z\"}]}",
+       "(sightings)"},
+      {"{\"page\": \"a\", \"seen\": [[\"xyz\", 1], [\"0123456789abcdef\", "
+       "-5]]}",
+       "(sightings)"},
+      {"{\"page\": \"a\", \"resting_until\": \"soon\"}", "(resting time)"},
+      {"{\"page\": \"a\"}, {\"page\": \"a\", \"answer\": {\"sjis\": \"41\"}}",
+       "page a: a second entry of it was dropped"},
+      {"{\"page\": \"\", \"seen\": []}", "without a page's name was dropped"},
+      {"7", "that is no page was dropped"},
+  };
+  for (const Case& c : cases) {
+    TempDirectory dir;
+    const std::string path = dir.path() + "/state.json";
+    dir.write("state.json",
+              std::string("{\"format\": \"vantoki-host state\", \"version\": "
+                          "2, \"pages\": [") +
+                  c.entry +
+                  ", {\"page\": \"b\", \"etag\": \"\\\"v\\\"\", \"seen\": "
+                  "[[\"00000000000000ff\", 1797305080]]}]}");
+    std::string message;
+    {
+      StateFile state;
+      ASSERT_EQ(StateError::kNone, openIn(&state, path, &message))
+          << c.entry << message;
+      const std::vector<std::string> notes = state.takeNotes();
+      ASSERT_EQ(1u, notes.size()) << c.entry;
+      EXPECT_EQ(0u, notes[0].find(path + ": ")) << notes[0];
+      EXPECT_NE(std::string::npos, notes[0].find(c.says)) << notes[0];
+      const PageMemory* b = state.find("b");
+      ASSERT_NE(nullptr, b) << c.entry;
+      EXPECT_EQ("\"v\"", b->validators.etag);
+      ASSERT_EQ(1u, b->headlines.size());
+      EXPECT_EQ(0xFFu, b->headlines[0].digest);
+      ASSERT_EQ(StateError::kNone, state.save(&message)) << message;
+    }
+    StateFile again;
+    ASSERT_EQ(StateError::kNone, openIn(&again, path, &message)) << message;
+    EXPECT_EQ(std::vector<std::string>(), again.takeNotes()) << c.entry;
+  }
+}
+
+// A state at its bound (lowered here): a save forgets the oldest sightings
+// of the pages this run did not touch first, then the oldest of any page,
+// says so once, and what it wrote reads back within the same bound; a
+// state that cannot fit even so is not saved.
+TEST(StateFile, ASaveBeyondTheBoundForgetsTheOldestSightingsOfOtherPages) {
+  TempDirectory dir;
+  const std::string path = dir.path() + "/state.json";
+  std::string message;
+  std::vector<std::string> others;
+  std::vector<std::string> current;
+  for (int i = 0; i < 100; ++i) {
+    others.push_back("o" + std::to_string(i));
+    current.push_back("c" + std::to_string(i));
+  }
+  {
+    StateFile state;
+    ASSERT_EQ(StateError::kNone, openIn(&state, path, &message));
+    state.see("other", others, kTuesday);
+    state.see("current", current, kMonday);
+    ASSERT_EQ(StateError::kNone, state.save(&message)) << message;
+  }
+  // All of "other" and a few of "current" must go: a sighting takes
+  // about 32 bytes.
+  const std::size_t bound = readFile(path).size() - 105 * 32;
+  {
+    StateFile state;
+    ASSERT_EQ(StateError::kNone, openIn(&state, path, &message)) << message;
+    state.setMostBytesForTesting(bound);  // the file as read is larger
+    state.see("current", {"c-new"}, kWednesday);
+    ASSERT_EQ(StateError::kNone, state.save(&message)) << message;
+    const std::vector<std::string> notes = state.takeNotes();
+    ASSERT_EQ(1u, notes.size());
+    EXPECT_EQ(0u, notes[0].find(path + ": ")) << notes[0];
+    EXPECT_NE(std::string::npos, notes[0].find("oldest headlines seen were "
+                                               "forgotten"))
+        << notes[0];
+    EXPECT_LE(readFile(path).size(), bound);
+    ASSERT_EQ(StateError::kNone, state.save(&message)) << message;
+    EXPECT_TRUE(state.takeNotes().empty()) << "said once";
+  }
+  {
+    StateFile state;
+    state.setMostBytesForTesting(bound);
+    ASSERT_EQ(StateError::kNone, openIn(&state, path, &message)) << message;
+    EXPECT_TRUE(state.takeNotes().empty());
+    EXPECT_TRUE(state.find("other")->headlines.empty());
+    const std::vector<SeenHeadline>& kept = state.find("current")->headlines;
+    EXPECT_GT(kept.size(), 90u);
+    EXPECT_LT(kept.size(), 100u);
+    EXPECT_EQ(headlineDigest("c-new"), kept.back().digest);
+    EXPECT_EQ("n.", news(state.see("current", {"c0", "c99"}, kWednesday)))
+        << "the oldest went first";
+  }
+  const std::string before = readFile(path);
+  StateFile state;
+  state.setMostBytesForTesting(bound);
+  ASSERT_EQ(StateError::kNone, openIn(&state, path, &message)) << message;
+  state.setAnswer("current", {std::string(bound, 'x'), "", "", {}});
+  EXPECT_EQ(StateError::kSaveFailed, state.save(&message));
+  EXPECT_NE(std::string::npos, message.find("larger than a state file can be"))
+      << message;
+  EXPECT_EQ(before, readFile(path)) << "the old file stays";
 }
 
 TEST(StateFile, AFileThatCannotBeReadOrLockedSaysWhy) {

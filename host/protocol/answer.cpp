@@ -44,4 +44,13 @@ std::string lineText(AnswerKind kind, const std::string& line) {
   return line;
 }
 
+std::vector<std::string> headlinesOf(const Answer& answer) {
+  std::vector<std::string> headlines;
+  if (answer.kind != AnswerKind::kHeadlines) return headlines;
+  for (const std::string& line : answer.lines) {
+    headlines.push_back(lineText(AnswerKind::kHeadlines, line));
+  }
+  return headlines;
+}
+
 }  // namespace vantoki

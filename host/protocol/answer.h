@@ -37,6 +37,10 @@ ExitStatus statusOf(AnswerKind kind);
 // message's line as it is.
 std::string lineText(AnswerKind kind, const std::string& line);
 
+// The headline bytes of an answer's lines (without the bullet), or none
+// for a message.
+std::vector<std::string> headlinesOf(const Answer& answer);
+
 }  // namespace vantoki
 
 #endif  // VANTOKI_HOST_PROTOCOL_ANSWER_H_

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/display_text.h"
+#include "host/follow/state_format.h"
 #include "host/messages.h"
 #include "host/system/host_platform.h"
 #include "host/url_text.h"
@@ -116,9 +117,9 @@ void Output::reportJson(const PageReport& report) {
   object["fetched"] = report.fetched;
   if (report.remembered) {
     nlohmann::json times = nlohmann::json::array();
-    for (const std::string& time : report.firstSeen) {
-      times.push_back(time.empty() ? nlohmann::json(nullptr)
-                                   : nlohmann::json(time));
+    for (const std::int64_t time : report.firstSeen) {
+      times.push_back(time < 0 ? nlohmann::json(nullptr)
+                               : nlohmann::json(utcTextOf(time)));
     }
     object["first_seen"] = times;
   }

@@ -9,6 +9,7 @@
 #ifndef VANTOKI_HOST_RUN_OUTPUT_H_
 #define VANTOKI_HOST_RUN_OUTPUT_H_
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -50,7 +51,9 @@ struct PageReport {
   // With a state file: for each line of the answer in effect, when the
   // state first saw it (empty: a message's line, or not seen).
   bool remembered = false;
-  std::vector<std::string> firstSeen;
+  // With remembered: for each answer line, when the state first saw its
+  // headline (UTC, seconds since 1970), or -1.
+  std::vector<std::int64_t> firstSeen;
 };
 
 class Output {

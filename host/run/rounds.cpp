@@ -127,13 +127,14 @@ ExitStatus Rounds::endRound() {
     say(why);
     status = ExitStatus::kNotWritten;
   }
+  for (const std::string& line : settings_.state->takeNotes()) say(line);
   return status;
 }
 
 ExitStatus Rounds::writeFeed() {
   std::vector<AtomPage> pages;
   for (const FollowedPage& page : pages_) {
-    pages.push_back(atomPageOf(page, settings_.state));
+    pages.push_back(atomPageOf(page));
   }
   AtomFeedSettings feed;
   feed.now = utcNow();
@@ -257,9 +258,15 @@ PageOutcome Rounds::reportResting(std::size_t index, PageReport* report) {
 PageOutcome Rounds::reportAnswer(const PageFile& file, Answer answer,
                                  FollowedPage* page, PageReport* report) {
   if (settings_.state != nullptr) {
-    report->shown = unseenLines(
-        page->answered ? &page->answer : nullptr, answer,
-        settings_.state->see(page->key, headlinesOf(answer), file.fetched));
+    const std::vector<Sighting> sightings =
+        settings_.state->see(page->key, headlinesOf(answer), file.fetched);
+    report->shown = unseenLines(page->answered ? &page->answer : nullptr,
+                                answer, sightings);
+    // The first sightings go with the answer to the report and the feed.
+    page->firstSeen.assign(answer.lines.size(), -1);
+    for (std::size_t i = 0; i < sightings.size(); ++i) {
+      utcSecondsOf(sightings[i].firstSeen, &page->firstSeen[i]);
+    }
   } else {
     report->shown =
         page->answered ? changedLines(page->answer, answer) : answer.lines;
@@ -303,22 +310,14 @@ PageOutcome Rounds::finish(const PageFile& file, const Answer* answer,
   const ExitStatus status = pageStatus(file.kind, answer, page->status);
   report->status = status;
   if (StateFile* state = settings_.state) {
-    keepPage(*page, state);
+    // An unchanged page, or one at rest, changed nothing but its fetch.
+    if (file.kind != PageFile::Kind::kNotModified) keepPage(*page, state);
     // A page at rest was not fetched.
     if (!report->resting) {
       state->recordFetch(page->key, {file.fetched, status, file.httpStatus});
     }
     report->remembered = true;
-    const AnswerKind kind = report->answer != nullptr ? report->answer->kind
-                                                      : AnswerKind::kHeadlines;
-    for (std::size_t i = 0;
-         report->answer != nullptr && i < report->answer->lines.size(); ++i) {
-      report->firstSeen.push_back(
-          kind != AnswerKind::kHeadlines
-              ? std::string()
-              : state->firstSeen(page->key,
-                                 lineText(kind, report->answer->lines[i])));
-    }
+    if (report->answer != nullptr) report->firstSeen = page->firstSeen;
   }
   output_->report(*report);
   return {status, pageEnd(file.kind, answer, output_->failed())};

@@ -22,6 +22,8 @@
 #ifndef VANTOKI_HOST_SYSTEM_ATOMIC_FILE_H_
 #define VANTOKI_HOST_SYSTEM_ATOMIC_FILE_H_
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace vantoki {
@@ -41,6 +43,26 @@ enum class FileAccess {
 // left on device").
 bool replaceFile(const std::string& path, const std::string& bytes,
                  FileAccess access, std::string* error);
+
+// How openStoredFile ended.
+enum class StoredFileOpen {
+  kOpened,      // the file is open for reading
+  kMissing,     // there is no file at path
+  kNotRegular,  // a FIFO, a device, a folder: not read, nor waited for
+  kTooLarge,    // larger than the bound given
+  kFailed,      // the system refused (*error says why)
+};
+
+// Opens what replaceFile wrote, to read it back: only a regular file of at
+// most mostBytes (a link is followed to one), checked on the open file
+// before a byte is read, so that a FIFO, a device (a link to /dev/zero) or
+// a huge file is refused at once, without blocking or reading. Answers
+// kOpened with *file open for reading bytes (the caller closes it) and
+// *size its size then; otherwise *file null, and for kFailed one phrase in
+// *error (the system's words).
+StoredFileOpen openStoredFile(const std::string& path, std::uint64_t mostBytes,
+                              std::FILE** file, std::uint64_t* size,
+                              std::string* error);
 
 // A test's view of the moment between write and rename. When a hook is
 // set, replaceFile calls it with the new file's path once the new file is

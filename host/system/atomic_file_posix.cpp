@@ -112,4 +112,37 @@ bool replaceFile(const std::string& path, const std::string& bytes,
   return true;
 }
 
+StoredFileOpen openStoredFile(const std::string& path, std::uint64_t mostBytes,
+                              std::FILE** file, std::uint64_t* size,
+                              std::string* error) {
+  *file = nullptr;
+  // O_NONBLOCK: opening a FIFO waits for a writer otherwise.
+  const int fd =
+      open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ENOENT) return StoredFileOpen::kMissing;
+    *error = std::strerror(errno);
+    return StoredFileOpen::kFailed;
+  }
+  struct stat facts;
+  StoredFileOpen result = StoredFileOpen::kOpened;
+  if (fstat(fd, &facts) != 0) {
+    *error = std::strerror(errno);
+    result = StoredFileOpen::kFailed;
+  } else if (!S_ISREG(facts.st_mode)) {
+    result = StoredFileOpen::kNotRegular;
+  } else if (static_cast<std::uint64_t>(facts.st_size) > mostBytes) {
+    result = StoredFileOpen::kTooLarge;
+  } else if ((*file = fdopen(fd, "rb")) == nullptr) {
+    *error = std::strerror(errno);
+    result = StoredFileOpen::kFailed;
+  }
+  if (*file == nullptr) {
+    close(fd);
+    return result;
+  }
+  *size = static_cast<std::uint64_t>(facts.st_size);
+  return StoredFileOpen::kOpened;
+}
+
 }  // namespace vantoki

@@ -1,5 +1,9 @@
 #include "host/system/atomic_file.h"
 
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdint>
 #include <string>
 
 #include "host/system/windows_error.h"
@@ -98,6 +102,55 @@ bool replaceFile(const std::string& path, const std::string& bytes, FileAccess,
     return false;
   }
   return true;
+}
+
+StoredFileOpen openStoredFile(const std::string& path, std::uint64_t mostBytes,
+                              std::FILE** file, std::uint64_t* size,
+                              std::string* error) {
+  *file = nullptr;
+  HANDLE handle =
+      CreateFileA(path.c_str(), GENERIC_READ,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
+      return StoredFileOpen::kMissing;
+    }
+    *error = windowsErrorText(code);
+    return StoredFileOpen::kFailed;
+  }
+  LARGE_INTEGER bytes = {};
+  StoredFileOpen result = StoredFileOpen::kOpened;
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    result = StoredFileOpen::kNotRegular;
+  } else if (!GetFileSizeEx(handle, &bytes)) {
+    *error = windowsErrorText(GetLastError());
+    result = StoredFileOpen::kFailed;
+  } else if (static_cast<std::uint64_t>(bytes.QuadPart) > mostBytes) {
+    result = StoredFileOpen::kTooLarge;
+  }
+  if (result != StoredFileOpen::kOpened) {
+    CloseHandle(handle);
+    return result;
+  }
+  // The descriptor owns the handle from here, and the stream the
+  // descriptor.
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle),
+                                 _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    *error = "cannot make a descriptor of the file";
+    return StoredFileOpen::kFailed;
+  }
+  *file = _fdopen(fd, "rb");
+  if (*file == nullptr) {
+    _close(fd);
+    *error = "cannot make a stream of the file";
+    return StoredFileOpen::kFailed;
+  }
+  *size = static_cast<std::uint64_t>(bytes.QuadPart);
+  return StoredFileOpen::kOpened;
 }
 
 }  // namespace vantoki

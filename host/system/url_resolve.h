@@ -16,7 +16,7 @@
 namespace vantoki {
 
 // The longest URL that resolveUrl takes or gives, in bytes.
-constexpr std::size_t kMostUrlBytes = 4096;
+constexpr std::size_t kMostUrlBytes = 8192;
 
 // Whether text can go to resolveUrl: 1 to kMostUrlBytes bytes of printable
 // ASCII (0x21 to 0x7E). A link from a page is made so first (see
@@ -33,9 +33,11 @@ inline bool isUrlText(const std::string& text) {
 // reference resolved against base, an absolute http or https URL (the
 // page's address after redirects); with base empty, reference only when it
 // is absolute itself. Answers the absolute URL when it is http or https,
-// with a host, and at most kMostUrlBytes long; any user name and password
-// are dropped from it, so that a password of the base never travels on in
-// a link. Answers nothing when base or reference is not URL text (above),
+// with a host, and URL text itself (above): a host that the parser decodes
+// to other bytes is answered re-encoded (punycode) or not at all, so that
+// what comes out can be shown, sent and stored as it is. Any user name and
+// password are dropped from it, so that a password of the base never travels on
+// in a link. Answers nothing when base or reference is not URL text (above),
 // when either does not parse, and for any other scheme.
 std::optional<std::string> resolveUrl(const std::string& base,
                                       const std::string& reference);

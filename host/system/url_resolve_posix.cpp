@@ -34,13 +34,16 @@ std::optional<std::string> webAddress(CURLU* url) {
   curl_url_set(url, CURLUPART_USER, nullptr, 0);
   curl_url_set(url, CURLUPART_PASSWORD, nullptr, 0);
   curl_url_set(url, CURLUPART_OPTIONS, nullptr, 0);
+  // The parser decodes a percent-encoded host ("%E3%81%BF.example"):
+  // such a host comes out in punycode, and one that is no name at all
+  // ("%FF") not at all.
   char* text = nullptr;
-  if (curl_url_get(url, CURLUPART_URL, &text, 0) != CURLUE_OK) {
+  if (curl_url_get(url, CURLUPART_URL, &text, CURLU_PUNYCODE) != CURLUE_OK) {
     return std::nullopt;
   }
   std::string address = text;
   curl_free(text);
-  if (address.size() > kMostUrlBytes) return std::nullopt;
+  if (!isUrlText(address)) return std::nullopt;
   return address;
 }
 

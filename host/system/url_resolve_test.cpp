@@ -97,5 +97,20 @@ TEST(ResolveUrl, TakesOnlyUrlText) {
   EXPECT_EQ("http://example.jp" + longest, resolved(base, longest));
 }
 
+// A host that the parser decodes from percent-encoded bytes comes out as
+// URL text again, or not at all: never as raw bytes.
+TEST(ResolveUrl, AnswersAPercentEncodedHostAsUrlTextOrNothing) {
+  const std::string base = "http://example.jp/a/";
+  const std::string minato =
+      resolved(base, "http://%E3%81%BF%E3%81%AA%E3%81%A8.example/news/1.html");
+  EXPECT_TRUE(minato == "-" || isUrlText(minato)) << minato;
+  const char* bytes[] = {"//%FF/", "http://%FF%FE.example/", "//%00/x",
+                         "//a%0Ab/"};
+  for (const char* reference : bytes) {
+    const std::string answer = resolved(base, reference);
+    EXPECT_TRUE(answer == "-" || isUrlText(answer)) << reference << answer;
+  }
+}
+
 }  // namespace
 }  // namespace vantoki

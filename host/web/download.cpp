@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/display_text.h"
+#include "host/system/url_resolve.h"
 #include "host/system/utc_clock.h"
 #include "host/url_text.h"
 #include "host/web/retry_after.h"
@@ -156,23 +157,24 @@ bool hasUrlBytes(const std::string& text) {
   return true;
 }
 
-// Why the redirect from `from` is not followed; empty when it is. Only an
-// absolute http or https URL of sane bytes and length is followed, and
+// Why the redirect from `from` is not followed; empty when it is. Only a
+// storable address (isStorableAddress: printable ASCII, at most
+// kMostUrlBytes) is followed, as the state keeps and reads it back, and
 // never from https to http, where anyone on the path could change the page.
 // sent is the Location as it came, target the URL made of it.
 std::string refusedRedirect(const std::string& from, const std::string& sent,
                             const std::string& target) {
-  if (target.size() > kMostRedirectUrlBytes) {
-    return "the redirect target is too long (" + std::to_string(target.size()) +
-           " bytes)";
-  }
   const std::string scheme = schemeOf(target);
   if (!scheme.empty() && scheme != "http" && scheme != "https") {
     return "redirect to a refused scheme: " + serverText(redactedUrl(target));
   }
+  if (target.size() > kMostUrlBytes) {
+    return "the redirect target is too long (" + std::to_string(target.size()) +
+           " bytes)";
+  }
   // A library may make a URL of a Location with blanks or controls in it
   // by dropping them: such a Location is refused whatever became of it.
-  if (!isWebAddress(target) || !hasUrlBytes(target) || !hasUrlBytes(sent)) {
+  if (!isStorableAddress(target) || !hasUrlBytes(sent)) {
     return "the redirect target is not a valid URL: " +
            serverText(redactedUrl(sent.empty() ? target : sent));
   }

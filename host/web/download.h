@@ -32,8 +32,6 @@ constexpr uint64_t kDefaultMaxBytes = 64ull << 20;  // 64 MiB
 // The least time from one request for a URL to the next, whatever the
 // options say: a politeness floor.
 constexpr double kLeastRequestGapSeconds = 1;
-// The longest redirect target that is followed.
-constexpr std::size_t kMostRedirectUrlBytes = 8192;
 
 struct DownloadSettings {
   double timeoutSeconds = kDefaultTimeoutSeconds;  // the whole download
