@@ -8,6 +8,7 @@
 #include "host/hex.h"
 #include "host/page/html_text.h"
 #include "host/system/atomic_file.h"
+#include "host/system/file_paths.h"
 #include "host/system/url_resolve.h"
 #include "host/url_text.h"
 
@@ -17,6 +18,10 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr char kFormat[] = "vantoki-host state";
+
+// Why a file that is no plain file is not read as the state: a FIFO would
+// block, a device read nothing.
+constexpr char kNotPlain[] = "not a plain file";
 
 // Whether text is a time as utcNow writes it: "2026-12-15T03:44:40Z",
 // with each field in its range.
@@ -38,13 +43,14 @@ bool isUtcTime(const std::string& text) {
 // when there is no file, or kUnreadable with *why.
 StateError readWhole(const std::string& path, std::string* bytes, bool* missing,
                      std::string* why) {
-  *missing = false;
-  errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    *missing = errno == ENOENT;
-    *why = std::strerror(errno);
-    return *missing ? StateError::kNone : StateError::kUnreadable;
+  std::FILE* file = nullptr;
+  const PlainOpen opened = openPlainFile(path, &file, why);
+  *missing = opened == PlainOpen::kMissing;
+  if (opened == PlainOpen::kNotRegular) *why = kNotPlain;
+  if (opened != PlainOpen::kOpened) {
+    return opened == PlainOpen::kMissing      ? StateError::kNone
+           : opened == PlainOpen::kNotRegular ? StateError::kNotStateFile
+                                              : StateError::kUnreadable;
   }
   char chunk[65536];
   std::size_t n = 0;
@@ -287,12 +293,27 @@ Json pageJson(const std::string& key, const PageMemory& memory) {
 
 }  // namespace
 
+std::string lockPathOf(const std::string& statePath) {
+  std::string behind;
+  std::string ignored;
+  if (!pathBehindLinks(statePath, &behind, &ignored)) behind = statePath;
+  return behind + ".lock";
+}
+
 StateError StateFile::open(const std::string& path, double waitSeconds,
                            bool (*stop)(), std::string* why) {
   open_ = false;
   pages_.clear();
   path_ = path;
-  switch (lock_.acquire(path + ".lock", waitSeconds, stop, why)) {
+  // What is no plain file is refused before a lock is made beside it (NUL.lock
+  // is the device NUL again on Windows).
+  if (fileKindAt(path) == FileKind::kOther) {
+    *why = path + " is not a vantoki-host state file (" + kNotPlain +
+           "); it is left as it is";
+    return StateError::kNotStateFile;
+  }
+  if (!makeFoldersFor(lockPathOf(path), why)) return StateError::kLockFailed;
+  switch (lock_.acquire(lockPathOf(path), waitSeconds, stop, why)) {
     case LockResult::kLocked: break;
     case LockResult::kBusy:
       *why = "the state file " + path + " is in use by another run";
