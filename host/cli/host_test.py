@@ -1011,7 +1011,14 @@ class Following(HostCase):
             before = os.lstat(target).st_mode if os.path.exists(target) else 0
             names = self.names()
             run = self.host("--atom", "--output", target, page, **extra)
-            self.assertEqual((0, ""), (run.status, run.err), name)
+            if name == "CON" and run.status != 0:
+                # A process without a console (Wine under the tests) has no
+                # CON to open: it says so, and makes no file for it.
+                self.assertEqual((73, ["vantoki-host: cannot write CON "
+                                       "(opening it): "]),
+                                 (run.status, [run.err[:45]]), run.err)
+            else:
+                self.assertEqual((0, ""), (run.status, run.err), name)
             self.assertEqual(names, self.names(), name + ": nothing beside it")
             if before:
                 self.assertEqual(before, os.lstat(target).st_mode, name)
