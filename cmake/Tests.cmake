@@ -63,17 +63,23 @@ vantoki_test(host_support_test
 target_link_libraries(host_support_test PRIVATE vantoki_host_app)
 
 # The host's system services for following pages: locks, atomic
-# replacement, the clock, SHA-1 and links; with the failures that only
-# POSIX lets a test make (a read-only folder, a full disk).
+# replacement, what stands at a path, the clock, SHA-1 and links; with the
+# failures and files that only POSIX lets a test make (a read-only folder,
+# a full disk, FIFOs) and Windows' device names.
 vantoki_test(host_system_test
   host/system/atomic_file_test.cpp
   host/system/file_lock_test.cpp
+  host/system/file_paths_test.cpp
   host/system/sha1_test.cpp
   host/system/url_resolve_test.cpp
   host/system/utc_clock_test.cpp)
-if(NOT WIN32)
+if(WIN32)
   target_sources(host_system_test PRIVATE
-    host/system/atomic_file_posix_test.cpp)
+    host/system/file_paths_windows_test.cpp)
+else()
+  target_sources(host_system_test PRIVATE
+    host/system/atomic_file_posix_test.cpp
+    host/system/file_paths_posix_test.cpp)
 endif()
 
 # What the host makes of pages for a feed, and what it keeps across runs.

@@ -55,16 +55,24 @@ class HostRunner:
         return command
 
     def run(self, args, cwd=None, env=None, stdin=b"", stdout=None,
-            timeout=300, preexec_fn=None):
+            timeout=300, preexec_fn=None, pass_fds=()):
         """Runs the host to its end. stdout may be a file object to write
         to instead of a pipe (then run.raw is empty); preexec_fn runs in
-        the child before the host starts (limits, signal dispositions)."""
+        the child before the host starts (limits, signal dispositions);
+        pass_fds are descriptors the host inherits (a process
+        substitution's pipe)."""
         process = subprocess.Popen(
             self.command(args), cwd=cwd, env=env,
             stdin=subprocess.PIPE,
             stdout=stdout if stdout is not None else subprocess.PIPE,
-            stderr=subprocess.PIPE, preexec_fn=preexec_fn)
-        out, err = process.communicate(stdin, timeout=timeout)
+            stderr=subprocess.PIPE, preexec_fn=preexec_fn,
+            pass_fds=pass_fds)
+        try:
+            out, err = process.communicate(stdin, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()  # a host that hangs fails its case, and ends
+            process.communicate()
+            raise
         if self.wrapper and process.returncode == self.wrapper_error:
             self.checker_failures.append(" ".join(args))
         return Run(process.returncode, out or b"", err or b"")

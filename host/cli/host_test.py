@@ -23,6 +23,7 @@ import re
 import resource
 import shutil
 import signal
+import stat
 import struct
 import subprocess
 import sys
@@ -851,8 +852,9 @@ class Following(HostCase):
                                                says), run.err)
             with open(state, "rb") as f:
                 self.assertEqual(data, f.read(), "never written over")
-        missing = os.path.join(self.work, "missing", "state.json")
-        run = self.host("--state", missing, self.sample)
+        self.file("blocker", b"a file where a folder would be")
+        blocked = os.path.join("blocker", "state.json")
+        run = self.host("--state", blocked, self.sample)
         self.assertEqual(73, run.status, run.err)
         self.assertTrue(run.err.startswith("vantoki-host: cannot lock the "
                                            "state file: "), run.err)
@@ -965,6 +967,186 @@ class Following(HostCase):
         # The lock went with the killed run: the next run goes on.
         run = self.host("--state", state, self.sample)
         self.assertEqual((0, self.expected), (run.status, run.out), run.err)
+
+    def names(self, folder=""):
+        return sorted(os.listdir(os.path.join(self.work, folder)))
+
+    def targets_not_plain(self):
+        """Targets that are not plain files, each (name, path, extra
+        arguments of the run, what the host wrote there): a FIFO with a
+        reader, a link to standard output (as /dev/stdout is), a pipe handed
+        down (as a process substitution's /dev/fd/N is), a character device
+        (as /dev/null is, but a node of the case's own: never the system's,
+        which a faulty host would replace); under Wine, NUL and CON."""
+        if ARGS.emulator:
+            return [(name, name, {}, None) for name in ("NUL", "CON")]
+        targets = []
+        fifo = os.path.join(self.work, "feed.fifo")
+        os.mkfifo(fifo)
+        reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        self.addCleanup(os.close, reader)
+        targets.append(("a FIFO", fifo, {}, lambda run: os.read(reader, 65536)))
+        link = os.path.join(self.work, "stdout")
+        os.symlink("/proc/self/fd/1", link)
+        targets.append(("a link to standard output", link, {},
+                        lambda run: run.raw))
+        pipe_reader, pipe_writer = os.pipe()
+        self.addCleanup(os.close, pipe_reader)
+
+        def from_pipe(run):
+            os.close(pipe_writer)
+            return os.read(pipe_reader, 65536)
+        targets.append(("a pipe handed down", "/proc/self/fd/%d" % pipe_writer,
+                        {"pass_fds": (pipe_writer,)}, from_pipe))
+        device = os.path.join(self.work, "null")
+        try:
+            os.mknod(device, stat.S_IFCHR | 0o666, os.makedev(1, 3))
+            targets.append(("a character device", device, {}, None))
+        except PermissionError:
+            pass  # no right to make a device node here
+        return targets
+
+    def test_a_feed_target_that_is_not_a_plain_file_is_written_into(self):
+        page = self.page("一")
+        for name, target, extra, written in self.targets_not_plain():
+            before = os.lstat(target).st_mode if os.path.exists(target) else 0
+            names = self.names()
+            run = self.host("--atom", "--output", target, page, **extra)
+            if name == "CON" and run.status != 0:
+                # A process without a console (Wine under the tests) has no
+                # CON to open: it says so, and makes no file for it.
+                self.assertEqual((73, ["vantoki-host: cannot write CON "
+                                       "(opening it): "]),
+                                 (run.status, [run.err[:45]]), run.err)
+            else:
+                self.assertEqual((0, ""), (run.status, run.err), name)
+            self.assertEqual(names, self.names(), name + ": nothing beside it")
+            if before:
+                self.assertEqual(before, os.lstat(target).st_mode, name)
+            if written is not None:
+                root = ElementTree.fromstring(written(run))
+                self.assertEqual(["一"], [e.text for e in root.findall(
+                    ATOM + "entry/" + ATOM + "title")], name)
+
+    def test_a_state_that_is_not_a_plain_file_is_refused_at_once(self):
+        # Read back, such a file would block (a FIFO without a writer) or
+        # read nothing: refused before any lock is taken, nothing made.
+        page = self.page("一")
+        targets = [(name, path, extra) for name, path, extra, _ in
+                   self.targets_not_plain()]
+        if not ARGS.emulator:
+            lonely = os.path.join(self.work, "lonely.fifo")
+            os.mkfifo(lonely)
+            targets.append(("a FIFO without a writer", lonely, {}))
+        for name, target, extra in targets:
+            before = os.lstat(target).st_mode if os.path.exists(target) else 0
+            names = self.names()
+            run = self.host("--state", target, page, timeout=60, **extra)
+            self.assertEqual((65, ""), (run.status, run.out), name)
+            self.assertEqual(["vantoki-host: %s is not a vantoki-host state "
+                              "file (not a plain file); it is left as it is"
+                              % target], run.err.splitlines(), name)
+            self.assertEqual(names, self.names(), name + ": no file made")
+            if before:
+                self.assertEqual(before, os.lstat(target).st_mode, name)
+
+    def test_links_are_followed_and_stay_links(self):
+        # The state's link leads to a file that is not there yet; the
+        # feed's to an old feed. Each file is replaced in its own folder,
+        # and the state's lock is beside the state itself.
+        if ARGS.emulator:
+            self.skipTest("symbolic links are the POSIX side's")
+        page = self.page("一")
+        os.mkdir(os.path.join(self.work, "real"))
+        self.file(os.path.join("real", "feed.xml"), b"an old feed")
+        links = {"state.json": "real/state.json",
+                 "feed.xml": os.path.join(self.work, "real", "feed.xml")}
+        for name, target in links.items():
+            os.symlink(target, os.path.join(self.work, name))
+        run = self.host("--state", "state.json", "--atom", "--output",
+                        "feed.xml", page)
+        self.assertEqual((0, ""), (run.status, run.err))
+        run = self.host("--state", "state.json", page)
+        self.assertEqual((0, "", ""), (run.status, run.out, run.err),
+                         "the state kept what the first run saw")
+        for name, target in links.items():
+            self.assertEqual(target, os.readlink(os.path.join(self.work, name)))
+        self.assertEqual(["feed.xml", "state.json", "state.json.lock"],
+                         self.names("real"))
+        self.assertEqual(["feed.xml", "news.html", "real", "state.json"],
+                         self.names())
+        root = ElementTree.parse(os.path.join(self.work, "real", "feed.xml"))
+        self.assertEqual("一", root.find(ATOM + "entry/" + ATOM + "title").text)
+
+    def test_the_states_missing_folders_are_made(self):
+        page = self.page("一")
+        parts = ["home", ".local", "state", "vantoki"]
+        state = os.path.join(*parts, "news.json")
+        run = self.host("--state", state, page)
+        self.assertEqual((0, "■一 \n"), (run.status, run.out), run.err)
+        self.assertTrue(os.path.isfile(os.path.join(self.work, state)))
+        if not ARGS.emulator:
+            for made in range(1, len(parts) + 1):
+                folder = os.path.join(self.work, *parts[:made])
+                self.assertEqual(0o700, os.stat(folder).st_mode & 0o777, folder)
+        # A folder that cannot be made: a file stands in its way.
+        self.file("blocker", b"a file")
+        run = self.host("--state", os.path.join("blocker", "sub", "s.json"),
+                        page)
+        self.assertEqual(73, run.status, run.err)
+        self.assertEqual(1, len(run.err.splitlines()), run.err)
+        self.assertTrue(run.err.startswith(
+            "vantoki-host: cannot make the folder %s: " %
+            os.path.join("blocker", "sub")), run.err)
+        # The feed's folder is the user's to make: the message names it.
+        feed = os.path.join("out", "feeds", "news.xml")
+        run = self.host("--atom", "--output", feed, page)
+        self.assertEqual(73, run.status, run.err)
+        self.assertEqual(["vantoki-host: cannot write %s: its folder %s does "
+                          "not exist" % (feed, os.path.dirname(feed))],
+                         run.err.splitlines())
+        self.assertFalse(os.path.exists(os.path.join(self.work, "out")))
+
+    def test_one_file_named_twice_is_a_usage_error(self):
+        # --output may name no other file of the run: by the device and
+        # file number where the file is there (another spelling, a hard
+        # link), by the absolute path where it is not.
+        page = os.path.basename(self.page("一"))
+        self.file("pages.txt", b"news.html\n")
+        run = self.host("--state", "state.json", page)
+        self.assertEqual(0, run.status, run.err)
+        os.link(os.path.join(self.work, "state.json"),
+                os.path.join(self.work, "hard.json"))
+        absolute = RUNNER.windows_path(os.path.join(self.work, "state.json"))
+        lock = "state.json.lock"
+        cases = [
+            ("state.json", ["--state", "state.json"], "--state state.json"),
+            ("./state.json", ["--state", "state.json"], "--state state.json"),
+            ("state.json", ["--state", absolute], "--state " + absolute),
+            ("hard.json", ["--state", "state.json"], "--state state.json"),
+            (os.path.join("new", "..", "new", "s.json"),
+             ["--state", os.path.join("new", "s.json")],
+             "--state " + os.path.join("new", "s.json")),
+            (lock, ["--state", "state.json"],
+             "the lock file of --state state.json"),
+            (page, [], "the page " + page),
+            ("pages.txt", ["--pages", "pages.txt"], "--pages pages.txt"),
+        ]
+        def files():
+            contents = {}
+            for name in self.names():
+                with open(os.path.join(self.work, name), "rb") as f:
+                    contents[name] = f.read()
+            return contents
+        before = files()
+        for output, args, says in cases:
+            pages = [] if "--pages" in args else [page]
+            run = self.host("--atom", "--output", output, *(args + pages))
+            self.assertEqual((64, ""), (run.status, run.out), output)
+            self.assertEqual("vantoki-host: --output %s names the same file "
+                             "as %s" % (output, says),
+                             run.err.splitlines()[0], output)
+            self.assertEqual(before, files(), output + ": nothing written")
 
     def test_a_pages_file(self):
         plain = self.file("plain.html", "<html>no news</html>")

@@ -1265,8 +1265,8 @@ class Following(HostCase):
              "nested too deeply"),
             ("deep objects", contents(b'{"a": ' * (1 << 10), 1 << 10),
              "nested too deeply"),
-            ("a FIFO", fifo, "not a regular file"),
-            ("/dev/zero", zero, "not a regular file"),
+            ("a FIFO", fifo, "(not a plain file)"),
+            ("/dev/zero", zero, "(not a plain file)"),
         ]
         with open(os.path.join(self.work, "page.html"), "wb") as f:
             f.write(page_with("one"))

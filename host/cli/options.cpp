@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "host/cli/pages_file.h"
 #include "host/display_text.h"
 #include "host/exit_status.h"
 #include "host/follow/state_file.h"
+#include "host/system/file_paths.h"
 #include "host/system/host_platform.h"
 #include "host/url_text.h"
 #include "host/web/download_pool.h"
@@ -475,6 +477,35 @@ bool addListedPages(Options* options, std::string* why) {
   return true;
 }
 
+// --output names a file of its own: not the state file, its lock file, a
+// page file or the --pages file, however it is spelt (host/system/
+// file_paths.h's sameFile). The feed would replace the other file.
+bool checkOutputAlone(const Options& options, std::string* why) {
+  if (options.output.empty()) return true;
+  std::vector<std::pair<std::string, std::string>> others;  // file, as said
+  if (!options.state.empty()) {
+    others.push_back({options.state, "--state " + options.state});
+    others.push_back({lockPathOf(options.state),
+                      "the lock file of --state " + options.state});
+  }
+  if (!options.pagesFile.empty()) {
+    others.push_back({options.pagesFile, "--pages " + options.pagesFile});
+  }
+  for (const std::string& page : options.pages) {
+    if (page != "-" && !isWebAddress(page)) {
+      others.push_back({page, "the page " + page});
+    }
+  }
+  for (const auto& other : others) {
+    if (sameFile(options.output, other.first)) {
+      *why = "--output " + options.output + " names the same file as " +
+             other.second;
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 Options::Options() {
@@ -502,7 +533,8 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* why) {
       options->completion) {
     return checkTogether(*options, given, why);
   }
-  return addListedPages(options, why) && checkTogether(*options, given, why);
+  return addListedPages(options, why) && checkTogether(*options, given, why) &&
+         checkOutputAlone(*options, why);
 }
 
 std::string usageText() {

@@ -61,9 +61,10 @@ struct Options {
 // in *why saying what is wrong (an unknown option, a missing, empty or
 // bad value, a number out of bounds, no page, a --pages file that cannot
 // be read or lists a page that is refused, options that exclude each
-// other, a page given twice with --state or --atom), which is a usage
-// error. --help, --version and --bash-completion go with anything;
-// --settings with --plugin and --dir alone.
+// other, a page given twice with --state or --atom, an --output that names
+// the state file, its lock file, a page file or the --pages file), which
+// is a usage error. --help, --version and --bash-completion go with
+// anything; --settings with --plugin and --dir alone.
 bool parseOptions(int argc, char** argv, Options* options, std::string* why);
 
 // The usage text that --help prints: the forms of the command line, every

@@ -5,8 +5,16 @@
 #include <unordered_map>
 
 #include "host/system/atomic_file.h"
+#include "host/system/file_paths.h"
 
 namespace vantoki {
+
+std::string lockPathOf(const std::string& statePath) {
+  std::string behind;
+  std::string ignored;
+  if (!pathBehindLinks(statePath, &behind, &ignored)) behind = statePath;
+  return behind + ".lock";
+}
 
 StateError StateFile::open(const std::string& path, double waitSeconds,
                            bool (*stop)(), std::string* message) {
@@ -14,7 +22,18 @@ StateError StateFile::open(const std::string& path, double waitSeconds,
   pages_.clear();
   path_ = path;
   std::string why;
-  switch (lock_.acquire(path + ".lock", waitSeconds, stop, &why)) {
+  // What is no plain file is refused before a lock is made beside it
+  // (NUL.lock is the device NUL again on Windows).
+  if (fileKindAt(path) == FileKind::kOther) {
+    *message = path +
+               " is not a vantoki-host state file (not a plain file); it is "
+               "left as it is";
+    return StateError::kNotStateFile;
+  }
+  if (!makeFoldersFor(lockPathOf(path), message)) {
+    return StateError::kLockFailed;
+  }
+  switch (lock_.acquire(lockPathOf(path), waitSeconds, stop, &why)) {
     case LockResult::kLocked: break;
     case LockResult::kBusy:
       *message = "the state file " + path + " is in use by another run";

@@ -25,7 +25,11 @@
 // two runs that overlap take turns. Saving replaces the file atomically
 // (host/system/atomic_file.h): a crash or a full disk leaves the last
 // saved state whole. A file that cannot be read as a state file of this
-// version is never written over.
+// version is never written over. A symbolic link at FILE is followed: the
+// lock and the new file are beside the file it leads to, and the link
+// stays. What is no plain file (a device, a FIFO; NUL on Windows) is
+// refused at once, without waiting for a writer. The missing folders of
+// FILE are made, for the user alone, as mkdir -p would.
 //
 // Use (step by step, for a caller):
 //   StateFile state;
@@ -78,15 +82,20 @@ struct Sighting {
   std::string firstSeen;  // when it was first seen (now, when new)
 };
 
+// The lock file of the state file at statePath: its name with ".lock",
+// beside the file that statePath leads to through links.
+std::string lockPathOf(const std::string& statePath);
+
 class StateFile {
  public:
   StateFile() = default;
   StateFile(const StateFile&) = delete;
   StateFile& operator=(const StateFile&) = delete;
 
-  // Takes the lock on path + ".lock", waiting up to waitSeconds (stop,
-  // when not null, is asked every 50 ms and may end the wait), then reads
-  // the file: a missing file is an empty state (the first run). Answers
+  // Makes the file's missing folders, takes the lock on lockPathOf(path),
+  // waiting up to waitSeconds (stop, when not null, is asked every 50 ms
+  // and may end the wait), then reads the file: a missing file is an empty
+  // state (the first run). Answers
   // kNone with the state open; otherwise the state stays closed (the lock
   // released, nothing will be written) and *message holds one line that
   // names the file and what is wrong.

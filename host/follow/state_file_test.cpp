@@ -446,10 +446,20 @@ TEST(StateFile, AFileThatCannotBeReadOrLockedSaysWhy) {
   EXPECT_EQ(0u, message.find("cannot read the state file " + dir.path() +
                              "/state.json: "))
       << message;
-  // No folder for the lock.
+  // A file where the folder of the lock would be.
+  dir.write("blocker", "x");
   EXPECT_EQ(StateError::kLockFailed,
-            openIn(&state, dir.path() + "/missing/state.json", &message));
+            openIn(&state, dir.path() + "/blocker/state.json", &message));
   EXPECT_EQ(0u, message.find("cannot lock the state file: ")) << message;
+  // A missing folder is made; one beneath a file cannot be.
+  EXPECT_EQ(StateError::kNone,
+            openIn(&state, dir.path() + "/new/folders/state.json", &message))
+      << message;
+  EXPECT_EQ(StateError::kLockFailed,
+            openIn(&state, dir.path() + "/blocker/sub/state.json", &message));
+  EXPECT_EQ(0u, message.find("cannot make the folder " + dir.path() +
+                             "/blocker/sub: "))
+      << message;
 }
 
 TEST(StateFile, ASecondRunWaitsThenHearsBusy) {

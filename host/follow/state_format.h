@@ -86,7 +86,8 @@ enum class StateError {
   kNone,
   kBusy,          // another run kept the lock for the whole wait
   kInterrupted,   // stop answered true during the wait
-  kLockFailed,    // the lock file could not be made or locked
+  kLockFailed,    // the folder or the lock file could not be made, or
+                  // the lock could not be taken
   kUnreadable,    // the file is there but could not be read
   kNotStateFile,  // not JSON, not a state file, or a damaged one
   kNewerVersion,  // a state file of a later version than kStateVersion

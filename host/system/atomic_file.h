@@ -7,13 +7,26 @@
 //
 // The new contents go to a new file in the target's own folder (so that
 // the rename stays within one file system), created exclusively under a
-// name of its own, "TARGET.new-PID-N"; they are flushed to the disk
-// (fsync, FlushFileBuffers), and only then is the new file renamed over the
-// target (rename; MoveFileEx with MOVEFILE_REPLACE_EXISTING and
-// MOVEFILE_WRITE_THROUGH). On POSIX the folder is then flushed as well, so
-// that the rename itself survives a power cut (a file system that cannot
-// flush a folder is not an error). A symbolic link at the target is
-// replaced by the file, not followed.
+// name no one can guess, "TARGET.new-" and 16 hex digits from the system's
+// random source (getrandom, BCryptGenRandom): a file or a link planted at
+// a name in advance is passed by, never written through, and cannot make
+// the save fail. The new file is flushed to the disk (fsync,
+// FlushFileBuffers), and only then renamed over the target (rename;
+// MoveFileEx with MOVEFILE_REPLACE_EXISTING and MOVEFILE_WRITE_THROUGH).
+// On POSIX the folder is then flushed as well, so that the rename itself
+// survives a power cut (a file system that cannot flush a folder is not an
+// error).
+//
+// What the target is decides where the bytes go (host/system/file_paths.h):
+//   - a plain file, or nothing: replaced, or made, as above;
+//   - a symbolic link (POSIX): followed, through a chain of links, to the
+//     file it leads to, which is replaced, or made, in its own folder; the
+//     link stays as it was;
+//   - a device, a FIFO, a pipe (/dev/null, /dev/stdout, a process
+//     substitution's /dev/fd/N; NUL and CON on Windows): written straight
+//     into, as a shell's ">" does, never renamed over: there is no file to
+//     replace, and a rename would put a file in its place. Opening a FIFO
+//     waits for its reader.
 //
 // Only a process that dies between the write and the rename (a crash, a
 // kill) leaves its new file behind; the target is then as it was.
@@ -36,11 +49,13 @@ enum class FileAccess {
   kEveryoneReads  // 0644: a feed that a web server serves
 };
 
-// Makes the file at path hold exactly bytes, atomically (see above).
-// Answers true when the rename is done; false when anything failed, with
-// the target untouched, the new file removed, and one phrase in *error
-// naming the target and the failure (the system's words, e.g. "No space
-// left on device").
+// Makes the file at path hold exactly bytes, atomically (see above), or
+// writes them into the device or pipe at path. Answers true when the
+// rename (or the write) is done; false when anything failed, with the
+// target untouched, the new file removed, and one phrase in *error naming
+// the target as given and the failure (the system's words, e.g. "No space
+// left on device"; for a folder that is not there, "its folder DIR does
+// not exist").
 bool replaceFile(const std::string& path, const std::string& bytes,
                  FileAccess access, std::string* error);
 

@@ -1,12 +1,14 @@
 #include "host/system/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "host/system/file_paths.h"
 #include "host/system/host_platform.h"
 
 namespace vantoki {
@@ -20,13 +22,33 @@ std::string failure(const std::string& path, const char* step, int error) {
   return "cannot write " + path + " (" + step + "): " + std::strerror(error);
 }
 
-// Creates a new file beside path, for writing, under a name that no file
-// has: O_EXCL also refuses a link of that name. Answers the descriptor and
-// its path in *name, or -1 with errno set.
+// A name that no one can guess: 16 hex digits from the system's random
+// source. False with errno set when the source fails.
+bool randomName(std::string* name) {
+  unsigned char bytes[8];
+  ssize_t n = -1;
+  do {
+    n = getrandom(bytes, sizeof bytes, 0);
+  } while (n < 0 && errno == EINTR);
+  if (n != static_cast<ssize_t>(sizeof bytes)) return false;
+  static const char kDigits[] = "0123456789abcdef";
+  name->clear();
+  for (unsigned char byte : bytes) {
+    name->push_back(kDigits[byte >> 4]);
+    name->push_back(kDigits[byte & 0xF]);
+  }
+  return true;
+}
+
+// Creates a new file beside path, for writing, under a name of its own,
+// "PATH.new-" and a random part: O_EXCL refuses any name that is taken, a
+// link included, and a name planted in advance is another try's. Answers
+// the descriptor and its path in *name, or -1 with errno set.
 int createBeside(const std::string& path, mode_t mode, std::string* name) {
-  const std::string stem = path + ".new-" + std::to_string(getpid()) + "-";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    *name = stem + std::to_string(attempt);
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string random;
+    if (!randomName(&random)) return -1;
+    *name = path + ".new-" + random;
     const int fd =
         open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
@@ -79,19 +101,40 @@ void flushFolder(const std::string& path) {
   close(fd);
 }
 
-}  // namespace
-
-void setBeforeRenameHookForTesting(BeforeRenameHook hook) {
-  beforeRename = hook;
+// Writes bytes straight into what stands at path (a device, a FIFO, a
+// pipe): there is no file to replace, and a rename would take its place.
+bool writeInto(const std::string& path, const std::string& bytes,
+               std::string* error) {
+  const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = failure(path, "opening it", errno);
+    return false;
+  }
+  const bool written = writeAll(fd, bytes);
+  const int writeError = errno;
+  const bool closed = close(fd) == 0;
+  if (!written || !closed) {
+    *error = failure(path, written ? "closing" : "writing",
+                     written ? errno : writeError);
+    return false;
+  }
+  return true;
 }
 
-bool replaceFile(const std::string& path, const std::string& bytes,
-                 FileAccess access, std::string* error) {
+// Replaces the plain file target (or makes it), that path leads to.
+bool replaceAt(const std::string& path, const std::string& target,
+               const std::string& bytes, FileAccess access,
+               std::string* error) {
   struct stat old;
-  const bool keep = lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  const bool keep = lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   const mode_t mode = access == FileAccess::kOwnerOnly ? 0600 : 0644;
   std::string name;
-  const int fd = createBeside(path, mode, &name);
+  const int fd = createBeside(target, mode, &name);
+  if (fd < 0 && errno == ENOENT) {
+    *error = "cannot write " + path + ": its folder " + directoryOf(target) +
+             " does not exist";
+    return false;
+  }
   if (fd < 0) {
     *error = failure(path, "creating a new file beside it", errno);
     return false;
@@ -103,13 +146,37 @@ bool replaceFile(const std::string& path, const std::string& bytes,
     return false;
   }
   if (beforeRename != nullptr) beforeRename(name);
-  if (rename(name.c_str(), path.c_str()) != 0) {
+  if (rename(name.c_str(), target.c_str()) != 0) {
     *error = failure(path, "renaming the new file over it", errno);
     unlink(name.c_str());
     return false;
   }
-  flushFolder(path);
+  flushFolder(target);
   return true;
+}
+
+}  // namespace
+
+void setBeforeRenameHookForTesting(BeforeRenameHook hook) {
+  beforeRename = hook;
+}
+
+bool replaceFile(const std::string& path, const std::string& bytes,
+                 FileAccess access, std::string* error) {
+  const FileKind kind = fileKindAt(path);
+  if (kind == FileKind::kOther) return writeInto(path, bytes, error);
+  std::string target;
+  std::string why;
+  if (!pathBehindLinks(path, &target, &why)) {
+    *error = "cannot write " + path + " (following its links): " + why;
+    return false;
+  }
+  // A link that names no file's path (/dev/stdout when standard output is
+  // a file that has been removed) leads to no folder to rename in.
+  if (kind == FileKind::kRegular && !sameFile(path, target)) {
+    return writeInto(path, bytes, error);
+  }
+  return replaceAt(path, target, bytes, access, error);
 }
 
 StoredFileOpen openStoredFile(const std::string& path, std::uint64_t mostBytes,

@@ -1,13 +1,18 @@
-// What replaceFile does on POSIX alone: permission bits, links, and the
-// failures of a read-only folder and of a full disk.
+// What replaceFile does on POSIX alone: permission bits, links, FIFOs,
+// pipes and devices, and the failures of a read-only folder and of a full
+// disk.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "host/system/atomic_file.h"
+#include "host/system/host_platform.h"
 #include "testing/posix_limits.h"
 #include "testing/temp_directory.h"
 
@@ -39,16 +44,94 @@ TEST(AtomicReplacePosix, NewFilesTakeTheAccessAndOldOnesKeepTheirBits) {
   umask(mask);
 }
 
-TEST(AtomicReplacePosix, ALinkAtTheTargetIsReplacedNotFollowed) {
+// A link is followed, relative or absolute, through a chain, or to a file
+// that is not there yet: the file it leads to is replaced in its own
+// folder, and the link stays as it was.
+TEST(AtomicReplacePosix, ALinkIsFollowedAndStaysALink) {
   TempDirectory dir;
-  dir.write("elsewhere", "untouched");
-  const std::string link = dir.path() + "/state.json";
-  ASSERT_EQ(0, symlink("elsewhere", link.c_str()));
+  const std::string d = dir.path();
+  const std::string real = absolutePath(d) + "/real";
+  mkdir(real.c_str(), 0700);
+  struct Case {
+    const char* link;
+    std::string target;  // where link points
+    const char* file;    // in real/, the file behind it
+  };
+  const Case cases[] = {
+      {"relative", "real/a.json", "a.json"},
+      {"absolute", real + "/b.json", "b.json"},
+      {"chain", "relative", "a.json"},
+      {"dangling", "real/c.json", "c.json"},
+  };
+  dir.write("real/a.json", "old a");
+  dir.write("real/b.json", "old b");
+  for (const Case& c : cases) {
+    const std::string link = d + "/" + c.link;
+    ASSERT_EQ(0, symlink(c.target.c_str(), link.c_str()));
+    std::string error;
+    ASSERT_TRUE(replaceFile(link, c.link, FileAccess::kOwnerOnly, &error))
+        << error;
+    EXPECT_EQ(c.target, std::filesystem::read_symlink(link).string());
+    EXPECT_EQ(c.link, readFile(real + "/" + c.file));
+  }
+  EXPECT_EQ(3, std::distance(std::filesystem::directory_iterator(real),
+                             std::filesystem::directory_iterator()))
+      << "no new file left beside the files";
+  symlink("loop", (d + "/loop").c_str());
   std::string error;
-  ASSERT_TRUE(replaceFile(link, "mine", FileAccess::kOwnerOnly, &error));
-  EXPECT_FALSE(std::filesystem::is_symlink(link));
-  EXPECT_EQ("mine", readFile(link));
-  EXPECT_EQ("untouched", readFile(dir.path() + "/elsewhere"));
+  EXPECT_FALSE(replaceFile(d + "/loop", "x", FileAccess::kOwnerOnly, &error));
+  EXPECT_EQ("cannot write " + d +
+                "/loop (following its links): Too many levels of symbolic "
+                "links",
+            error);
+}
+
+// A FIFO (with a reader), a pipe handed down (/dev/fd/N, /dev/stdout) and a
+// character device (a node of the test's own, as /dev/null is, never the
+// system's) are written straight into: each stays what it was.
+TEST(AtomicReplacePosix, WhatIsNoPlainFileIsWrittenIntoNotReplaced) {
+  TempDirectory dir;
+  const std::string fifo = dir.path() + "/fifo";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  const int fifoReader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  int pipeEnds[2];
+  // Readers that never wait: a failing write must fail the case, not hang.
+  ASSERT_EQ(0, pipe2(pipeEnds, O_NONBLOCK));
+  const std::string handedDown = "/proc/self/fd/" + std::to_string(pipeEnds[1]);
+  const std::string link = dir.path() + "/stdout";
+  ASSERT_EQ(0, symlink(handedDown.c_str(), link.c_str()));
+  const std::string device = dir.path() + "/null";
+  const bool haveDevice =
+      mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  struct Case {
+    std::string path;
+    int reader;  // where the bytes come out, or -1
+  };
+  std::vector<Case> cases = {
+      {fifo, fifoReader}, {handedDown, pipeEnds[0]}, {link, pipeEnds[0]}};
+  if (haveDevice) cases.push_back({device, -1});
+  for (const Case& c : cases) {
+    struct stat before;
+    ASSERT_EQ(0, lstat(c.path.c_str(), &before));
+    std::string error;
+    EXPECT_TRUE(replaceFile(c.path, "feed", FileAccess::kEveryoneReads, &error))
+        << c.path << ": " << error;
+    struct stat after;
+    ASSERT_EQ(0, lstat(c.path.c_str(), &after));
+    EXPECT_EQ(before.st_mode, after.st_mode) << c.path;
+    EXPECT_EQ(before.st_ino, after.st_ino) << c.path;
+    if (c.reader < 0) continue;
+    char read[16] = {};
+    EXPECT_EQ(4, ::read(c.reader, read, sizeof read)) << c.path;
+    EXPECT_EQ("feed", std::string(read)) << c.path;
+  }
+  EXPECT_EQ(haveDevice ? 3 : 2,
+            std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()))
+      << "nothing made beside them";
+  close(fifoReader);
+  close(pipeEnds[0]);
+  close(pipeEnds[1]);
 }
 
 // Each failure leaves the old file whole, no new file, and one line that

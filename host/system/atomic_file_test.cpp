@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "host/system/host_platform.h"
 #include "testing/death_test_folder.h"
 #include "testing/temp_directory.h"
 
@@ -50,7 +52,7 @@ TEST(AtomicReplace, AFailureLeavesTheTargetAndNoNewFileAndSaysWhy) {
   const std::string nowhere = dir.path() + "/missing/feed.xml";
   EXPECT_FALSE(replaceFile(nowhere, "x", FileAccess::kEveryoneReads, &error));
   EXPECT_NE(std::string::npos, error.find(nowhere)) << error;
-  EXPECT_NE(std::string::npos, error.find("creating")) << error;
+  EXPECT_NE(std::string::npos, error.find("does not exist")) << error;
   EXPECT_EQ(std::string::npos, error.find('\n')) << error;
   // The rename fails: a folder with a file in it stands at the target.
   const std::string folder = dir.path() + "/taken";
@@ -61,6 +63,50 @@ TEST(AtomicReplace, AFailureLeavesTheTargetAndNoNewFileAndSaysWhy) {
   EXPECT_NE(std::string::npos, error.find("renaming")) << error;
   EXPECT_EQ("kept", readFile(folder + "/inside"));
   EXPECT_EQ(std::set<std::string>{"taken"}, namesIn(dir.path()));
+}
+
+std::vector<std::string> gNewNames;
+
+void recordNewName(const std::string& newPath) { gNewNames.push_back(newPath); }
+
+// Someone who may write in the folder plants files, or links elsewhere,
+// at the names the new file could take: the names are the system's random
+// draws, so a plant is only ever met by chance, and then passed by.
+TEST(AtomicReplace, NamesPlantedInAdvanceStopNoSave) {
+  TempDirectory dir;
+  const std::string path = dir.path() + "/state.json";
+  const std::string stem = "state.json.new-" + std::to_string(processId());
+  for (int n = 0; n < 100; ++n) {
+    dir.write(stem + "-" + std::to_string(n), "planted");
+  }
+  setBeforeRenameHookForTesting(recordNewName);
+  std::string error;
+  const bool first = replaceFile(path, "one", FileAccess::kOwnerOnly, &error);
+  const bool second = replaceFile(path, "two", FileAccess::kOwnerOnly, &error);
+  setBeforeRenameHookForTesting(nullptr);
+  ASSERT_TRUE(first && second) << error;
+  EXPECT_EQ("two", readFile(path));
+  for (int n = 0; n < 100; ++n) {
+    EXPECT_EQ("planted",
+              readFile(dir.path() + "/" + stem + "-" + std::to_string(n)));
+  }
+  ASSERT_EQ(2u, gNewNames.size());
+  EXPECT_NE(gNewNames[0], gNewNames[1]) << "each save draws a new name";
+  for (const std::string& name : gNewNames) {
+    EXPECT_EQ(path.size() + 5 + 16, name.size()) << name;
+    EXPECT_EQ(std::string::npos, name.find(stem)) << name;
+  }
+  EXPECT_EQ(101u, namesIn(dir.path()).size());
+}
+
+TEST(AtomicReplace, AMissingFolderIsNamed) {
+  TempDirectory dir;
+  std::string error;
+  const std::string feed = dir.path() + "/out/feeds/news.xml";
+  EXPECT_FALSE(replaceFile(feed, "x", FileAccess::kEveryoneReads, &error));
+  EXPECT_EQ("cannot write " + feed + ": its folder " + dir.path() +
+                "/out/feeds does not exist",
+            error);
 }
 
 // The state of the test that the hook's process sees: where the file is.

@@ -6,8 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "host/system/file_paths.h"
+#include "host/system/host_platform.h"
 #include "host/system/windows_error.h"
 #include "platform/win32.h"
+// After windows.h.
+#include <bcrypt.h>
 
 namespace vantoki {
 namespace {
@@ -19,15 +23,35 @@ std::string failure(const std::string& path, const char* step, DWORD error) {
   return "cannot write " + path + " (" + step + "): " + windowsErrorText(error);
 }
 
-// Creates a new file beside path, for writing, under a name that no file
-// has: CREATE_NEW refuses any existing name, a link included. Answers the
-// handle and its path in *name, or INVALID_HANDLE_VALUE with the last error
-// set.
+// A name that no one can guess: 16 hex digits from the system's random
+// source. False, with the last error set, when the source fails.
+bool randomName(std::string* name) {
+  unsigned char bytes[8];
+  const NTSTATUS status = BCryptGenRandom(nullptr, bytes, sizeof bytes,
+                                          BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+  if (!BCRYPT_SUCCESS(status)) {
+    SetLastError(ERROR_GEN_FAILURE);
+    return false;
+  }
+  static const char kDigits[] = "0123456789abcdef";
+  name->clear();
+  for (unsigned char byte : bytes) {
+    name->push_back(kDigits[byte >> 4]);
+    name->push_back(kDigits[byte & 0xF]);
+  }
+  return true;
+}
+
+// Creates a new file beside path, for writing, under a name of its own,
+// "PATH.new-" and a random part: CREATE_NEW refuses any name that is taken,
+// a link included, and a name planted in advance is another try's.
+// Answers the handle and its path in *name, or INVALID_HANDLE_VALUE with
+// the last error set.
 HANDLE createBeside(const std::string& path, std::string* name) {
-  const std::string stem =
-      path + ".new-" + std::to_string(GetCurrentProcessId()) + "-";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    *name = stem + std::to_string(attempt);
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string random;
+    if (!randomName(&random)) return INVALID_HANDLE_VALUE;
+    *name = path + ".new-" + random;
     HANDLE file = CreateFileA(name->c_str(), GENERIC_WRITE, 0, nullptr,
                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
@@ -73,6 +97,27 @@ const char* fill(HANDLE file, const std::string& bytes, DWORD* error) {
   return step;
 }
 
+// Writes bytes straight into the device at path (NUL, CON): there is no
+// file to replace.
+bool writeInto(const std::string& path, const std::string& bytes,
+               std::string* error) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    *error = failure(path, "opening it", GetLastError());
+    return false;
+  }
+  const bool written = writeAll(file, bytes);
+  const DWORD writeError = GetLastError();
+  CloseHandle(file);
+  if (!written) {
+    *error = failure(path, "writing", writeError);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void setBeforeRenameHookForTesting(BeforeRenameHook hook) {
@@ -81,8 +126,16 @@ void setBeforeRenameHookForTesting(BeforeRenameHook hook) {
 
 bool replaceFile(const std::string& path, const std::string& bytes, FileAccess,
                  std::string* error) {
+  if (fileKindAt(path) == FileKind::kOther) {
+    return writeInto(path, bytes, error);
+  }
   std::string name;
   HANDLE file = createBeside(path, &name);
+  if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND) {
+    *error = "cannot write " + path + ": its folder " + directoryOf(path) +
+             " does not exist";
+    return false;
+  }
   if (file == INVALID_HANDLE_VALUE) {
     *error = failure(path, "creating a new file beside it", GetLastError());
     return false;

@@ -1,0 +1,80 @@
+// What the host needs to know of a file that a user names before it reads
+// or writes it: what stands there (a plain file, a folder, or a device, a
+// FIFO, a pipe, that must be written into and never replaced), where the
+// symbolic links at the name lead, whether two names are one file, and the
+// folders to make for a file that is to be created.
+//
+// Nothing here opens a FIFO or a device for longer than a look at it, so
+// nothing here blocks. Implemented in file_paths_posix.cpp and
+// file_paths_windows.cpp; makeFoldersFor, the same on every system, in
+// file_paths.cpp.
+#ifndef VANTOKI_HOST_SYSTEM_FILE_PATHS_H_
+#define VANTOKI_HOST_SYSTEM_FILE_PATHS_H_
+
+#include <cstdio>
+#include <string>
+
+namespace vantoki {
+
+// What stands at a path, links followed.
+enum class FileKind {
+  kMissing,  // nothing, a link that leads nowhere, or nothing the user may
+             // look at
+  kRegular,  // a plain file
+  kFolder,
+  kOther,  // a device (/dev/null; NUL and CON on Windows), a FIFO, a pipe
+           // or a socket (/dev/stdout, a process substitution's /dev/fd/N)
+};
+
+// What stands at path, links followed; never blocks.
+FileKind fileKindAt(const std::string& path);
+
+// The name of the file that path leads to: where the symbolic links at its
+// end point, each relative one taken against its link's folder, until a
+// name that is no link (which may not exist yet: a link that leads nowhere
+// names the file to be made). path itself when it is no link, and always on
+// Windows. Answers false, with the system's words in *error, for a chain
+// of links that does not end (a loop).
+bool pathBehindLinks(const std::string& path, std::string* behind,
+                     std::string* error);
+
+// Whether a and b name one file: the same device and file number (POSIX
+// st_dev and st_ino; Windows: the volume's serial number and the file
+// index of GetFileInformationByHandle) when both exist; when neither does,
+// the same absolute path, with the links of the folders that exist and
+// "." and ".." resolved (case ignored on Windows). A file that exists is
+// never one that does not.
+bool sameFile(const std::string& a, const std::string& b);
+
+// Makes the missing folders of path's folder, outermost first, as mkdir -p
+// does, each for the user alone (0700 on POSIX, within the umask; the
+// inherited permissions on Windows). Answers true when every missing
+// folder is made, or none was missing (a file that stands where a folder
+// should is left for the caller's next step to meet); false with one
+// phrase in *error that names the folder that could not be made and why.
+bool makeFoldersFor(const std::string& path, std::string* error);
+
+// Makes one folder, for the user alone; the system's part of
+// makeFoldersFor. Answers true when it is made; false with the system's
+// words in *error.
+bool makeFolder(const std::string& folder, std::string* error);
+
+// How openPlainFile ended.
+enum class PlainOpen {
+  kOpened,
+  kMissing,     // no file there
+  kNotRegular,  // a device, a FIFO, a pipe: not opened for reading
+  kFailed,      // the system's words in *error (a folder: "Is a
+                // directory" on POSIX)
+};
+
+// Opens path for reading when it is a plain file (links followed), without
+// blocking on what is not one: a FIFO without a writer is looked at, not
+// waited for. On kOpened *file is open for reading bytes ("rb"); the caller
+// closes it.
+PlainOpen openPlainFile(const std::string& path, std::FILE** file,
+                        std::string* error);
+
+}  // namespace vantoki
+
+#endif  // VANTOKI_HOST_SYSTEM_FILE_PATHS_H_

@@ -1,0 +1,95 @@
+#include "host/system/file_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "host/system/host_platform.h"
+#include "testing/temp_directory.h"
+
+namespace vantoki {
+namespace {
+
+using testing::readFile;
+using testing::TempDirectory;
+
+TEST(FilePaths, KindsOfWhatStandsThere) {
+  TempDirectory dir;
+  dir.write("plain", "x");
+  EXPECT_EQ(FileKind::kRegular, fileKindAt(dir.path() + "/plain"));
+  EXPECT_EQ(FileKind::kFolder, fileKindAt(dir.path()));
+  EXPECT_EQ(FileKind::kMissing, fileKindAt(dir.path() + "/none"));
+  EXPECT_EQ(FileKind::kMissing, fileKindAt(dir.path() + "/none/deeper"));
+}
+
+// Two names of one file, or of two: by the file itself where it exists,
+// by the absolute path where it does not.
+TEST(FilePaths, SameFileByTheFileOrByItsAbsolutePath) {
+  TempDirectory dir;
+  dir.write("a.json", "a");
+  dir.write("b.json", "b");
+  const std::string d = dir.path();
+  const std::string absolute = absolutePath(d);
+  struct Case {
+    std::string first, second;
+    bool same;
+  };
+  const Case cases[] = {
+      {d + "/a.json", d + "/a.json", true},
+      {d + "/a.json", d + "/./a.json", true},
+      {d + "/a.json", absolute + "/a.json", true},
+      {d + "/a.json", d + "/b.json", false},
+      {d + "/a.json", d + "/missing.json", false},
+      {d + "/missing.json", d + "/a.json", false},
+      // Neither exists: the absolute paths, "." and ".." resolved.
+      {d + "/new/s.json", absolute + "/new/../new/./s.json", true},
+      {d + "/new/s.json", d + "/new/t.json", false},
+      {d + "/s.json", d + "/new/s.json", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.same, sameFile(c.first, c.second))
+        << c.first << " and " << c.second;
+  }
+}
+
+TEST(FilePaths, MakesTheMissingFoldersOfAFile) {
+  TempDirectory dir;
+  std::string error;
+  const std::string state = dir.path() + "/home/.local/state/s.json";
+  ASSERT_TRUE(makeFoldersFor(state, &error)) << error;
+  EXPECT_EQ(FileKind::kFolder, fileKindAt(dir.path() + "/home/.local/state"));
+  EXPECT_EQ(FileKind::kMissing, fileKindAt(state)) << "the file is not made";
+  EXPECT_TRUE(makeFoldersFor(state, &error)) << "nothing missing is no error";
+  EXPECT_TRUE(makeFoldersFor("s.json", &error)) << "the current folder";
+  // A file where a folder would be: the folder beneath it is not made, and
+  // the message names it.
+  dir.write("blocker", "x");
+  EXPECT_FALSE(makeFoldersFor(dir.path() + "/blocker/sub/s.json", &error));
+  EXPECT_EQ(
+      0u, error.find("cannot make the folder " + dir.path() + "/blocker/sub: "))
+      << error;
+  EXPECT_EQ(std::string::npos, error.find('\n')) << error;
+  EXPECT_EQ("x", readFile(dir.path() + "/blocker"));
+}
+
+TEST(FilePaths, OpensAPlainFileAndNothingElse) {
+  TempDirectory dir;
+  dir.write("plain", "bytes");
+  std::FILE* file = nullptr;
+  std::string error;
+  ASSERT_EQ(PlainOpen::kOpened,
+            openPlainFile(dir.path() + "/plain", &file, &error))
+      << error;
+  char read[16] = {};
+  EXPECT_EQ(5u, std::fread(read, 1, sizeof read, file));
+  EXPECT_EQ("bytes", std::string(read));
+  std::fclose(file);
+  EXPECT_EQ(PlainOpen::kMissing,
+            openPlainFile(dir.path() + "/none", &file, &error));
+  EXPECT_EQ(PlainOpen::kFailed, openPlainFile(dir.path(), &file, &error))
+      << "a folder is not read";
+}
+
+}  // namespace
+}  // namespace vantoki

@@ -1,0 +1,156 @@
+#include "host/system/file_paths.h"
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <vector>
+
+#include "host/system/windows_error.h"
+#include "platform/win32.h"
+
+namespace vantoki {
+namespace {
+
+// The system's full path of path (GetFullPathName: "." and ".." resolved,
+// a device name such as NUL or CON as "\\.\NUL"); path itself when it has
+// none.
+std::string fullPathOf(const std::string& path) {
+  std::vector<char> buffer(MAX_PATH + 1);
+  for (;;) {
+    const DWORD length =
+        GetFullPathNameA(path.c_str(), static_cast<DWORD>(buffer.size()),
+                         buffer.data(), nullptr);
+    if (length == 0) return path;
+    if (length < buffer.size()) return std::string(buffer.data(), length);
+    buffer.resize(length + 1);
+  }
+}
+
+// Whether path names a device by the system's own rule (NUL, CON, COM1,
+// also in a folder and with an extension, and "\\.\" names).
+bool isDeviceName(const std::string& path) {
+  return fullPathOf(path).compare(0, 4, "\\\\.\\") == 0;
+}
+
+// Opens path to look at it: no access asked, everything shared, a folder
+// too; INVALID_HANDLE_VALUE when it cannot be.
+HANDLE openToLookAt(const std::string& path) {
+  return CreateFileA(
+      path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// What the system tells of the file at path, when it is one on a disk.
+struct Identity {
+  bool exists = false;
+  bool known = false;  // info holds its volume and index
+  BY_HANDLE_FILE_INFORMATION info = {};
+};
+
+Identity identityOf(const std::string& path) {
+  Identity identity;
+  if (isDeviceName(path)) {
+    identity.exists = true;
+    return identity;
+  }
+  HANDLE file = openToLookAt(path);
+  if (file == INVALID_HANDLE_VALUE) return identity;
+  identity.exists = true;
+  identity.known = GetFileType(file) == FILE_TYPE_DISK &&
+                   GetFileInformationByHandle(file, &identity.info);
+  CloseHandle(file);
+  return identity;
+}
+
+// Whether two paths are the same text, case ignored as the file system
+// ignores it (ordinally, after the ANSI code page's conversion).
+bool sameText(const std::string& a, const std::string& b) {
+  std::wstring wide[2];
+  const std::string* texts[2] = {&a, &b};
+  for (int i = 0; i < 2; ++i) {
+    const int size =
+        MultiByteToWideChar(CP_ACP, 0, texts[i]->data(),
+                            static_cast<int>(texts[i]->size()), nullptr, 0);
+    wide[i].resize(static_cast<std::size_t>(size > 0 ? size : 0));
+    if (size > 0) {
+      MultiByteToWideChar(CP_ACP, 0, texts[i]->data(),
+                          static_cast<int>(texts[i]->size()), &wide[i][0],
+                          size);
+    }
+  }
+  return CompareStringOrdinal(wide[0].data(), static_cast<int>(wide[0].size()),
+                              wide[1].data(), static_cast<int>(wide[1].size()),
+                              TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+FileKind fileKindAt(const std::string& path) {
+  const Identity identity = identityOf(path);
+  if (!identity.exists) return FileKind::kMissing;
+  if (!identity.known) return FileKind::kOther;
+  return (identity.info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+             ? FileKind::kFolder
+             : FileKind::kRegular;
+}
+
+bool pathBehindLinks(const std::string& path, std::string* behind,
+                     std::string*) {
+  *behind = path;
+  return true;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  const Identity first = identityOf(a);
+  const Identity second = identityOf(b);
+  if (first.known && second.known) {
+    return first.info.dwVolumeSerialNumber ==
+               second.info.dwVolumeSerialNumber &&
+           first.info.nFileIndexHigh == second.info.nFileIndexHigh &&
+           first.info.nFileIndexLow == second.info.nFileIndexLow;
+  }
+  if (first.exists != second.exists) return false;
+  return sameText(fullPathOf(a), fullPathOf(b));
+}
+
+bool makeFolder(const std::string& folder, std::string* error) {
+  if (CreateDirectoryA(folder.c_str(), nullptr)) return true;
+  *error = windowsErrorText(GetLastError());
+  return false;
+}
+
+PlainOpen openPlainFile(const std::string& path, std::FILE** file,
+                        std::string* error) {
+  const FileKind kind = fileKindAt(path);
+  if (kind == FileKind::kMissing) return PlainOpen::kMissing;
+  if (kind == FileKind::kOther) return PlainOpen::kNotRegular;
+  HANDLE handle =
+      CreateFileA(path.c_str(), GENERIC_READ,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD failure = GetLastError();
+    if (failure == ERROR_FILE_NOT_FOUND) return PlainOpen::kMissing;
+    *error = windowsErrorText(failure);
+    return PlainOpen::kFailed;
+  }
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    return PlainOpen::kNotRegular;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle),
+                                 _O_RDONLY | _O_BINARY);
+  *file = fd >= 0 ? _fdopen(fd, "rb") : nullptr;
+  if (*file == nullptr) {
+    if (fd >= 0) {
+      _close(fd);
+    } else {
+      CloseHandle(handle);
+    }
+    *error = "the file cannot be read through the C runtime";
+    return PlainOpen::kFailed;
+  }
+  return PlainOpen::kOpened;
+}
+
+}  // namespace vantoki

@@ -1,0 +1,38 @@
+// What file_paths.h tells on Windows alone: device names, and names that
+// differ in case alone.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/system/file_paths.h"
+#include "testing/temp_directory.h"
+
+namespace vantoki {
+namespace {
+
+using testing::TempDirectory;
+
+TEST(FilePathsWindows, DeviceNamesAreNoPlainFiles) {
+  TempDirectory dir;
+  for (const std::string& name :
+       {std::string("NUL"), std::string("nul"), std::string("CON"),
+        dir.path() + "\\NUL", std::string("\\\\.\\NUL")}) {
+    EXPECT_EQ(FileKind::kOther, fileKindAt(name)) << name;
+    std::FILE* file = nullptr;
+    std::string error;
+    EXPECT_EQ(PlainOpen::kNotRegular, openPlainFile(name, &file, &error))
+        << name;
+  }
+}
+
+TEST(FilePathsWindows, NamesThatDifferInCaseAloneAreOneFile) {
+  TempDirectory dir;
+  dir.write("state.json", "s");
+  EXPECT_TRUE(
+      sameFile(dir.path() + "\\state.json", dir.path() + "/STATE.json"));
+  EXPECT_TRUE(sameFile(dir.path() + "\\new.json", dir.path() + "/NEW.JSON"));
+  EXPECT_FALSE(sameFile(dir.path() + "\\new.json", dir.path() + "/old.json"));
+}
+
+}  // namespace
+}  // namespace vantoki
