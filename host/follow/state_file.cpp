@@ -8,6 +8,7 @@
 #include "host/hex.h"
 #include "host/page/html_text.h"
 #include "host/system/atomic_file.h"
+#include "host/system/host_platform.h"
 #include "host/system/url_resolve.h"
 #include "host/url_text.h"
 
@@ -40,7 +41,7 @@ StateError readWhole(const std::string& path, std::string* bytes, bool* missing,
                      std::string* why) {
   *missing = false;
   errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = openFile(path, "rb");
   if (file == nullptr) {
     *missing = errno == ENOENT;
     *why = std::strerror(errno);

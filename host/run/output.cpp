@@ -59,7 +59,7 @@ Output::Output(Format format, bool headings, std::FILE* stream)
 void Output::write(const std::string& bytes) {
   if (failed()) return;
   errno = 0;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size()) {
+  if (writeText(stream_, bytes.data(), bytes.size()) != bytes.size()) {
     error_ = standardOutputError();
   }
 }

@@ -162,7 +162,7 @@ PageOutcome Rounds::runPage(int round, std::size_t index) {
   }
   Answer answer;
   std::string why;
-  if (!askPlugin(*plugin_, file.path, &answer, &why)) {
+  if (!askPlugin(*plugin_, file.pluginPath, &answer, &why)) {
     sayAbout(page->name, why);
     report.why = why;
     return finish(file, nullptr, page, &report);
@@ -229,7 +229,7 @@ void Rounds::readPage(const PageFile& file, bool changedKind,
   if (facts || diagnosis) {
     ScanExtras extras = facts ? feedFactsExtras(page->answer) : ScanExtras();
     extras.encoding = diagnosis;
-    scan = scanPage(file.path, extras);
+    scan = scanPage(file.pluginPath, extras);
   }
   if (facts) readFeedFacts(scan, page);
   if (why) noteWhy(page->name, file.path, page->answer.kind, scan);

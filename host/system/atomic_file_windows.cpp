@@ -3,6 +3,8 @@
 #include <string>
 
 #include "host/system/windows_error.h"
+#include "host/system/windows_security.h"
+#include "host/system/windows_text.h"
 #include "platform/win32.h"
 
 namespace vantoki {
@@ -16,21 +18,37 @@ std::string failure(const std::string& path, const char* step, DWORD error) {
 }
 
 // Creates a new file beside path, for writing, under a name that no file
-// has: CREATE_NEW refuses any existing name, a link included. Answers the
-// handle and its path in *name, or INVALID_HANDLE_VALUE with the last error
-// set.
-HANDLE createBeside(const std::string& path, std::string* name) {
-  const std::string stem =
-      path + ".new-" + std::to_string(GetCurrentProcessId()) + "-";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    *name = stem + std::to_string(attempt);
-    HANDLE file = CreateFileA(name->c_str(), GENERIC_WRITE, 0, nullptr,
-                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
-      return file;
+// has: CREATE_NEW refuses any existing name, a link included. With
+// kOwnerOnly it is made for its owner alone (as mode 0600 does on POSIX);
+// else it takes the folder's inherited permissions. Answers the handle and
+// its path in *name, or INVALID_HANDLE_VALUE with the last error set.
+HANDLE createBeside(const std::wstring& path, FileAccess access,
+                    std::wstring* name) {
+  SECURITY_ATTRIBUTES security = {sizeof security, nullptr, FALSE};
+  if (access == FileAccess::kOwnerOnly) {
+    security.lpSecurityDescriptor = forThisUserAlone();
+    if (security.lpSecurityDescriptor == nullptr) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return INVALID_HANDLE_VALUE;
     }
   }
-  return INVALID_HANDLE_VALUE;
+  const std::wstring stem =
+      path + L".new-" + std::to_wstring(GetCurrentProcessId()) + L"-";
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *name = stem + std::to_wstring(attempt);
+    file = CreateFileW(name->c_str(), GENERIC_WRITE, 0, &security, CREATE_NEW,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
+      break;
+    }
+  }
+  const DWORD error = GetLastError();
+  if (security.lpSecurityDescriptor != nullptr) {
+    LocalFree(security.lpSecurityDescriptor);
+  }
+  SetLastError(error);
+  return file;
 }
 
 // Writes every byte, in pieces that a DWORD counts.
@@ -75,10 +93,11 @@ void setBeforeRenameHookForTesting(BeforeRenameHook hook) {
   beforeRename = hook;
 }
 
-bool replaceFile(const std::string& path, const std::string& bytes, FileAccess,
-                 std::string* error) {
-  std::string name;
-  HANDLE file = createBeside(path, &name);
+bool replaceFile(const std::string& path, const std::string& bytes,
+                 FileAccess access, std::string* error) {
+  const std::wstring target = wideText(path);
+  std::wstring name;
+  HANDLE file = createBeside(target, access, &name);
   if (file == INVALID_HANDLE_VALUE) {
     *error = failure(path, "creating a new file beside it", GetLastError());
     return false;
@@ -87,14 +106,14 @@ bool replaceFile(const std::string& path, const std::string& bytes, FileAccess,
   const char* step = fill(file, bytes, &code);
   if (step != nullptr) {
     *error = failure(path, step, code);
-    DeleteFileA(name.c_str());
+    DeleteFileW(name.c_str());
     return false;
   }
-  if (beforeRename != nullptr) beforeRename(name);
-  if (!MoveFileExA(name.c_str(), path.c_str(),
+  if (beforeRename != nullptr) beforeRename(utf8Text(name));
+  if (!MoveFileExW(name.c_str(), target.c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     *error = failure(path, "renaming the new file over it", GetLastError());
-    DeleteFileA(name.c_str());
+    DeleteFileW(name.c_str());
     return false;
   }
   return true;
