@@ -51,6 +51,24 @@ bool isAsciiHost(const std::string& url) {
   return true;
 }
 
+std::string requestUrl(const std::string& url) {
+  const std::size_t slashes = url.find("//");
+  const std::size_t path =
+      slashes == std::string::npos ? 0 : url.find_first_of("/?#", slashes + 2);
+  if (path == std::string::npos) return url;
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out = url.substr(0, path);
+  for (std::size_t i = path; i < url.size(); ++i) {
+    const unsigned char byte = static_cast<unsigned char>(url[i]);
+    if (byte < 0x80) {
+      out.push_back(url[i]);
+    } else {
+      out += {'%', kHex[byte >> 4], kHex[byte & 0xF]};
+    }
+  }
+  return out;
+}
+
 std::string serverOf(const std::string& url) {
   if (!isWebAddress(url)) return std::string();
   const std::size_t authority = url.find("//") + 2;

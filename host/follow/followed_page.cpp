@@ -40,7 +40,7 @@ std::string entryTitle(const std::string& headline) {
 FollowedPage followedPage(const std::string& name) {
   FollowedPage page;
   page.name = name;
-  if (isWebAddress(name)) page.url = name;
+  if (isWebAddress(name)) page.url = requestUrl(name);
   page.key = redactedUrl(name);
   return page;
 }
