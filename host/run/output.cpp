@@ -95,7 +95,7 @@ void Output::flush() {
 
 void Output::reportJson(const PageReport& report) {
   nlohmann::json object;
-  object["page"] = redactedUrl(argumentToUtf8(report.page));
+  object["page"] = redactedUrl(report.page);
   object["round"] = report.round;
   object["status"] = statusName(report.status);
   const AnswerKind kind =
