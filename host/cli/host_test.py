@@ -1039,6 +1039,71 @@ class Following(HostCase):
             os.close(events)
 
 
+class Names(HostCase):
+    """Files named as the user named them. Under Wine the host runs with code
+    page 932, which holds neither "ñ" nor an emoji, and whose best fit
+    would make "niño" the "nino" beside it."""
+
+    def setUp(self):
+        super().setUp()
+        self.env = (dict(os.environ, VANTOKI_WINE_LOCALE="ja")
+                    if ARGS.emulator else None)
+
+    def page(self, name, headline):
+        return self.file(name, sjis(NEWS + START + headline + END))
+
+    def test_pages_are_the_files_named_never_a_lookalike(self):
+        folder = "名前ñ\U0001F600"
+        for lookalike in ("nino.html", "nino-gone.html",
+                          os.path.join(folder, "nino.html")):
+            self.page(lookalike, "似た名前")
+        named = [("niño.html", "ニーニョ"),
+                 ("\U0001F600.html", "絵文字"),
+                 (folder + "/niño.html", "奥のニーニョ")]
+        for name, headline in named:
+            self.page(name, headline)
+        pages = [name for name, _ in named] + ["niño-gone.html"]
+        listing = self.file(os.path.join(folder, "pages.txt"),
+                            "\n".join(pages).encode("utf-8"))
+        for args in (pages, ["--pages", RUNNER.windows_path(listing)]):
+            run = self.host(*args, env=self.env)
+            self.assertEqual(1, run.status, run.err)
+            expected = "".join("==> %s <==\n■%s \n\n" % (name, headline)
+                               for name, headline in named)
+            self.assertEqual(expected + "==> niño-gone.html <==\n" +
+                             NOT_FOUND + "\n", run.out)
+            self.assertEqual("vantoki-host: niño-gone.html: the plug-in could "
+                             "not open the page file: No such file or "
+                             "directory\n", run.err)
+
+    def test_state_feed_and_settings_in_folders_named_so(self):
+        folder = "状態ñ\U0001F600"
+        settings = self.folder(folder, "headlines=1\r\n")
+        page = self.file("news.html", sjis(NEWS) + b"".join(
+            sjis(START + text + END) for text in ("一", "二")))
+        state = os.path.join(self.work, folder, "state.json")
+        feed = os.path.join(self.work, folder, "feed.xml")
+        args = ["--dir", settings, "--state", RUNNER.windows_path(state),
+                "--output", RUNNER.windows_path(feed), "--atom", page]
+        run = self.host(*args, env=self.env)
+        self.assertEqual((0, ""), (run.status, run.err))
+        root = ElementTree.parse(feed).getroot()
+        self.assertEqual(["一"], [
+            e.text for e in root.findall(ATOM + "entry/" + ATOM + "title")])
+        with open(state, "rb") as f:
+            self.assertEqual("vantoki-host state", json.loads(f.read())["format"])
+        # For its owner alone: 0600 on POSIX; under Wine, which makes Unix
+        # permissions of the owner-only security descriptor, none for others.
+        mode = os.stat(state).st_mode
+        self.assertEqual(0, mode & (0o007 if ARGS.emulator else 0o077),
+                         oct(mode))
+        run = self.host("--dir", settings, "--settings", env=self.env)
+        separator = "\\" if ARGS.emulator else "/"
+        self.assertEqual("settings file: %s%svantoki.dat" % (settings, separator),
+                         run.out.splitlines()[0])
+        self.assertEqual("headlines: 1", run.out.splitlines()[3][:12])
+
+
 def main():
     global ARGS, RUNNER
     ARGS, RUNNER, rest = test_main()
