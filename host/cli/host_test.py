@@ -387,6 +387,14 @@ class Settings(HostCase):
             self.assertEqual(0, run.status, (case, run.err))
             self.assertEqual("folder: " + line, run.out.splitlines()[1], case)
 
+    def test_help_names_the_systems_default_settings_folder(self):
+        # Windows has no user's settings folder: its help names none.
+        run = self.host("--help")
+        self.assertEqual(0, run.status, run.err)
+        self.assertEqual(not ARGS.emulator, "the user's settings" in run.out)
+        if ARGS.emulator:
+            self.assertIn("(default: the plug-in's folder)", run.out)
+
     def test_the_plugin_beside_the_host_then_where_installs_put_it(self):
         if ARGS.emulator:
             self.skipTest("a Windows host looks beside itself alone")
@@ -1103,6 +1111,19 @@ class Names(HostCase):
                          run.out.splitlines()[0])
         self.assertEqual("headlines: 1", run.out.splitlines()[3][:12])
 
+
+    def test_a_settings_folder_that_the_code_page_cannot_name(self):
+        # No short name for a folder that is not there: load cannot be
+        # handed it, and no lookalike is handed instead.
+        if not ARGS.emulator:
+            self.skipTest("a POSIX host hands load any folder's bytes")
+        self.folder("設定n-gone", "headlines=1\r\n")
+        run = self.host("--dir", "設定ñ-gone", self.sample, env=self.env)
+        self.assertEqual((3, ""), (run.status, run.out))
+        self.assertEqual("vantoki-host: the settings folder 設定ñ-gone cannot "
+                         "be written in the system's code page, in which the "
+                         "plug-in takes it: name another with --dir\n",
+                         run.err)
 
 def main():
     global ARGS, RUNNER
