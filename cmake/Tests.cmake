@@ -56,6 +56,7 @@ vantoki_test(host_support_test
   host/web/download_test.cpp
   host/web/download_pool_test.cpp
   host/web/retry_after_test.cpp
+  host/web/page_fetch_test.cpp
   host/page/encoding_guess_test.cpp
   host/cli/options_test.cpp
   host/cli/pages_file_test.cpp

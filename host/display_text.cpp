@@ -87,7 +87,7 @@ std::string secondsText(double seconds) {
 }
 
 std::string displayedPage(const std::string& page) {
-  return terminalText(redactedUrl(argumentToUtf8(page)));
+  return terminalText(redactedUrl(page));
 }
 
 }  // namespace vantoki

@@ -47,8 +47,8 @@ std::string secondsText(double seconds);
 // means what it meant.
 std::string jsonLine(const std::string& json);
 
-// A page as messages and headings show it: the command line's text in
-// UTF-8 (see argumentToUtf8), a URL's password redacted, escaped.
+// A page as messages and headings show it: as the user gave it, a URL's
+// password redacted, escaped.
 std::string displayedPage(const std::string& page);
 
 }  // namespace vantoki

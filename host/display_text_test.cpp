@@ -123,6 +123,20 @@ TEST(UrlText, SchemesAndOtherUrls) {
   EXPECT_FALSE(isAsciiHost("http://例え.jp/"));
 }
 
+TEST(UrlText, RequestUrlsEncodeWhatFollowsTheHostPart) {
+  const char* const cases[][2] = {
+      {"http://127.0.0.1:8080/niño.html",
+       "http://127.0.0.1:8080/ni%C3%B1o.html"},
+      {"http://例え.jp/", "http://例え.jp/"},  // the system converts the host
+      {"http://例え.jp", "http://例え.jp"},
+      {"https://u:pä@x.jp/a?q=例#ß", "https://u:pä@x.jp/a?q=%E4%BE%8B#%C3%9F"},
+      {"http://x.jp?ü", "http://x.jp?%C3%BC"},
+      {"http://x.jp/%C3%B1 ok", "http://x.jp/%C3%B1 ok"},  // ASCII as it is
+      {"http://x.jp/\xff", "http://x.jp/%FF"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c[1], requestUrl(c[0])) << c[0];
+}
+
 TEST(UrlText, PasswordsAreRedacted) {
   const char* const cases[][2] = {
       {"http://alice:s3cret@host/", "http://alice:***@host/"},

@@ -11,7 +11,7 @@ namespace vantoki {
 std::string whyNotOpened(const std::string& path) {
   if (isDirectory(path)) return "it is a directory";
   errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = openFile(path, "rb");
   const int error = errno;
   if (file != nullptr) {
     std::fclose(file);
@@ -24,7 +24,7 @@ bool readWholeFile(const std::string& path, std::size_t most,
                    std::string* bytes, std::string* why) {
   bytes->clear();
   errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = openFile(path, "rb");
   if (file == nullptr) {
     *why = std::strerror(errno != 0 ? errno : ENOENT);
     return false;

@@ -3,21 +3,27 @@
 #include <cstdio>
 
 #include "host/display_text.h"
+#include "host/system/host_platform.h"
 
 namespace vantoki {
+namespace {
 
-void say(const std::string& why) {
-  std::fprintf(stderr, "vantoki-host: %s\n", terminalText(why).c_str());
+// "vantoki-host: " and text, then a line end, on stderr in one piece.
+void sayLine(const std::string& text) {
+  const std::string line = "vantoki-host: " + text + "\n";
+  writeText(stderr, line.data(), line.size());
 }
 
+}  // namespace
+
+void say(const std::string& why) { sayLine(terminalText(why)); }
+
 void sayAbout(const std::string& page, const std::string& why) {
-  std::fprintf(stderr, "vantoki-host: %s: %s\n", displayedPage(page).c_str(),
-               terminalText(why).c_str());
+  sayLine(displayedPage(page) + ": " + terminalText(why));
 }
 
 void sayWithHint(const std::string& why, const char* hint) {
-  std::fprintf(stderr, "vantoki-host: %s\n%s\n", terminalText(why).c_str(),
-               hint);
+  sayLine(terminalText(why) + "\n" + hint);
 }
 
 }  // namespace vantoki

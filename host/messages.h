@@ -11,8 +11,9 @@
 // fail (`Outcome f(..., why)`); or a record of what came of something,
 // with an outcome and a `why` field (DownloadResult, PageFile, PageReport).
 //
-// Texts are UTF-8: a caller converts what holds the command line's bytes
-// with argumentToUtf8 (host/system/host_platform.h).
+// Texts are UTF-8, the command line's included. Each line goes out in one
+// piece through writeText (host/system/host_platform.h): a Windows console
+// shows every character of it, whatever its code page.
 #ifndef VANTOKI_HOST_MESSAGES_H_
 #define VANTOKI_HOST_MESSAGES_H_
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/hex.h"
 #include "host/system/url_resolve.h"
 
 namespace vantoki {
@@ -67,6 +68,24 @@ bool isAsciiHost(const std::string& url) {
 
 bool isStorableAddress(const std::string& text) {
   return isWebAddress(text) && isUrlText(text);
+}
+
+std::string requestUrl(const std::string& url) {
+  const std::size_t slashes = url.find("//");
+  const std::size_t path =
+      slashes == std::string::npos ? 0 : url.find_first_of("/?#", slashes + 2);
+  if (path == std::string::npos) return url;
+  std::string out = url.substr(0, path);
+  for (std::size_t i = path; i < url.size(); ++i) {
+    const unsigned char byte = static_cast<unsigned char>(url[i]);
+    if (byte < 0x80) {
+      out.push_back(url[i]);
+    } else {
+      out.push_back('%');
+      appendHex(byte, HexCase::kUpper, &out);
+    }
+  }
+  return out;
 }
 
 std::string serverOf(const std::string& url) {

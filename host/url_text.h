@@ -34,6 +34,13 @@ bool isAsciiHost(const std::string& url);
 // that the host never writes an address that it would refuse to read.
 bool isStorableAddress(const std::string& text);
 
+// url as the host asks for it: each byte of 0x80 and above after the host
+// part (in the path, the query and the fragment) percent-encoded ("ñ", the
+// UTF-8 bytes C3 B1, as "%C3%B1"), as RFC 3986 has it for an
+// international address; the host part stays as it is, for the system's
+// IDNA conversion. The same on every system, whatever its code page.
+std::string requestUrl(const std::string& url);
+
 // The server that a web address names, as one text for counting the
 // downloads to each: the host and port (between "//" and the next "/", "?"
 // or "#", without any user information), in lower case. Empty for text

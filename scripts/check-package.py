@@ -7,10 +7,12 @@
   their encodings: vantoki.dat in Shift_JIS with CR LF and the default
   count, README.txt in UTF-8 with a byte-order mark and CR LF, Japanese
   first;
-- what README.txt tells, in both languages: the news-start marker, that
-  the host fetches URLs and polls, every exit status of host/exit_status.h,
-  that file names must fit the system's code page; and Japanese prose
-  without spaces between Japanese and Latin letters or digits;
+- the sample page, byte for byte examples/sample-news.html;
+- what README.txt tells, in both languages: the news-start marker, how to
+  try the host on the sample page, that the host fetches URLs and polls,
+  a Task Scheduler recipe (schtasks) for the feed, every exit status of
+  host/exit_status.h, what the code page means for names; and Japanese
+  prose without spaces between Japanese and Latin letters or digits;
 - vantoki.dll: a 32-bit x86 DLL of at most 32 KiB, exporting execute,
   getversion, load and unload with ordinals 1 to 4, importing only
   KERNEL32.dll and msvcrt.dll, without debug sections;
@@ -85,6 +87,11 @@ def check_readme_text(words):
               "README.txt (%s) does not name the news-start marker" % name)
         check("https://" in part and "--every" in part,
               "README.txt (%s) does not show URLs and polling" % name)
+        check("vantoki-host.exe sample-news.html" in part,
+              "README.txt (%s) does not show the sample page" % name)
+        check(re.search(r"schtasks /create .*/sc minute /mo 15 .*--atom "
+                        r".*--state .*--output ", part) is not None,
+              "README.txt (%s) has no Task Scheduler recipe" % name)
         listed = re.findall(r"^  (\d+) +\S", part, re.M)
         check(listed == exit_statuses(),
               "README.txt (%s) lists the exit statuses %s, not %s" % (
@@ -108,11 +115,16 @@ def main():
     with zipfile.ZipFile(path) as package:
         names = package.namelist()
         expected = [top] + [top + n for n in (
-            "LICENSE.txt", "README.txt", "vantoki-host.exe", "vantoki.dat",
-            "vantoki.dll")]
+            "LICENSE.txt", "README.txt", "sample-news.html", "vantoki-host.exe",
+            "vantoki.dat", "vantoki.dll")]
         check(names == expected, "the zip holds %s" % names)
         files = {n[len(top):]: package.read(n) for n in names if n != top}
 
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    with open(os.path.join(source, "examples", "sample-news.html"),
+              "rb") as f:
+        check(files.get("sample-news.html") == f.read(),
+              "sample-news.html is not the sample page")
     settings = files.get("vantoki.dat", b"")
     check(b"\n" not in settings.replace(b"\r\n", b""),
           "vantoki.dat has line ends other than CR LF")

@@ -6,7 +6,8 @@
 
 The zip holds one folder, vantoki-V-ARCH/ (so that the 32-bit and the
 64-bit package unpack side by side), with vantoki.dll and vantoki-host.exe
-from DIR, and, made from scripts/release/ and LICENSE:
+from DIR, the sample page examples/sample-news.html as it is (Shift_JIS,
+for trying the host), and, made from scripts/release/ and LICENSE:
   vantoki.dat  Shift_JIS with CR LF line ends, as the plug-in reads it;
   README.txt   UTF-8 with a byte-order mark and CR LF line ends;
   LICENSE.txt  CR LF line ends.
@@ -45,6 +46,10 @@ def main():
     with open(os.path.join(args.source, "LICENSE"), encoding="utf-8") as f:
         licence = f.read()
 
+    with open(os.path.join(args.source, "examples", "sample-news.html"),
+              "rb") as f:
+        sample = f.read()
+
     def binary(name):
         with open(os.path.join(args.build, name), "rb") as f:
             return f.read()
@@ -52,6 +57,7 @@ def main():
     files = {
         "LICENSE.txt": crlf(licence).encode("utf-8"),
         "README.txt": b"\xef\xbb\xbf" + crlf(readme).encode("utf-8"),
+        "sample-news.html": sample,
         "vantoki-host.exe": binary("vantoki-host.exe"),
         "vantoki.dat": crlf(settings).encode("cp932"),
         "vantoki.dll": binary("vantoki.dll"),

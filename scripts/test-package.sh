@@ -4,7 +4,8 @@
 # package is self-contained and works as shipped:
 #   bash scripts/test-package.sh ZIP
 # the zip's one folder is named as the zip (vantoki-VERSION-win64), and
-# the host shows the sample page's headlines, the not-found message for a
+# the host shows the sample page's headlines (the package's own, run in its
+# folder as README.txt shows, and the source's), the not-found message for a
 # missing page, the versions, and the example settings file changes
 # nothing.
 set -euo pipefail
@@ -38,6 +39,14 @@ run() {
   set -e
   tr -d '\r' <"$work/out.raw" >"$work/out"
 }
+
+set +e
+(cd "$work/unpacked/$folder" &&
+  "$root/scripts/wine-run.sh" ./vantoki-host.exe sample-news.html) \
+  </dev/null 2>"$work/err" | tr -d '\r' >"$work/out"
+set -e
+check "the package's sample page, in its folder: its headlines" \
+  cmp -s "$root/examples/sample-news.expected.txt" "$work/out"
 
 run "$root/examples/sample-news.html"
 check "the sample page: status 0" [ "$status" -eq 0 ]

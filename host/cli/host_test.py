@@ -388,6 +388,14 @@ class Settings(HostCase):
             self.assertEqual(0, run.status, (case, run.err))
             self.assertEqual("folder: " + line, run.out.splitlines()[1], case)
 
+    def test_help_names_the_systems_default_settings_folder(self):
+        # Windows has no user's settings folder: its help names none.
+        run = self.host("--help")
+        self.assertEqual(0, run.status, run.err)
+        self.assertEqual(not ARGS.emulator, "the user's settings" in run.out)
+        if ARGS.emulator:
+            self.assertIn("(default: the plug-in's folder)", run.out)
+
     def test_the_plugin_beside_the_host_then_where_installs_put_it(self):
         if ARGS.emulator:
             self.skipTest("a Windows host looks beside itself alone")
@@ -1221,6 +1229,84 @@ class Following(HostCase):
         finally:
             os.close(events)
 
+
+class Names(HostCase):
+    """Files named as the user named them. Under Wine the host runs with code
+    page 932, which holds neither "ñ" nor an emoji, and whose best fit
+    would make "niño" the "nino" beside it."""
+
+    def setUp(self):
+        super().setUp()
+        self.env = (dict(os.environ, VANTOKI_WINE_LOCALE="ja")
+                    if ARGS.emulator else None)
+
+    def page(self, name, headline):
+        return self.file(name, sjis(NEWS + START + headline + END))
+
+    def test_pages_are_the_files_named_never_a_lookalike(self):
+        folder = "名前ñ\U0001F600"
+        for lookalike in ("nino.html", "nino-gone.html",
+                          os.path.join(folder, "nino.html")):
+            self.page(lookalike, "似た名前")
+        named = [("niño.html", "ニーニョ"),
+                 ("\U0001F600.html", "絵文字"),
+                 (folder + "/niño.html", "奥のニーニョ")]
+        for name, headline in named:
+            self.page(name, headline)
+        pages = [name for name, _ in named] + ["niño-gone.html"]
+        listing = self.file(os.path.join(folder, "pages.txt"),
+                            "\n".join(pages).encode("utf-8"))
+        for args in (pages, ["--pages", RUNNER.windows_path(listing)]):
+            run = self.host(*args, env=self.env)
+            self.assertEqual(1, run.status, run.err)
+            expected = "".join("==> %s <==\n■%s \n\n" % (name, headline)
+                               for name, headline in named)
+            self.assertEqual(expected + "==> niño-gone.html <==\n" +
+                             NOT_FOUND + "\n", run.out)
+            self.assertEqual("vantoki-host: niño-gone.html: the plug-in could "
+                             "not open the page file: No such file or "
+                             "directory\n", run.err)
+
+    def test_state_feed_and_settings_in_folders_named_so(self):
+        folder = "状態ñ\U0001F600"
+        settings = self.folder(folder, "headlines=1\r\n")
+        page = self.file("news.html", sjis(NEWS) + b"".join(
+            sjis(START + text + END) for text in ("一", "二")))
+        state = os.path.join(self.work, folder, "state.json")
+        feed = os.path.join(self.work, folder, "feed.xml")
+        args = ["--dir", settings, "--state", RUNNER.windows_path(state),
+                "--output", RUNNER.windows_path(feed), "--atom", page]
+        run = self.host(*args, env=self.env)
+        self.assertEqual((0, ""), (run.status, run.err))
+        root = ElementTree.parse(feed).getroot()
+        self.assertEqual(["一"], [
+            e.text for e in root.findall(ATOM + "entry/" + ATOM + "title")])
+        with open(state, "rb") as f:
+            self.assertEqual("vantoki-host state", json.loads(f.read())["format"])
+        # For its owner alone: 0600 on POSIX; under Wine, which makes Unix
+        # permissions of the owner-only security descriptor, none for others.
+        mode = os.stat(state).st_mode
+        self.assertEqual(0, mode & (0o007 if ARGS.emulator else 0o077),
+                         oct(mode))
+        run = self.host("--dir", settings, "--settings", env=self.env)
+        separator = "\\" if ARGS.emulator else "/"
+        self.assertEqual("settings file: %s%svantoki.dat" % (settings, separator),
+                         run.out.splitlines()[0])
+        self.assertEqual("headlines: 1", run.out.splitlines()[3][:12])
+
+
+    def test_a_settings_folder_that_the_code_page_cannot_name(self):
+        # No short name for a folder that is not there: load cannot be
+        # handed it, and no lookalike is handed instead.
+        if not ARGS.emulator:
+            self.skipTest("a POSIX host hands load any folder's bytes")
+        self.folder("設定n-gone", "headlines=1\r\n")
+        run = self.host("--dir", "設定ñ-gone", self.sample, env=self.env)
+        self.assertEqual((3, ""), (run.status, run.out))
+        self.assertEqual("vantoki-host: the settings folder 設定ñ-gone cannot "
+                         "be written in the system's code page, in which the "
+                         "plug-in takes it: name another with --dir\n",
+                         run.err)
 
 def main():
     global ARGS, RUNNER

@@ -1031,6 +1031,29 @@ class Hostile(HostCase):
         self.assertEqual("xn--r8jz45g.jp", proxy.requests[0].header("Host"))
         self.assertEqual("http://例え.jp/", json.loads(run.out)["page"])
 
+    def test_a_path_goes_out_percent_encoded_in_utf8(self):
+        # "ñ" has no place in code page 932, whose best fit makes it "n":
+        # the host asks for the path's UTF-8 bytes, percent-encoded, never
+        # for the lookalike's page. A message names the URL as given.
+        self.server.route("/ni%C3%B1o.html", Page(self.sample))
+        self.server.route("/nino.html", Page(page_with("a lookalike")))
+        self.server.route("/%C3%B1-missing.html", Status(404))
+        env = self.environment()
+        if ARGS.emulator:
+            env["VANTOKI_WINE_LOCALE"] = "ja"
+        run = self.host("--json", self.server.url("/niño.html"),
+                        self.server.url("/ñ-missing.html"), env=env)
+        self.assertEqual(4, run.status, run.err)
+        self.assertEqual(1, len(self.server.requests_for("/ni%C3%B1o.html")))
+        self.assertEqual(1, len(self.server.requests_for(
+            "/%C3%B1-missing.html")))
+        self.assertEqual([], self.server.requests_for("/nino.html"))
+        first = json.loads(run.out.splitlines()[0])
+        self.assertEqual(self.server.url("/niño.html"), first["page"])
+        self.assertEqual("headlines", first["status"])
+        self.assertIn(self.server.url("/ñ-missing.html") + ": download failed",
+                      run.err)
+
 
 UTC = r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$"
 

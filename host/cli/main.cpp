@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/cli/locations.h"
 #include "host/cli/options.h"
@@ -37,7 +38,7 @@ using namespace vantoki;
 int exitWith(ExitStatus status) { return static_cast<int>(status); }
 
 int usageError(const std::string& why) {
-  sayWithHint(argumentToUtf8(why), kTryHelp);
+  sayWithHint(why, kTryHelp);
   return exitWith(ExitStatus::kUsage);
 }
 
@@ -140,12 +141,12 @@ int openState(const Options& options, StateFile* state) {
   const StateError error =
       state->open(options.state, kStateWaitSeconds, interrupted, &why);
   for (const std::string& note : state->takeNotes()) {
-    say(argumentToUtf8(note));
+    say(note);
   }
   if (error == StateError::kNone) return 0;
   // An interrupt may also cut short the state's reading (a FIFO).
   if (error == StateError::kInterrupted || interrupted()) exitAsInterrupted();
-  say(argumentToUtf8(why));
+  say(why);
   return exitWith(error == StateError::kBusy ? ExitStatus::kStateBusy
                   : error == StateError::kLockFailed
                       ? ExitStatus::kNotWritten
@@ -189,9 +190,19 @@ int main(int argc, char** argv) {
   // status, and an interrupt must find everything in order.
   catchInterrupts();
   useTheLocalesCharacterSet();
+  // The command line in UTF-8, as the user typed it, whatever the code
+  // page (host/system/host_platform.h).
+  std::vector<std::string> arguments = commandLineArguments(argc, argv);
+  if (arguments.empty()) return usageError("cannot read the command line");
+  std::vector<char*> words;
+  for (std::string& argument : arguments) words.push_back(&argument[0]);
+  words.push_back(nullptr);
   Options options;
   std::string why;
-  if (!parseOptions(argc, argv, &options, &why)) return usageError(why);
+  if (!parseOptions(static_cast<int>(arguments.size()), words.data(), &options,
+                    &why)) {
+    return usageError(why);
+  }
   if (options.help) return printAndExit(usageText());
   if (options.completion) return printAndExit(bashCompletion());
   if (options.raw && standardOutputIsTerminal()) {
@@ -209,10 +220,17 @@ int main(int argc, char** argv) {
     return exitWith(ExitStatus::kPluginFailed);
   }
   const SettingsFolder folder = chooseSettingsFolder(options.dir, pluginPath);
+  std::string folderForPlugin;
+  if (!pluginPathOf(folder.path, &folderForPlugin)) {
+    say("the settings folder " + folder.path +
+        " cannot be written in the system's code page, in which the plug-in "
+        "takes it: name another with --dir");
+    return exitWith(ExitStatus::kPluginFailed);
+  }
   // --version goes with anything, and wins over --settings as --help does.
   if (options.settings && !options.version) {
-    return printAndExit(
-        settingsReport(folder.path, describeSettingsFolder(folder)));
+    return printAndExit(settingsReport(folder.path, folderForPlugin,
+                                       describeSettingsFolder(folder)));
   }
-  return runPlugin(options, pluginPath, folder.path);
+  return runPlugin(options, pluginPath, folderForPlugin);
 }

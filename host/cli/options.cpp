@@ -61,6 +61,15 @@ std::string defaultTimeout() { return secondsText(kDefaultTimeoutSeconds); }
 
 std::string defaultMaxBytes() { return std::to_string(kDefaultMaxBytes); }
 
+// Where load reads vantoki.dat without --dir: a user's settings folder
+// only where the system has one.
+std::string defaultSettingsFolder() {
+  return kHasUserSettingsFolder ? "default: the user's settings\n"
+                                  "folder when it holds one, else the "
+                                  "plug-in's own"
+                                : "default: the plug-in's folder";
+}
+
 std::string stateWait() { return secondsText(kStateWaitSeconds) + " seconds"; }
 
 const OptionRow kOptions[] = {
@@ -73,9 +82,8 @@ const OptionRow kOptions[] = {
     {"dir", 0, Kind::kFolder, "DIR",
      [](Options* o, const Value& v) { o->dir = v.text; },
      "the directory handed to the plug-in's load, where\n"
-     "it reads vantoki.dat (default: the user's settings\n"
-     "folder when it holds one, else the plug-in's own)",
-     nullptr},
+     "it reads vantoki.dat",
+     defaultSettingsFolder},
     {"raw", 0, Kind::kFlag, nullptr,
      [](Options* o, const Value&) { o->raw = true; },
      "print each answer's exact Shift_JIS bytes, for a\n"

@@ -48,17 +48,22 @@ std::string nearMisses(const char* path) {
 }  // namespace
 
 std::string settingsReport(const std::string& directory,
+                           const std::string& pluginDirectory,
                            const std::string& chosen) {
+  TextString shown;
   TextString path;
-  if (!settingsFilePath(directory.c_str(), &path)) {
+  if (!settingsFilePath(directory.c_str(), &shown) ||
+      !settingsFilePath(pluginDirectory.c_str(), &path)) {
     return "settings file: (out of memory)\n";
   }
-  std::string report = std::string("settings file: ") + path.text() + "\n" +
+  std::string report = std::string("settings file: ") + shown.text() + "\n" +
                        "folder: " + chosen + "\n";
-  const bool present = opensForReading(path.text());
+  // The file that load reads (as the plug-in takes its path), by the name
+  // that shows it.
+  const bool present = opensForReading(shown.text());
   report += present ? "present: yes\n" : "present: no\n";
   int32_t count = 0;
-  if (settingsHeadlineCount(directory.c_str(), &count)) {
+  if (settingsHeadlineCount(pluginDirectory.c_str(), &count)) {
     report += "headlines: " + std::to_string(count) + " (from the file's \"" +
               kHeadlineCountKey + "\" line)\n";
   } else {

@@ -7,8 +7,10 @@
 
 namespace vantoki {
 
-// The report for the folder handed to load, `directory`, chosen as `chosen`
-// says (host/cli/locations.h), a line each:
+// The report for the folder handed to load, `directory` (UTF-8, as the
+// report shows it; `pluginDirectory` as load takes it: see pluginPathOf in
+// host/system), chosen as `chosen` says (host/cli/locations.h), a line
+// each:
 //   settings file: PATH
 //   folder: CHOSEN
 //   present: yes | no
@@ -18,6 +20,7 @@ namespace vantoki {
 // The path and the count come from the plug-in's own settings code, so the
 // report cannot disagree with what load does.
 std::string settingsReport(const std::string& directory,
+                           const std::string& pluginDirectory,
                            const std::string& chosen);
 
 }  // namespace vantoki

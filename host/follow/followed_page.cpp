@@ -40,9 +40,8 @@ std::string entryTitle(const std::string& headline) {
 FollowedPage followedPage(const std::string& name) {
   FollowedPage page;
   page.name = name;
-  const std::string text = argumentToUtf8(name);
-  if (isWebAddress(name)) page.url = text;
-  page.key = redactedUrl(text);
+  if (isWebAddress(name)) page.url = requestUrl(name);
+  page.key = redactedUrl(name);
   return page;
 }
 

@@ -29,7 +29,7 @@ namespace vantoki {
 
 struct FollowedPage {
   std::string name;  // the argument, as given
-  std::string url;   // a web page's URL as asked for (UTF-8), else empty
+  std::string url;   // a web page's URL as asked for (requestUrl), else empty
   std::string key;   // UTF-8, any password as "***"
 
   bool answered = false;  // an answer is in effect

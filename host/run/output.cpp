@@ -60,7 +60,7 @@ Output::Output(Format format, bool headings, std::FILE* stream)
 void Output::write(const std::string& bytes) {
   if (failed()) return;
   errno = 0;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size()) {
+  if (writeText(stream_, bytes.data(), bytes.size()) != bytes.size()) {
     error_ = standardOutputError();
   }
 }
@@ -96,7 +96,7 @@ void Output::flush() {
 
 void Output::reportJson(const PageReport& report) {
   nlohmann::json object;
-  object["page"] = redactedUrl(argumentToUtf8(report.page));
+  object["page"] = redactedUrl(report.page);
   object["round"] = report.round;
   object["status"] = report.resting ? "resting" : statusName(report.status);
   const AnswerKind kind =

@@ -186,7 +186,7 @@ PageOutcome Rounds::runPage(int round, std::size_t index) {
   }
   Answer answer;
   std::string why;
-  const bool answered = askPlugin(*plugin_, file.path, &answer, &why);
+  const bool answered = askPlugin(*plugin_, file.pluginPath, &answer, &why);
   // An interrupt cuts short a wait to open the page (a FIFO that no one
   // writes to): the answer is of no use, and a second look at the file
   // would wait again.
@@ -297,7 +297,7 @@ void Rounds::readPage(const PageFile& file, bool changedKind,
   if (facts || diagnosis) {
     ScanExtras extras = facts ? feedFactsExtras(page->answer) : ScanExtras();
     extras.encoding = diagnosis;
-    scan = scanPage(file.path, extras);
+    scan = scanPage(file.pluginPath, extras);
   }
   if (facts) readFeedFacts(scan, page);
   if (why) noteWhy(page->name, file.path, page->answer.kind, scan);

@@ -41,9 +41,10 @@
 
 namespace vantoki {
 
-// Who may read a file that replaceFile makes where none was. A target that
-// exists keeps its permission bits. (POSIX modes; on Windows the new file
-// takes the folder's inherited permissions either way.)
+// Who may read a file that replaceFile makes where none was. On POSIX a
+// target that exists keeps its permission bits. On Windows kOwnerOnly
+// gives every new file a security descriptor for its owner alone, and
+// kEveryoneReads the folder's inherited permissions.
 enum class FileAccess {
   kOwnerOnly,     // 0600: a state file, whose page names may hold secrets
   kEveryoneReads  // 0644: a feed that a web server serves

@@ -9,6 +9,8 @@
 #include "host/system/file_paths.h"
 #include "host/system/host_platform.h"
 #include "host/system/windows_error.h"
+#include "host/system/windows_security.h"
+#include "host/system/windows_text.h"
 #include "platform/win32.h"
 // After windows.h.
 #include <bcrypt.h>
@@ -44,21 +46,37 @@ bool randomName(std::string* name) {
 
 // Creates a new file beside path, for writing, under a name of its own,
 // "PATH.new-" and a random part: CREATE_NEW refuses any name that is taken,
-// a link included, and a name planted in advance is another try's.
-// Answers the handle and its path in *name, or INVALID_HANDLE_VALUE with
-// the last error set.
-HANDLE createBeside(const std::string& path, std::string* name) {
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    std::string random;
-    if (!randomName(&random)) return INVALID_HANDLE_VALUE;
-    *name = path + ".new-" + random;
-    HANDLE file = CreateFileA(name->c_str(), GENERIC_WRITE, 0, nullptr,
-                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
-      return file;
+// a link included, and a name planted in advance is another try's. With
+// kOwnerOnly it is made for its owner alone (as mode 0600 does on POSIX);
+// else it takes the folder's inherited permissions. Answers the handle and
+// its path in *name, or INVALID_HANDLE_VALUE with the last error set.
+HANDLE createBeside(const std::wstring& path, FileAccess access,
+                    std::wstring* name) {
+  SECURITY_ATTRIBUTES security = {sizeof security, nullptr, FALSE};
+  if (access == FileAccess::kOwnerOnly) {
+    security.lpSecurityDescriptor = forThisUserAlone();
+    if (security.lpSecurityDescriptor == nullptr) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return INVALID_HANDLE_VALUE;
     }
   }
-  return INVALID_HANDLE_VALUE;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string random;
+    if (!randomName(&random)) break;
+    *name = path + L".new-" + wideText(random);
+    file = CreateFileW(name->c_str(), GENERIC_WRITE, 0, &security, CREATE_NEW,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
+      break;
+    }
+  }
+  const DWORD error = GetLastError();
+  if (security.lpSecurityDescriptor != nullptr) {
+    LocalFree(security.lpSecurityDescriptor);
+  }
+  SetLastError(error);
+  return file;
 }
 
 // Writes every byte, in pieces that a DWORD counts.
@@ -101,7 +119,7 @@ const char* fill(HANDLE file, const std::string& bytes, DWORD* error) {
 // file to replace.
 bool writeInto(const std::string& path, const std::string& bytes,
                std::string* error) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE,
+  HANDLE file = CreateFileW(wideText(path).c_str(), GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
@@ -124,13 +142,14 @@ void setBeforeRenameHookForTesting(BeforeRenameHook hook) {
   beforeRename = hook;
 }
 
-bool replaceFile(const std::string& path, const std::string& bytes, FileAccess,
-                 std::string* error) {
+bool replaceFile(const std::string& path, const std::string& bytes,
+                 FileAccess access, std::string* error) {
   if (fileKindAt(path) == FileKind::kOther) {
     return writeInto(path, bytes, error);
   }
-  std::string name;
-  HANDLE file = createBeside(path, &name);
+  const std::wstring target = wideText(path);
+  std::wstring name;
+  HANDLE file = createBeside(target, access, &name);
   if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND) {
     *error = "cannot write " + path + ": its folder " + directoryOf(path) +
              " does not exist";
@@ -144,14 +163,14 @@ bool replaceFile(const std::string& path, const std::string& bytes, FileAccess,
   const char* step = fill(file, bytes, &code);
   if (step != nullptr) {
     *error = failure(path, step, code);
-    DeleteFileA(name.c_str());
+    DeleteFileW(name.c_str());
     return false;
   }
-  if (beforeRename != nullptr) beforeRename(name);
-  if (!MoveFileExA(name.c_str(), path.c_str(),
+  if (beforeRename != nullptr) beforeRename(utf8Text(name));
+  if (!MoveFileExW(name.c_str(), target.c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     *error = failure(path, "renaming the new file over it", GetLastError());
-    DeleteFileA(name.c_str());
+    DeleteFileW(name.c_str());
     return false;
   }
   return true;
@@ -162,7 +181,7 @@ StoredFileOpen openStoredFile(const std::string& path, std::uint64_t mostBytes,
                               std::string* error) {
   *file = nullptr;
   HANDLE handle =
-      CreateFileA(path.c_str(), GENERIC_READ,
+      CreateFileW(wideText(path).c_str(), GENERIC_READ,
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {

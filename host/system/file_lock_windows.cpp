@@ -1,6 +1,7 @@
 #include "host/system/file_lock.h"
 
 #include "host/system/windows_error.h"
+#include "host/system/windows_text.h"
 #include "platform/win32.h"
 
 namespace vantoki {
@@ -10,7 +11,7 @@ bool FileLock::openFile(const std::string& path, intptr_t* handle,
   // Shared for everything: the lock, not the way the file is opened, keeps
   // other runs out, and nothing stops the file from being removed.
   HANDLE file =
-      CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+      CreateFileW(wideText(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/system/windows_error.h"
+#include "host/system/windows_text.h"
 #include "platform/win32.h"
 
 namespace vantoki {
@@ -15,13 +16,16 @@ namespace {
 // a device name such as NUL or CON as "\\.\NUL"); path itself when it has
 // none.
 std::string fullPathOf(const std::string& path) {
-  std::vector<char> buffer(MAX_PATH + 1);
+  const std::wstring wide = wideText(path);
+  std::vector<wchar_t> buffer(MAX_PATH + 1);
   for (;;) {
     const DWORD length =
-        GetFullPathNameA(path.c_str(), static_cast<DWORD>(buffer.size()),
+        GetFullPathNameW(wide.c_str(), static_cast<DWORD>(buffer.size()),
                          buffer.data(), nullptr);
     if (length == 0) return path;
-    if (length < buffer.size()) return std::string(buffer.data(), length);
+    if (length < buffer.size()) {
+      return utf8Text(std::wstring(buffer.data(), length));
+    }
     buffer.resize(length + 1);
   }
 }
@@ -35,9 +39,10 @@ bool isDeviceName(const std::string& path) {
 // Opens path to look at it: no access asked, everything shared, a folder
 // too; INVALID_HANDLE_VALUE when it cannot be.
 HANDLE openToLookAt(const std::string& path) {
-  return CreateFileA(
-      path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  return CreateFileW(wideText(path).c_str(), 0,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                     nullptr);
 }
 
 // What the system tells of the file at path, when it is one on a disk.
@@ -114,7 +119,7 @@ bool sameFile(const std::string& a, const std::string& b) {
 }
 
 bool makeFolder(const std::string& folder, std::string* error) {
-  if (CreateDirectoryA(folder.c_str(), nullptr)) return true;
+  if (CreateDirectoryW(wideText(folder).c_str(), nullptr)) return true;
   *error = windowsErrorText(GetLastError());
   return false;
 }
@@ -125,7 +130,7 @@ PlainOpen openPlainFile(const std::string& path, std::FILE** file,
   if (kind == FileKind::kMissing) return PlainOpen::kMissing;
   if (kind == FileKind::kOther) return PlainOpen::kNotRegular;
   HANDLE handle =
-      CreateFileA(path.c_str(), GENERIC_READ,
+      CreateFileW(wideText(path).c_str(), GENERIC_READ,
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {

@@ -1,8 +1,14 @@
 // What the command-line host (and the tests, which call the plug-in as a
-// host does) need from the operating system: loading the plug-in at run
-// time, finding the program's directory, checking a block's recorded size,
-// turning the plug-in's Shift_JIS answers into UTF-8 for the terminal, and
-// the process id.
+// host does) need from the operating system: the command line, opening
+// files by name, loading the plug-in at run time, finding the program's
+// directory, naming a file for the plug-in, checking a block's recorded
+// size, turning the plug-in's Shift_JIS answers into UTF-8 for the
+// terminal, and the process id.
+//
+// Every text here is UTF-8, file names included: on Windows each call goes
+// through the system's wide (UTF-16) functions, so that any name works
+// whatever the ANSI code page; only the plug-in, whose protocol takes a
+// path in the ANSI code page, is handed another form (pluginPathOf).
 //
 // Implemented for Windows (host_platform_windows.cpp) and for Linux:
 // host_platform_posix.cpp holds what any POSIX system has, and
@@ -11,7 +17,9 @@
 #define VANTOKI_HOST_SYSTEM_HOST_PLATFORM_H_
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/win32.h"
 
@@ -24,6 +32,37 @@ extern const char kPluginFileName[];
 // plug-in (POSIX: ../lib/vantoki, where `cmake --install` and the Debian
 // package put it); empty where it stands beside the host alone (Windows).
 extern const char kInstalledPluginFolder[];
+
+// The command line's arguments in UTF-8, the program's name first. Windows:
+// read as UTF-16 from the system (GetCommandLineW, CommandLineToArgvW), so
+// that no character goes through the ANSI code page, which would turn what
+// it lacks into a lookalike ("niño" into "nino", a fullwidth quote into a
+// real one) or "?"; argc and argv are not used. POSIX: argv as it is (in
+// the locale's character set, UTF-8 nearly always).
+std::vector<std::string> commandLineArguments(int argc, char** argv);
+
+// Opens the file at path as std::fopen does with mode (Windows: _wfopen, so
+// that any name opens). Null with errno set when it cannot.
+std::FILE* openFile(const std::string& path, const char* mode);
+
+// The path as the plug-in's protocol takes it: POSIX, path as it is;
+// Windows, bytes in the ANSI code page (Shift_JIS under code page 932).
+// Answers true with *out when the path can be written so exactly: path
+// itself when every character fits the code page (converted without best
+// fit, and checked by converting back), else the file's short (8.3) path
+// when the volume keeps one that fits. Answers false when neither does:
+// then *out holds path with each character that the code page lacks as "?",
+// which no Windows file name may hold, so that it opens nothing (never a
+// lookalike's file), and a caller that needs the file hands the plug-in a
+// copy in a folder that fits.
+bool pluginPathOf(const std::string& path, std::string* out);
+
+// Writes count bytes of UTF-8 text to stream, as std::fwrite does (answers
+// the bytes written; errno set on a failure). To a Windows console the
+// text goes as UTF-16 (WriteConsoleW, after the stream's buffered bytes),
+// so that every character shows whatever the console's code page; a file
+// or a pipe, and any POSIX stream, gets the UTF-8 bytes.
+std::size_t writeText(std::FILE* stream, const char* text, std::size_t count);
 
 // Loads the library at path. Answers an opaque handle, or null with a
 // description of the failure in message (always NUL-terminated).
@@ -62,10 +101,8 @@ inline const char* conversionFailure(Conversion status) {
 }
 
 // The folder part of path, without its last separator: "." for a bare
-// file name, and a root ("/", "C:\") kept whole. On Windows the separators
-// ("\" and "/") are found character by character in the ANSI code page,
-// so the trail byte of a Shift_JIS character that equals "\" is never
-// taken for one.
+// file name, and a root ("/", "C:\") kept whole. On Windows "\" and "/"
+// both separate (no byte of a UTF-8 character but "\" itself equals "\").
 std::string directoryOf(const std::string& path);
 
 // Whether path names a directory (a link to one included).
@@ -77,6 +114,10 @@ bool isDirectory(const std::string& path);
 // say). False when there is none: without a HOME, and on Windows, where a
 // host hands load the plug-in's folder.
 bool userConfigDirectory(std::string* out);
+
+// Whether the system has a user's base folder for settings at all (POSIX:
+// yes; Windows: no).
+extern const bool kHasUserSettingsFolder;
 
 // path made absolute against the current folder (as it stands now); an
 // absolute path as it is. On Windows the system's own rules apply (a
@@ -127,11 +168,6 @@ bool standardOutputIsTerminal();
 // reads an international host name in a UTF-8 locale; only the character
 // set, not the number format or the messages). Windows: nothing to do.
 void useTheLocalesCharacterSet();
-
-// Text of the command line (an argument) in UTF-8: on Windows converted
-// from the ANSI code page, in which the program receives its arguments; on
-// POSIX as it is (in the locale's character set, UTF-8 nearly always).
-std::string argumentToUtf8(const std::string& text);
 
 }  // namespace vantoki
 

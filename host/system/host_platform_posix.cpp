@@ -48,6 +48,8 @@ bool isDirectory(const std::string& path) {
   return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+const bool kHasUserSettingsFolder = true;
+
 bool userConfigDirectory(std::string* out) {
   const char* config = std::getenv("XDG_CONFIG_HOME");
   if (config != nullptr && config[0] == '/') {
@@ -132,7 +134,22 @@ bool standardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 void useTheLocalesCharacterSet() { std::setlocale(LC_CTYPE, ""); }
 
-std::string argumentToUtf8(const std::string& text) { return text; }
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+std::FILE* openFile(const std::string& path, const char* mode) {
+  return std::fopen(path.c_str(), mode);
+}
+
+bool pluginPathOf(const std::string& path, std::string* out) {
+  *out = path;
+  return true;
+}
+
+std::size_t writeText(std::FILE* stream, const char* text, std::size_t count) {
+  return std::fwrite(text, 1, count, stream);
+}
 
 bool recordedBlockSize(HGLOBAL, std::size_t*) { return false; }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/system/windows_text.h"
 #include "platform/win32.h"
 // After windows.h.
 #include <shlwapi.h>
@@ -33,29 +34,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::wstring wide(const std::string& text) {
-  const int count = MultiByteToWideChar(
-      CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(count > 0 ? count : 0, L'\0');
-  if (count > 0) {
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                        &out[0], count);
-  }
-  return out;
-}
-
-std::string narrow(const std::wstring& text) {
-  const int count = WideCharToMultiByte(CP_UTF8, 0, text.data(),
-                                        static_cast<int>(text.size()), nullptr,
-                                        0, nullptr, nullptr);
-  std::string out(count > 0 ? count : 0, '\0');
-  if (count > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                        &out[0], count, nullptr, nullptr);
-  }
-  return out;
-}
-
 // The response's header of that kind as text (its *index'th when index is
 // not null, which then moves to the next one); false when the response
 // has no such header.
@@ -74,7 +52,7 @@ bool queryHeader(HINTERNET request, DWORD which, DWORD* index,
   }
   if (index != nullptr) *index = at;
   value.resize(size / sizeof(wchar_t));
-  *text = narrow(value);
+  *text = utf8Text(value);
   return true;
 }
 
@@ -177,7 +155,7 @@ bool asciiHost(std::wstring* host) {
 }
 
 bool crack(const std::string& url, Target* target) {
-  target->url = wide(url);
+  target->url = wideText(url);
   URL_COMPONENTS parts = {};
   parts.dwStructSize = sizeof parts;
   parts.dwHostNameLength = static_cast<DWORD>(-1);
@@ -243,7 +221,7 @@ bool send(HINTERNET request, const HttpRequest& what) {
   if (!what.ifModifiedSince.empty()) {
     headers += "If-Modified-Since: " + what.ifModifiedSince + "\r\n";
   }
-  const std::wstring wideHeaders = wide(headers);
+  const std::wstring wideHeaders = wideText(headers);
   return WinHttpSendRequest(request,
                             wideHeaders.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS
                                                 : wideHeaders.c_str(),
@@ -308,13 +286,13 @@ void readHeaders(HINTERNET request, const Target& target,
   const std::string location = headerText(request, WINHTTP_QUERY_LOCATION);
   if (location.empty()) return;
   response->locationSent = location;
-  const std::wstring relative = wide(location);
+  const std::wstring relative = wideText(location);
   std::wstring absolute(target.url.size() + relative.size() + 16, L'\0');
   DWORD length = static_cast<DWORD>(absolute.size());
   if (UrlCombineW(target.url.c_str(), relative.c_str(), &absolute[0], &length,
                   0) == S_OK) {
     absolute.resize(length);
-    response->location = narrow(absolute);
+    response->location = utf8Text(absolute);
   } else {
     response->location = location;  // as it came: not a usable URL
   }
@@ -370,7 +348,7 @@ void readBody(HINTERNET request, Clock::time_point deadline, HttpSink* sink,
 // The certificates of a PEM file, in a store in memory. Null, with *error
 // saying why, when the file cannot be read or holds none.
 HCERTSTORE readExtraRoots(const std::string& file, std::string* error) {
-  std::FILE* in = std::fopen(file.c_str(), "rb");
+  std::FILE* in = _wfopen(wideText(file).c_str(), L"rb");
   if (in == nullptr) {
     *error = "cannot read the certificate file " + file;
     return nullptr;
@@ -512,7 +490,7 @@ bool openSession(SessionState* session, const HttpRequest& request,
   if (session->internet != nullptr) WinHttpCloseHandle(session->internet);
   session->agent = request.userAgent;
   session->internet = WinHttpOpen(
-      wide(request.userAgent).c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+      wideText(request.userAgent).c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
       WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
   if (session->internet != nullptr) return true;
   fail(response, GetLastError());

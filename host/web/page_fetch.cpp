@@ -4,15 +4,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/system/host_platform.h"
 #include "host/system/interrupts.h"
 #include "host/system/utc_clock.h"
 
 namespace vantoki {
 namespace {
 
-// Copies standard input into out; false with *why when reading or
-// writing fails or an interrupt comes.
-bool copyInto(std::FILE* out, std::string* why) {
+// Copies in (standard input, or a page's file named what) into out; false
+// with *why when reading or writing fails or an interrupt comes.
+bool copyInto(std::FILE* in, const char* what, std::FILE* out,
+              std::string* why) {
   char chunk[65536];
   for (;;) {
     if (interrupted()) {
@@ -20,7 +22,7 @@ bool copyInto(std::FILE* out, std::string* why) {
       return false;
     }
     errno = 0;
-    const std::size_t n = std::fread(chunk, 1, sizeof chunk, stdin);
+    const std::size_t n = std::fread(chunk, 1, sizeof chunk, in);
     const int readError = errno;
     errno = 0;
     if (n > 0 && std::fwrite(chunk, 1, n, out) != n) {
@@ -29,8 +31,8 @@ bool copyInto(std::FILE* out, std::string* why) {
       return false;
     }
     if (n < sizeof chunk) {
-      if (!std::ferror(stdin)) return true;
-      *why = std::string("cannot read standard input: ") +
+      if (!std::ferror(in)) return true;
+      *why = std::string("cannot read ") + what + ": " +
              std::strerror(readError != 0 ? readError : EIO);
       return false;
     }
@@ -43,8 +45,15 @@ bool copyInto(std::FILE* out, std::string* why) {
 void finishFile(PageFile* file) {
   file->kind = PageFile::Kind::kNotSaved;
   if (!file->temporary.close(&file->why)) return;
-  file->kind = PageFile::Kind::kReady;
   file->path = file->temporary.path();
+  if (!pluginPathOf(file->path, &file->pluginPath)) {
+    file->why =
+        "the temp folder's path cannot be written in the system's code "
+        "page, in which the plug-in takes a path: " +
+        file->path;
+    return;
+  }
+  file->kind = PageFile::Kind::kReady;
 }
 
 // What a download that brought no page came to.
@@ -63,9 +72,25 @@ PageFile::Kind failedKind(const DownloadResult& download, std::FILE* out) {
 
 }  // namespace
 
+void copyForThePlugin(PageFile* file) {
+  std::FILE* in = openFile(file->path, "rb");
+  if (in == nullptr) return;
+  const std::string path = file->path;
+  file->kind = PageFile::Kind::kNotSaved;
+  if (file->temporary.create(&file->why) &&
+      copyInto(in, "the page", file->temporary.file(), &file->why)) {
+    finishFile(file);
+  } else if (interrupted()) {
+    file->kind = PageFile::Kind::kInterrupted;
+  }
+  std::fclose(in);
+  file->path = path;
+}
+
 PageFile pageFileAt(const std::string& path) {
   PageFile file;
   file.path = path;
+  if (!pluginPathOf(path, &file.pluginPath)) copyForThePlugin(&file);
   file.fetched = utcNow();
   return file;
 }
@@ -76,7 +101,7 @@ PageFile copyStandardInput() {
   // host's own: when one of them fails, the page could not be saved.
   file.kind = PageFile::Kind::kNotSaved;
   if (file.temporary.create(&file.why) &&
-      copyInto(file.temporary.file(), &file.why)) {
+      copyInto(stdin, "standard input", file.temporary.file(), &file.why)) {
     finishFile(&file);
   } else if (interrupted()) {
     file.kind = PageFile::Kind::kInterrupted;

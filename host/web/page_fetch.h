@@ -26,21 +26,35 @@ struct PageFile {
     kInterrupted,  // an interrupt came (or the download was called off)
   };
   Kind kind = Kind::kReady;
-  std::string path;
-  std::string why;        // as it came (see DownloadResult)
-  long httpStatus = 0;    // the last HTTP status of a download, 0 if none
-  Validators validators;  // a downloaded page's
-  std::string address;    // the URL that gave a downloaded page (after the
-                          // redirects), as it was asked for
-  std::string fetched;    // when the fetch ended: UTC, as utcNow gives it
+  std::string path;        // the page's bytes, for the host's own reading
+  std::string pluginPath;  // the same bytes, as the plug-in takes a path
+                           // (see pluginPathOf in host/system)
+  std::string why;         // as it came (see DownloadResult)
+  long httpStatus = 0;     // the last HTTP status of a download, 0 if none
+  Validators validators;   // a downloaded page's
+  std::string address;     // the URL that gave a downloaded page (after the
+                           // redirects), as it was asked for
+  std::string fetched;     // when the fetch ended: UTC, as utcNow gives it
   // A failed download's server asks not to be asked again before this
   // time (UTC seconds): its Retry-After.
   std::optional<std::int64_t> restingUntil;
   TemporaryPage temporary;  // holds a downloaded or copied page
 };
 
-// The page file at path, as it is.
+// The page file at path, as it is. Where the plug-in cannot be handed path
+// exactly (a Windows name that the ANSI code page cannot hold, on a volume
+// without short names), it gets a private copy of the file instead, never
+// a lookalike's name; a file that cannot be read is handed over as a name
+// that opens nothing, so that the plug-in says it could not open it, as for
+// any page that does not open. kNotSaved when the copy cannot be made.
 PageFile pageFileAt(const std::string& path);
+
+// Hands the plug-in a private copy of the page file at file->path (of a
+// kReady file): on success file->pluginPath names the copy, which goes
+// with file->temporary, and file->path stays the page's own, for the
+// host's messages; kNotSaved, with why, when the copy cannot be made. A
+// page that cannot be opened leaves file as it is.
+void copyForThePlugin(PageFile* file);
 
 // Standard input, copied into a temporary file. Asks interrupted() between
 // its reads.
