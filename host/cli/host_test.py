@@ -510,6 +510,9 @@ class CommandLine(HostCase):
             (["--plugin=", self.sample], 64, ""),
             (["--dir=", self.sample], 64, ""),
             (["--dir", "", self.sample], 64, ""),
+            (["--user-agent", "a\r\nX-Evil: 1", self.sample], 64, ""),
+            (["-q", plain], 2, PARSE_FAILED),
+            (["--atom", "-o", "feed.xml", self.sample], 0, ""),
             (["--settings", self.sample], 64, ""),
             (["--settings", "--json"], 64, ""),
             (["--settings", "--quiet"], 64, ""),
@@ -581,6 +584,23 @@ class CommandLine(HostCase):
                         "9223372036854775807", self.sample)
         self.assertEqual(0, run.status, run.err)
         self.assertEqual(self.expected, run.out)
+
+    def test_the_help_fits_80_columns_with_one_column_of_help(self):
+        run = self.host("--help")
+        self.assertEqual(0, run.status, run.err)
+        lines = run.out.splitlines()
+        self.assertEqual([], [line for line in lines if len(line) > 80])
+        # Each option's forms, then its help beside them from one column:
+        # the longest forms fit before it.
+        options = [line for line in lines if re.match(r"  (-\w, )?--", line)]
+        self.assertIn("  -q, --quiet", "\n".join(options))
+        columns = {re.match(r"  \S.*?\S  +(?=\S)", line).end()
+                   for line in options}
+        self.assertEqual(1, len(columns), options)
+        column = columns.pop()
+        longest = max(len(re.match(r"  (-\w, )?--\S+( [A-Z]+)?", line)[0])
+                      for line in options)
+        self.assertEqual(longest + 2, column)
 
     def test_the_exit_statuses_are_one_list(self):
         # --help prints the list; the README and the manual page repeat it
@@ -700,6 +720,8 @@ class Completion(HostCase):
             (["--dir", "=", "s"], ["sub"]),
             (["--plugin", "p"], ["page.html"]),
             (["--every", ""], []),
+            (["--user-agent", "p"], []),
+            (["-o", "p"], ["page.html"]),
             (["--max-bytes", "=", ""], []),
             (["p"], ["page.html"]),
             (["--raw", "--", "--"], ["--odd.html"]),

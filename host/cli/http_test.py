@@ -182,6 +182,11 @@ class Pages(HostCase):
         self.assertEqual("", run.err)
         agent = self.server.requests_for("/page.html")[0].get("User-Agent")
         self.assertEqual("vantoki-host/" + ARGS.version, agent)
+        run = self.host("--user-agent", "reader/2 (+mail@example.jp)",
+                        self.server.url("/page.html"))
+        self.assertEqual(0, run.status, run.err)
+        agent = self.server.requests_for("/page.html")[-1].get("User-Agent")
+        self.assertEqual("reader/2 (+mail@example.jp)", agent)
 
     def test_redirects_are_followed_five_times_and_no_more(self):
         self.server.route("/page.html", Page(self.sample))
