@@ -273,4 +273,11 @@ if(VANTOKI_MEMCHECK)
             ${http_test_arguments}
             --wrapper ${CMAKE_BINARY_DIR}/memcheck-wrapper.sh
             --wrapper-error 99 Following)
+  # The runs under valgrind take longest: a parallel ctest starts them
+  # first (until its own record of the tests' times says otherwise), so
+  # that the short tests fill the cores beside them.
+  list(TRANSFORM VANTOKI_TEST_PROGRAMS PREPEND memcheck. OUTPUT_VARIABLE
+       memcheck_tests)
+  set_tests_properties(${memcheck_tests} PROPERTIES COST 100)
+  set_tests_properties(memcheck.host memcheck.host_http PROPERTIES COST 1000)
 endif()

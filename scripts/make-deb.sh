@@ -88,5 +88,6 @@ EOF
 chmod 0644 "$stage/DEBIAN/control"
 find "$stage" -exec touch -h -d "@$epoch" {} +
 
-dpkg-deb --root-owner-group -Zxz --build "$stage" "$package" >/dev/null
+dpkg-deb --root-owner-group -Zxz --build "$stage" "$package.part" >/dev/null
+mv "$package.part" "$package"
 echo "$package"
