@@ -825,6 +825,37 @@ class Following(HostCase):
         return self.file("news.html", sjis(NEWS) + b"".join(
             sjis(START + text + END) for text in headlines))
 
+    def test_a_poller_stamps_each_round_that_shows_lines(self):
+        # With --every, the text output puts the round's UTC time before
+        # the lines of each round that shows any; the page gains a headline
+        # while the poller waits for its second round.
+        page = self.page("First")
+        process = subprocess.Popen(
+            RUNNER.command(["--every", "10", "--count", "2", page]),
+            cwd=self.work, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE)
+        try:
+            first = [process.stdout.readline() for _ in range(2)]
+            self.page("First", "Second")
+            out, err = process.communicate(timeout=300)
+        finally:
+            process.kill()
+            process.stdout.close()
+            process.stderr.close()
+        self.assertEqual(0, process.returncode, err)
+        lines = (b"".join(first) + out).decode("utf-8").replace("\r", "")
+        stamp = r"\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC\]"
+        self.assertRegex(lines, "^%s\n■First \n\n%s\n■Second \n$"
+                         % (stamp, stamp))
+        # Neither without --every, nor in other forms, nor for a round that
+        # shows nothing.
+        for args in ([page], ["--json", "--every", "1", "--count", "1", page],
+                     ["--every", "1", "--count", "2", page]):
+            run = self.host(*args)
+            self.assertEqual(0, run.status, (args, run.err))
+            self.assertEqual(1 if args[0] == "--every" else 0,
+                             len(re.findall(stamp, run.out)), (args, run.out))
+
     def test_a_state_shows_only_what_it_has_not_seen(self):
         page = self.page("一", "二")
         run = self.host("--state", "state.json", page)

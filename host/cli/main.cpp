@@ -125,6 +125,7 @@ Ending runWithPlugin(const PluginLibrary& plugin, const std::string& path,
   settings.state = state;
   settings.feedFile = options.output;
   Output output(options.format(), options.pages.size() > 1, stdout);
+  if (options.every) output.stampRounds();
   Rounds rounds(&plugin, &output, settings);
   ending.end = rounds.run(&ending.status);
   ending.outputError = output.error();
