@@ -60,6 +60,9 @@ vantoki_test(host_support_test
   host/cli/pages_file_test.cpp
   host/web/validators_test.cpp)
 target_link_libraries(host_support_test PRIVATE vantoki_host_app)
+if(NOT WIN32)
+  target_sources(host_support_test PRIVATE host/cli/locations_posix_test.cpp)
+endif()
 
 # The host's system services for following pages: locks, atomic
 # replacement, the clock, SHA-1 and links; with the failures that only

@@ -205,7 +205,8 @@ int main(int argc, char** argv) {
     say(why);
     return exitWith(ExitStatus::kPluginFailed);
   }
-  const SettingsFolder folder = chooseSettingsFolder(options.dir, pluginPath);
+  const SettingsFolder folder =
+      chooseSettingsFolder(options.dir, kSystemSettingsFolder, pluginPath);
   // --version goes with anything, and wins over --settings as --help does.
   if (options.settings && !options.version) {
     return printAndExit(

@@ -80,8 +80,9 @@ const OptionRow kOptions[] = {
     {"dir", 0, Kind::kFolder, "DIR",
      [](Options* o, const Value& v) { o->dir = v.text; },
      "the directory handed to the plug-in's load, where\n"
-     "it reads vantoki.dat (default: the user's settings\n"
-     "folder when it holds one, else the plug-in's own)",
+     "it reads vantoki.dat (default: the first of the\n"
+     "user's settings folder and /etc/vantoki that holds\n"
+     "one, else the plug-in's own)",
      nullptr},
     {"raw", 0, Kind::kFlag, nullptr,
      [](Options* o, const Value&) { o->raw = true; },

@@ -25,6 +25,10 @@ extern const char kPluginFileName[];
 // package put it); empty where it stands beside the host alone (Windows).
 extern const char kInstalledPluginFolder[];
 
+// The system-wide settings folder, where the Debian package puts its
+// vantoki.dat (POSIX: /etc/vantoki); empty where there is none (Windows).
+extern const char kSystemSettingsFolder[];
+
 // Loads the library at path. Answers an opaque handle, or null with a
 // description of the failure in message (always NUL-terminated).
 void* openLibrary(const char* path, char* message, std::size_t capacity);

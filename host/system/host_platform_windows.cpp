@@ -14,6 +14,7 @@ namespace vantoki {
 
 const char kPluginFileName[] = "vantoki.dll";
 const char kInstalledPluginFolder[] = "";
+const char kSystemSettingsFolder[] = "";
 
 void* openLibrary(const char* path, char* message, std::size_t capacity) {
   HMODULE library = LoadLibraryA(path);
