@@ -99,6 +99,11 @@ class HostCase(unittest.TestCase):
             os.path.dirname(ARGS.host),
             "vantoki.dll" if ARGS.emulator else "vantoki.so"))
 
+    def unstamped(self, out):
+        """A poller's text output without the line of each round's time."""
+        return re.sub(r"(?m)^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC\]\n", "",
+                      out)
+
     def headlines(self, run):
         return [line for line in run.out.splitlines() if line.startswith("■")]
 
@@ -364,12 +369,13 @@ class Settings(HostCase):
             # (XDG_CONFIG_HOME, HOME, --dir, count, the folder line)
             (config, home, None, 3, user),
             (config, home, four, 4, "given with --dir"),
-            (empty, home, None, 5, "the plug-in's folder (%s/vantoki holds "
-             "no vantoki.dat)" % empty),
+            (empty, home, None, 5, "the plug-in's folder (%s/vantoki and "
+             "/etc/vantoki hold no vantoki.dat)" % empty),
             ("", home, None, 2, user),
             ("config", home, None, 2, user),
             (None, home, None, 2, user),
-            (None, None, None, 5, "the plug-in's folder"),
+            (None, None, None, 5, "the plug-in's folder (/etc/vantoki holds "
+             "no vantoki.dat)"),
         ]
         for xdg, home_value, folder, count, line in cases:
             env = dict(os.environ)
@@ -583,7 +589,7 @@ class CommandLine(HostCase):
                         "--timeout", "1000000000", "--max-bytes",
                         "9223372036854775807", self.sample)
         self.assertEqual(0, run.status, run.err)
-        self.assertEqual(self.expected, run.out)
+        self.assertEqual(self.expected, self.unstamped(run.out))
 
     def test_the_help_fits_80_columns_with_one_column_of_help(self):
         run = self.host("--help")
@@ -974,7 +980,7 @@ class Following(HostCase):
             for name, data in saved.items():
                 with open(os.path.join(self.work, name), "rb") as f:
                     self.assertEqual(data, f.read(), name)
-        self.assertEqual("■" + "二" * 30 + " \n", run.out,
+        self.assertEqual("■" + "二" * 30 + " \n", self.unstamped(run.out),
                          "shown again: the state could not keep it")
 
     def test_a_crash_while_saving_leaves_the_old_state_whole(self):
