@@ -30,12 +30,12 @@ cat >"$work/expected" <<'EOF'
 ./etc/vantoki/pages.txt
 ./etc/vantoki/vantoki.dat
 ./usr/bin/vantoki-host
-./usr/lib/vantoki/vantoki.so
-./usr/share/bash-completion/completions/vantoki-host
 ./usr/lib/systemd/system/vantoki.service
 ./usr/lib/systemd/system/vantoki.timer
 ./usr/lib/systemd/user/vantoki.service
 ./usr/lib/systemd/user/vantoki.timer
+./usr/lib/vantoki/vantoki.so
+./usr/share/bash-completion/completions/vantoki-host
 ./usr/share/doc/vantoki/README.md.gz
 ./usr/share/doc/vantoki/changelog.gz
 ./usr/share/doc/vantoki/copyright
@@ -141,8 +141,8 @@ check "/etc/vantoki/pages.txt and vantoki.dat are conffiles" \
     /etc/vantoki/vantoki.dat)
 check_units
 dpkg --root="$scratch" -r vantoki >/dev/null 2>&1
-find "$scratch" -mindepth 1 -path "$scratch/var" -prune -o -type f -print \
-  >"$work/left"
+find "$scratch" -mindepth 1 -path "$scratch/var" -prune -o -type f -print |
+  sort >"$work/left"
 check "dpkg -r leaves the conffiles alone" cmp -s "$work/left" \
   <(printf '%s\n' "$scratch/etc/vantoki/pages.txt" \
     "$scratch/etc/vantoki/vantoki.dat" | sort)
