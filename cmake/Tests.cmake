@@ -62,6 +62,9 @@ vantoki_test(host_support_test
   host/cli/pages_file_test.cpp
   host/web/validators_test.cpp)
 target_link_libraries(host_support_test PRIVATE vantoki_host_app)
+if(NOT WIN32)
+  target_sources(host_support_test PRIVATE host/cli/locations_posix_test.cpp)
+endif()
 
 # The host's system services for following pages: locks, atomic
 # replacement, what stands at a path, the clock, SHA-1 and links; with the
@@ -283,4 +286,11 @@ if(VANTOKI_MEMCHECK)
             ${http_test_arguments}
             --wrapper ${CMAKE_BINARY_DIR}/memcheck-wrapper.sh
             --wrapper-error 99 Following)
+  # The runs under valgrind take longest: a parallel ctest starts them
+  # first (until its own record of the tests' times says otherwise), so
+  # that the short tests fill the cores beside them.
+  list(TRANSFORM VANTOKI_TEST_PROGRAMS PREPEND memcheck. OUTPUT_VARIABLE
+       memcheck_tests)
+  set_tests_properties(${memcheck_tests} PROPERTIES COST 100)
+  set_tests_properties(memcheck.host memcheck.host_http PROPERTIES COST 1000)
 endif()

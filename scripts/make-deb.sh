@@ -5,9 +5,12 @@
 # writes OUT_DIR/vantoki_VERSION_ARCH.deb, holding what
 # `cmake --install --prefix /usr --strip` puts in place (the host in
 # /usr/bin, the plug-in in /usr/lib/vantoki, the manual page, the bash
-# completion, the examples in /usr/share/doc/vantoki/examples) and what
-# Debian asks of a package: the manual page gzipped, the copyright file and
-# a changelog. The dependencies are those of the libraries the programs
+# completion, the examples in /usr/share/doc/vantoki/examples), the README
+# in /usr/share/doc/vantoki, the system-wide settings file and list of
+# pages in /etc/vantoki (conffiles), the systemd units of scripts/release/
+# systemd (a service and a timer for the system and for a user, none
+# enabled), and what Debian asks of a package: the manual page and the
+# README gzipped, the copyright file and a changelog. The dependencies are those of the libraries the programs
 # link (dpkg-shlibdeps). Every time stamp is SOURCE_DATE_EPOCH's when it is
 # set (the commit's, from release.sh).
 set -euo pipefail
@@ -31,6 +34,22 @@ printf 'Source: vantoki\n\nPackage: vantoki\nArchitecture: any\n' \
 DESTDIR=$stage cmake --install "$build" --prefix /usr --strip >/dev/null
 doc=$stage/usr/share/doc/vantoki
 gzip -9n "$stage/usr/share/man/man1/vantoki-host.1"
+gzip -9n <"$root/README.md" >"$doc/README.md.gz"
+
+# The settings every user's run reads when neither --dir nor the user's
+# settings folder has one (the example's, which change nothing), and the
+# pages the system's units follow: the administrator's files.
+mkdir -p "$stage/etc/vantoki"
+cp "$root/examples/vantoki.dat" "$stage/etc/vantoki/vantoki.dat"
+cp "$root/scripts/release/pages.txt" "$stage/etc/vantoki/pages.txt"
+printf '/etc/vantoki/pages.txt\n/etc/vantoki/vantoki.dat\n' \
+  >"$stage/DEBIAN/conffiles"
+for kind in system user; do
+  mkdir -p "$stage/usr/lib/systemd/$kind"
+  cp "$root/scripts/release/systemd/$kind/vantoki.service" \
+    "$root/scripts/release/systemd/$kind/vantoki.timer" \
+    "$stage/usr/lib/systemd/$kind/"
+done
 
 # The licence in Debian's machine-readable form: the MIT licence's text is
 # the one Debian calls Expat.
@@ -67,8 +86,9 @@ depends=$(cd "$work" && dpkg-shlibdeps -O \
 
 (cd "$stage" && find usr -type f | LC_ALL=C sort | xargs md5sum) \
   >"$stage/DEBIAN/md5sums"
-chmod 0644 "$stage/DEBIAN/md5sums"
-size=$(du -s -k --apparent-size "$stage/usr" | cut -f1)
+chmod 0644 "$stage/DEBIAN/md5sums" "$stage/DEBIAN/conffiles"
+size=$(du -s -k --apparent-size "$stage/usr" "$stage/etc" |
+  awk '{ sum += $1 } END { print sum }')
 cat >"$stage/DEBIAN/control" <<EOF
 Package: vantoki
 Version: $version
@@ -76,17 +96,25 @@ Architecture: $arch
 Maintainer: vantoki developers <$contact>
 Installed-Size: $size
 Depends: $depends
+Suggests: bash-completion
 Section: utils
 Priority: optional
-Description: headlines of Japanese news pages, with a plug-in
+Description: headlines of Japanese news pages, as text, JSON or an Atom feed
  vantoki-host shows the headlines of Japanese news pages (Shift_JIS HTML):
  page files, http and https URLs, and standard input, once or round after
  round with only the new headlines shown. It drives the vantoki headline
  plug-in, which takes each article header of a page, cleans it to one line
  of at most 80 bytes and answers one bulleted line per headline.
+ .
+ With a state file it remembers across runs which headlines it has seen,
+ asks again only for what changed, and writes an Atom feed of the pages
+ for a feed reader or a web server. A systemd service and timer (for the
+ system, or for a user), disabled until enabled, follow the pages listed
+ in /etc/vantoki/pages.txt every 15 minutes.
 EOF
 chmod 0644 "$stage/DEBIAN/control"
 find "$stage" -exec touch -h -d "@$epoch" {} +
 
-dpkg-deb --root-owner-group -Zxz --build "$stage" "$package" >/dev/null
+dpkg-deb --root-owner-group -Zxz --build "$stage" "$package.part" >/dev/null
+mv "$package.part" "$package"
 echo "$package"

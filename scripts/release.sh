@@ -85,7 +85,11 @@ cmake -S "$root" -B "$build" "${toolchain[@]}" \
 # A Windows binary carries the commit's time stamp: it is linked anew in
 # every run, also when no source of it changed since the last commit.
 rm -f "$build/vantoki.dll" "$build/vantoki-host.exe"
-cmake --build "$build" --parallel "$(nproc 2>/dev/null || echo 2)" >&2
+# Inside a make jobserver (scripts/test.sh shares one among its builds) the
+# build takes its jobs from it; otherwise as many as there are processors.
+parallel=(--parallel "$(nproc 2>/dev/null || echo 2)")
+[[ ${MAKEFLAGS:-} != *--jobserver-auth=* ]] || parallel=()
+cmake --build "$build" "${parallel[@]}" >&2
 
 version=$(sed -n 's/^#define VANTOKI_VERSION "\(.*\)"$/\1/p' \
   "$build/generated/version.h")
@@ -108,6 +112,9 @@ else
     --build "$build" --version "$version" --arch "$suffix" \
     --contact "$address" --epoch "$SOURCE_DATE_EPOCH" --out "$package"
 fi
-(cd "$root/dist" && shopt -s nullglob && listed=(vantoki-*.zip vantoki_*.deb) &&
-  sha256sum "${listed[@]}" >SHA256SUMS)
+# Each package reaches dist/ whole (written aside, then renamed); the list
+# is written under a lock, so that runs side by side list every package.
+(cd "$root/dist" && exec 3>.SHA256SUMS.lock && flock 3 &&
+  shopt -s nullglob && listed=(vantoki-*.zip vantoki_*.deb) &&
+  sha256sum "${listed[@]}" >SHA256SUMS.part && mv SHA256SUMS.part SHA256SUMS)
 echo "$package"

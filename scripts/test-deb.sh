@@ -3,14 +3,18 @@
 # into a scratch root (dpkg --root), where it is used as installed:
 #   bash scripts/test-deb.sh DEB
 # its files and nothing more; its dependencies, from the libraries the
-# programs link; no error from lintian; after dpkg --root -i, vantoki-host
+# programs link; its description names the feed and the memory across
+# runs; no error or warning from lintian; after dpkg --root -i, vantoki-host
 # found on PATH shows the installed sample's headlines from the installed
-# plug-in, man finds its manual page, bash its completion; dpkg -r leaves
-# no file behind. Prints a line per check.
+# plug-in, man finds its manual page, bash its completion; the README is
+# the source's, the files in /etc/vantoki are conffiles, the systemd units
+# pass systemd-analyze verify (when systemd is installed); dpkg -r leaves
+# no file behind but the conffiles, which dpkg -P removes. Prints a line
+# per check.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 deb=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-bash "$root/scripts/install-packages.sh" dpkg lintian man-db >&2
+bash "$root/scripts/install-packages.sh" dpkg lintian man-db systemd >&2
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vantoki-deb.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -23,9 +27,16 @@ check() {  # check NAME CONDITION...
 
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort >"$work/files"
 cat >"$work/expected" <<'EOF'
+./etc/vantoki/pages.txt
+./etc/vantoki/vantoki.dat
 ./usr/bin/vantoki-host
+./usr/lib/systemd/system/vantoki.service
+./usr/lib/systemd/system/vantoki.timer
+./usr/lib/systemd/user/vantoki.service
+./usr/lib/systemd/user/vantoki.timer
 ./usr/lib/vantoki/vantoki.so
 ./usr/share/bash-completion/completions/vantoki-host
+./usr/share/doc/vantoki/README.md.gz
 ./usr/share/doc/vantoki/changelog.gz
 ./usr/share/doc/vantoki/copyright
 ./usr/share/doc/vantoki/examples/sample-news.html
@@ -38,6 +49,11 @@ depends=$(dpkg-deb -f "$deb" Depends)
 # dpkg-shlibdeps's: a version of each library that the programs link.
 linked() { [[ $depends == *"libc6 (>= "* && $depends == *"libcurl4 (>= "* ]]; }
 check "it depends on the libraries the programs link: $depends" linked
+check "it suggests bash-completion" \
+  [ "$(dpkg-deb -f "$deb" Suggests)" = bash-completion ]
+dpkg-deb -f "$deb" Description >"$work/description"
+check "its description names the Atom feed and the memory across runs" \
+  grep -qz 'Atom feed.*remembers across runs' "$work/description"
 # lintian warns about running as root, on stderr; its findings are on
 # stdout, a line each. Its own temporary files, which it may leave, stay
 # in the scratch folder.
@@ -45,7 +61,43 @@ TMPDIR=$work lintian --tag-display-limit 0 "$deb" >"$work/lintian" \
   2>"$work/lintian.err" || true
 lacks() { ! grep -q "$@"; }  # lacks GREP_ARGUMENTS...
 check "lintian finds no error" lacks '^E:' "$work/lintian"
+check "lintian finds no warning" lacks '^W:' "$work/lintian"
 sed 's/^/  lintian: /' "$work/lintian"
+
+# verify ROOT UNIT...: systemd-analyze verify of the units of ROOT's
+# /usr/lib/systemd/system, with the system's own targets beside them and
+# the manual page the units name looked up in ROOT.
+verify() {
+  local verify_root=$1
+  shift
+  cp /usr/lib/systemd/system/*.target "$verify_root/usr/lib/systemd/system/"
+  MANPATH=$verify_root/usr/share/man \
+    systemd-analyze verify --root="$verify_root" "$@"
+}
+
+# check_units: the system's units as installed, and the user's, which
+# systemd-analyze checks in no root but the running user's, as system units
+# in a root of their own: each with the installed host and manual page.
+check_units() {
+  if ! command -v systemd-analyze >/dev/null; then
+    echo "(systemd-analyze is not installed: the units are not verified)"
+    return
+  fi
+  local kind
+  for kind in system user; do
+    mkdir -p "$work/$kind/usr/bin" "$work/$kind/usr/share/man/man1" \
+      "$work/$kind/usr/lib/systemd/system"
+    cp "$scratch/usr/bin/vantoki-host" "$work/$kind/usr/bin/"
+    cp "$scratch/usr/share/man/man1/vantoki-host.1.gz" \
+      "$work/$kind/usr/share/man/man1/"
+    cp "$scratch/usr/lib/systemd/$kind/vantoki.service" \
+      "$scratch/usr/lib/systemd/$kind/vantoki.timer" \
+      "$work/$kind/usr/lib/systemd/system/"
+    check "systemd-analyze verify: the $kind units" \
+      verify "$work/$kind" vantoki.service vantoki.timer
+  done
+  check "no unit is enabled" [ ! -e "$scratch/etc/systemd" ]
+}
 
 # A scratch root that dpkg installs into as into a system of its own. The
 # system's libraries are not registered there: their dependencies are
@@ -78,9 +130,25 @@ check "man finds its manual page" \
   grep -q 'show the headlines of Japanese' "$work/man"
 check "bash completes its options" \
   grep -q '_vantoki_host vantoki-host$' "$work/complete"
+check "the README is the source's" \
+  cmp -s "$root/README.md" <(zcat "$scratch/usr/share/doc/vantoki/README.md.gz")
+check "the settings in /etc/vantoki are the example's" \
+  cmp -s "$root/examples/vantoki.dat" "$scratch/etc/vantoki/vantoki.dat"
+dpkg-query --admindir="$scratch/var/lib/dpkg" -W -f='${Conffiles}\n' \
+  vantoki | awk 'NF { print $1 }' >"$work/conffiles"
+check "/etc/vantoki/pages.txt and vantoki.dat are conffiles" \
+  cmp -s "$work/conffiles" <(printf '%s\n' /etc/vantoki/pages.txt \
+    /etc/vantoki/vantoki.dat)
+check_units
 dpkg --root="$scratch" -r vantoki >/dev/null 2>&1
+find "$scratch" -mindepth 1 -path "$scratch/var" -prune -o -type f -print |
+  sort >"$work/left"
+check "dpkg -r leaves the conffiles alone" cmp -s "$work/left" \
+  <(printf '%s\n' "$scratch/etc/vantoki/pages.txt" \
+    "$scratch/etc/vantoki/vantoki.dat" | sort)
+dpkg --root="$scratch" -P vantoki >/dev/null 2>&1
 find "$scratch" -mindepth 1 -path "$scratch/var" -prune -o -type f -print \
   >"$work/left"
-check "dpkg -r leaves no file behind" [ ! -s "$work/left" ]
+check "dpkg -P leaves no file behind" [ ! -s "$work/left" ]
 
 [ "$failures" -eq 0 ]

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test, a stage at a
-# time:
-#   - shellcheck, the format check (clang-format) and the include layers;
+# Installs what is missing, then builds and runs every test:
+#   - shellcheck, the format check (clang-format), the include layers, and
+#     that the README and the manual page name every option;
 #   - the native build (Linux, vantoki.so), the host's function sizes, its
 #     tests, and every test program and end-to-end host case again under
 #     valgrind memcheck, and cmake --install into an empty folder;
@@ -17,20 +17,29 @@
 #     version resources) and built twice from clean clones to compare the
 #     bytes, the contact address's checks, and the Debian package checked
 #     (lintian) and installed into a scratch root.
-# Each stage prints one line: its results (each CTest test and each check
-# counts one), its time, and the log to read when something failed. The
-# compilers' and the tests' output goes to the logs in build-logs/. The
-# last line counts every result: "N passed, N failed". A stage that fails
-# does not stop the stages after it that do not need it; the command then
-# exits 1.
+# The stages that do not need each other run side by side, in lanes: the
+# quick checks; the native build and its tests; the sanitized build and
+# its tests; Wine (its prefix, made while the builds run, the 64-bit build,
+# its tests, the 64-bit package); the 32-bit build and package; the
+# reproducible package; the Debian package. Each tree is built once. The
+# native, sanitized and 64-bit Windows builds, whose tests take longest,
+# share nproc make jobs; the release builds share half as many more, at a
+# lower priority (nice), so they take what the first leave idle.
+# Each stage prints one line as it ends: its results (each CTest test and
+# each check counts one), its time, and the log to read when something
+# failed. The compilers' and the tests' output goes to the logs in
+# build-logs/. The last line counts every result: "N passed, N failed". A
+# stage that fails does not stop the stages that do not need it; the
+# command then exits 1.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 logs=$root/build-logs
 rm -rf "$logs"
 mkdir -p "$logs"
-passed=0
-failed=0
+# One line "PASSED FAILED" per stage, appended by whichever lane ends it.
+results=$logs/results
+: >"$results"
 
 duration() {  # duration SECONDS: "1m05s"
   printf '%dm%02ds' $(($1 / 60)) $(($1 % 60))
@@ -41,13 +50,12 @@ duration() {  # duration SECONDS: "1m05s"
 report() {
   local name=$1 log=$2 ok=$3 bad=$4 start=$5 what=${6:-}
   local line
-  passed=$((passed + ok))
-  failed=$((failed + bad))
   line="$name: $ok passed, $bad failed ($(duration $((SECONDS - start))))"
   if [ "$bad" -gt 0 ]; then
     line+="; see ${log#"$root"/}"
     [ -z "$what" ] || line+=" ($what)"
   fi
+  echo "$ok $bad" >>"$results"
   echo "$line"
 }
 
@@ -95,11 +103,36 @@ tests() {
   report "$name" "$log" $((total - bad)) "$bad" "$start" "$names"
 }
 
-# build BUILD CMAKE_ARGUMENT...: configures and builds.
+# pool FD TOKENS: a make jobserver on file descriptor FD, a pipe with
+# TOKENS tokens in it. A make whose MAKEFLAGS name it (pool_flags FD), and
+# each make it starts, share it: a make runs one job without a token and
+# takes one for each job more, so the makes sharing a pool run at most
+# TOKENS jobs besides one each.
+pool() {
+  local fd=$1 tokens=$2 fifo=$logs/.pool-$1
+  mkfifo "$fifo"
+  eval "exec $fd<>\"\$fifo\""
+  rm -f "$fifo"
+  if [ "$tokens" -gt 0 ]; then
+    head -c "$tokens" /dev/zero | tr '\0' + >&"$fd"
+  fi
+}
+pool_flags() { echo "-j$jobs --jobserver-auth=$1,$1"; }
+# The builds whose tests are the longest path share nproc jobs; the
+# release builds, niced, share half as many.
+pool 8 $((jobs - 1))
+pool 9 $((jobs / 2))
+first_jobs=$(pool_flags 8)
+later_jobs=$(pool_flags 9)
+makeflags=$first_jobs  # the pool of the lane at hand
+
+# build BUILD CMAKE_ARGUMENT...: configures and builds, with the lane's
+# pool of make jobs.
 build() {
   local folder=$1
   shift
-  cmake -S "$root" -B "$folder" "$@" && cmake --build "$folder" --parallel "$jobs"
+  cmake -S "$root" -B "$folder" "$@" &&
+    MAKEFLAGS=$makeflags cmake --build "$folder"
 }
 
 # configure_and_build NAME BUILD CMAKE_ARGUMENT...: one result.
@@ -109,13 +142,22 @@ configure_and_build() {
   check "$name" "$logs/$(basename "$1").log" build "$@"
 }
 
+# release NAME LOG RELEASE_ARGUMENT...: scripts/release.sh, with the
+# lane's pool of make jobs, as one result.
+release() {
+  local name=$1 log=$2
+  shift 2
+  MAKEFLAGS=$makeflags check "$name" "$log" \
+    bash "$root/scripts/release.sh" "$@"
+}
+
 packages() {
   bash "$root/scripts/install-packages.sh" \
     cmake make g++ binutils libc-bin libgtest-dev googletest valgrind clang \
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 locales shellcheck \
     clang-format clang-tidy python3 python3-pefile unzip zip git \
     libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libxml2-dev \
-    python3-feedparser newsboat dpkg-dev lintian man-db &&
+    python3-feedparser newsboat dpkg-dev lintian man-db systemd &&
     # The sanitizer and fuzzer runtime of the clang that is installed.
     bash "$root/scripts/install-packages.sh" \
       "$(bash "$root/scripts/clang-runtime.sh")"
@@ -141,103 +183,156 @@ deb_names() {  # deb_names DEB ADDRESS LOG: the address, without a warning
     ! grep -F "warning: the contact address" "$3"
 }
 
-echo "vantoki: every test; each stage's output is in build-logs/"
-check "packages" "$logs/packages.log" packages
-check "shellcheck" "$logs/shellcheck.log" shell_scripts
-check "formatting (clang-format)" "$logs/clang-format.log" formatting
-check "include layers" "$logs/layers.log" \
-  /usr/bin/python3 "$root/scripts/check-layers.py" "$root"
-check "the include check refuses planted wrong includes" \
-  "$logs/layers-self-test.log" \
-  /usr/bin/python3 "$root/scripts/check-layers.py" --self-test
+quick_checks() {
+  check "shellcheck" "$logs/shellcheck.log" shell_scripts
+  check "formatting (clang-format)" "$logs/clang-format.log" formatting
+  check "include layers" "$logs/layers.log" \
+    /usr/bin/python3 "$root/scripts/check-layers.py" "$root"
+  check "the include check refuses planted wrong includes" \
+    "$logs/layers-self-test.log" \
+    /usr/bin/python3 "$root/scripts/check-layers.py" --self-test
+  check "the README and the manual page name every option and --json status" \
+    "$logs/docs.log" /usr/bin/python3 "$root/scripts/check-docs.py" "$root"
+  check "the docs check finds a name left out" "$logs/docs-self-test.log" \
+    /usr/bin/python3 "$root/scripts/check-docs.py" --self-test
+  check "release.sh refuses a contact address that is not plain ASCII" \
+    "$logs/contact-refused.log" refuses_contact "ニュース係 <news@example.jp>"
+}
 
-if configure_and_build "native build" "$root/build" -DVANTOKI_TESTS=ON \
+# The native build's tests start with the valgrind runs, the longest (their
+# COST in cmake/Tests.cmake), beside the function sizes' clang-tidy.
+native() {
+  configure_and_build "native build" "$root/build" -DVANTOKI_TESTS=ON \
     -DVANTOKI_MEMCHECK=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON; then
+    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON || return
   check "function sizes of the host (at most 60 lines)" \
     "$logs/function-sizes.log" \
-    bash "$root/scripts/check-function-size.sh" "$root/build"
+    bash "$root/scripts/check-function-size.sh" "$root/build" &
   tests "native tests, valgrind, install" "$logs/native-tests.log" \
     "$root/build" --parallel "$jobs"
-fi
+  wait
+}
 
-if CC=clang CXX=clang++ configure_and_build "sanitized build (clang)" \
+sanitized() {
+  CC=clang CXX=clang++ configure_and_build "sanitized build (clang)" \
     "$root/build-sanitize" -DVANTOKI_FUZZ=ON -DVANTOKI_TESTS=ON \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo || return
   tests "sanitized tests (ASan, UBSan) and fuzzing" \
     "$logs/sanitized-tests.log" "$root/build-sanitize" --parallel "$jobs"
-fi
+}
 
-if configure_and_build "Windows x86-64 build" "$root/build-win64" \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" \
-    -DVANTOKI_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
-  # Wine's first start makes its prefix: once, before the tests start Wine
-  # side by side.
-  check "Wine starts the host" "$logs/wine-prefix.log" \
-    "$root/scripts/wine-run.sh" "$root/build-win64/vantoki-host.exe" --version
-  # A start then costs a second when Wine's server starts with it, and a
-  # tenth of one when the server runs already: once the first server has
-  # ended, one is started that stays for the tests, and ended after them. The services that the next program starts
-  # live as long as the server and keep that program's standard output
-  # open: it writes to the log, so that no test's pipe is held.
+# wine_prefix: Wine's first start, which makes its prefix, and the
+# Japanese locale the tests run Wine with.
+wine_prefix() {
+  "$root/scripts/wine-run.sh" wineboot --init &&
+    /usr/lib/wine/wineserver -w &&
+    "$root/scripts/japanese-locale.sh" true
+}
+
+# Everything under Wine, in one lane: the prefix is made while the 64-bit
+# builds run (the tests' build and, niced, the release package), then the
+# tests and the package run under one Wine server. A start costs a second
+# when Wine's server starts with it, and a tenth of one when the server
+# runs already: one is started that stays for the tests, and ended after
+# them. The services that the next program starts live as long as the
+# server and keep that program's standard output open: it writes to the
+# log, so that no test's pipe is held.
+under_wine() {
+  local prefix_made=0 release_made=0 prefix release_pid
   export WINEPREFIX
   WINEPREFIX=$("$root/scripts/wine-run.sh" --prefix \
     "$root/build-win64/vantoki-host.exe")
-  /usr/lib/wine/wineserver -w </dev/null >/dev/null 2>&1 || true
-  /usr/lib/wine/wineserver -p 300 </dev/null >/dev/null 2>&1 || true
-  "$root/scripts/wine-run.sh" "$root/build-win64/vantoki-host.exe" \
-    --version </dev/null >>"$logs/wine-prefix.log" 2>&1 || true
-  tests "Windows x86-64 tests under Wine" "$logs/win64-tests.log" \
-    "$root/build-win64" --parallel 2
+  check "Wine's first start (makes its prefix)" "$logs/wine-prefix.log" \
+    wine_prefix &
+  prefix=$!
+  (later release "Windows x86-64 release package" \
+    "$logs/release-win64.log" --arch x86_64) &
+  release_pid=$!
+  configure_and_build "Windows x86-64 build" "$root/build-win64" \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" \
+    -DVANTOKI_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  local built=$?
+  wait "$prefix" && prefix_made=1
+  if [ "$prefix_made" -eq 1 ]; then
+    /usr/lib/wine/wineserver -p 300 </dev/null >/dev/null 2>&1 || true
+  fi
+  if [ "$built" -eq 0 ] && [ "$prefix_made" -eq 1 ]; then
+    check "Wine starts the host" "$logs/wine-host.log" \
+      "$root/scripts/wine-run.sh" "$root/build-win64/vantoki-host.exe" \
+      --version
+    tests "Windows x86-64 tests under Wine" "$logs/win64-tests.log" \
+      "$root/build-win64" --parallel 2
+  fi
+  wait "$release_pid" && release_made=1
+  if [ "$release_made" -eq 1 ] && [ "$prefix_made" -eq 1 ]; then
+    checks "the x86-64 package, unpacked alone, under Wine" \
+      "$logs/package-win64.log" bash "$root/scripts/test-package.sh" \
+      "$(tail -n 1 "$logs/release-win64.log")"
+  fi
   /usr/lib/wine/wineserver -k </dev/null >/dev/null 2>&1 || true
-  unset WINEPREFIX
-fi
+}
 
-if configure_and_build "Windows i686 build (the product)" \
+win32_test_build() {
+  configure_and_build "Windows i686 build (the product)" \
     "$root/build-win32" -DVANTOKI_TESTS=ON \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo || return
   tests "Windows i686 export table" "$logs/win32-tests.log" \
     "$root/build-win32" -R dll_exports
-fi
+}
 
-# The release packages. Each release.sh run prints its package last.
-if check "Windows x86-64 release package" "$logs/release-win64.log" \
-    bash "$root/scripts/release.sh" --arch x86_64; then
-  checks "the x86-64 package, unpacked alone, under Wine" \
-    "$logs/package-win64.log" bash "$root/scripts/test-package.sh" \
-    "$(tail -n 1 "$logs/release-win64.log")"
-fi
-release=$root/build-release-win32
-if check "Windows i686 release package" "$logs/release-win32.log" \
-    bash "$root/scripts/release.sh"; then
+# The 32-bit release package. Each release.sh run prints its package last.
+win32_package() {
+  local build=$root/build-release-win32
+  release "Windows i686 release package" "$logs/release-win32.log" || return
   check "the i686 package's files, texts and binaries" \
     "$logs/package-win32.log" /usr/bin/python3 \
     "$root/scripts/check-package.py" "$(tail -n 1 "$logs/release-win32.log")" \
-    "$(sed -n 's/^#define VANTOKI_VERSION "\(.*\)"$/\1/p' "$release/generated/version.h")" \
-    "$(sed -n 's/^VANTOKI_CONTACT_ADDRESS:STRING=//p' "$release/CMakeCache.txt")" \
+    "$(sed -n 's/^#define VANTOKI_VERSION "\(.*\)"$/\1/p' "$build/generated/version.h")" \
+    "$(sed -n 's/^VANTOKI_CONTACT_ADDRESS:STRING=//p' "$build/CMakeCache.txt")" \
     "$(git -C "$root" log -1 --format=%ct)"
   check "release.sh warns that the contact address is the placeholder" \
     "$logs/contact-warning.log" grep -F "warning: the contact address is \
 still the placeholder vantoki-dev@example.org, which the parse-failure \
 message and the package send users to; name the real one with --contact \
 ADDRESS" "$logs/release-win32.log"
-fi
-check "the i686 package is reproducible" "$logs/reproducible.log" \
-  bash "$root/scripts/check-reproducible.sh"
-check "release.sh refuses a contact address that is not plain ASCII" \
-  "$logs/contact-refused.log" refuses_contact "ニュース係 <news@example.jp>"
+}
 
-contact=news-desk@example.jp
-if check "Debian package (--deb --contact $contact)" "$logs/release-deb.log" \
-    bash "$root/scripts/release.sh" --deb --contact "$contact"; then
+reproducible() {
+  MAKEFLAGS=$makeflags check "the i686 package is reproducible" \
+    "$logs/reproducible.log" bash "$root/scripts/check-reproducible.sh"
+}
+
+debian() {
+  local contact=news-desk@example.jp deb
+  release "Debian package (--deb --contact $contact)" \
+    "$logs/release-deb.log" --deb --contact "$contact" || return
   deb=$(tail -n 1 "$logs/release-deb.log")
   check "the .deb names the address given, with no warning" \
     "$logs/deb-contact.log" deb_names "$deb" "$contact" \
     "$logs/release-deb.log"
   checks "the .deb: lintian, installed into a scratch root" \
     "$logs/deb.log" bash "$root/scripts/test-deb.sh" "$deb"
-fi
+}
 
+# later LANE: LANE niced, with the release builds' pool of make jobs.
+later() {
+  makeflags=$later_jobs
+  renice -n 10 -p "$BASHPID" >/dev/null
+  "$@"
+}
+
+echo "vantoki: every test, side by side; each stage's output is in build-logs/"
+check "packages" "$logs/packages.log" packages
+lanes=()
+for lane in quick_checks native sanitized under_wine "later win32_package" \
+    "later win32_test_build" "later reproducible" "later debian"; do
+  # shellcheck disable=SC2086  # the lane's words
+  (${lane}) &
+  lanes+=($!)
+done
+wait "${lanes[@]}"
+
+read -r passed failed < <(awk '{ ok += $1; bad += $2 } END { print ok + 0, bad + 0 }' "$results")
 echo "$passed passed, $failed failed ($(duration "$SECONDS"))"
 [ "$failed" -eq 0 ]

@@ -19,11 +19,17 @@ change a case. A case that sets XDG_CONFIG_HOME or HOME itself gets those.
 import argparse
 import atexit
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
+
+
+def unstamped(out):
+    """A poller's text output without the line of each round's UTC time."""
+    return re.sub(r"(?m)^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC\]\n", "", out)
 
 
 class Run:

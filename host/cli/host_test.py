@@ -34,7 +34,7 @@ import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "..", "testing"))
-from host_runner import run_cases, test_main  # noqa: E402
+from host_runner import run_cases, test_main, unstamped  # noqa: E402
 
 ARGS = None
 RUNNER = None
@@ -365,12 +365,13 @@ class Settings(HostCase):
             # (XDG_CONFIG_HOME, HOME, --dir, count, the folder line)
             (config, home, None, 3, user),
             (config, home, four, 4, "given with --dir"),
-            (empty, home, None, 5, "the plug-in's folder (%s/vantoki holds "
-             "no vantoki.dat)" % empty),
+            (empty, home, None, 5, "the plug-in's folder (%s/vantoki and "
+             "/etc/vantoki hold no vantoki.dat)" % empty),
             ("", home, None, 2, user),
             ("config", home, None, 2, user),
             (None, home, None, 2, user),
-            (None, None, None, 5, "the plug-in's folder"),
+            (None, None, None, 5, "the plug-in's folder (/etc/vantoki holds "
+             "no vantoki.dat)"),
         ]
         for xdg, home_value, folder, count, line in cases:
             env = dict(os.environ)
@@ -519,6 +520,9 @@ class CommandLine(HostCase):
             (["--plugin=", self.sample], 64, ""),
             (["--dir=", self.sample], 64, ""),
             (["--dir", "", self.sample], 64, ""),
+            (["--user-agent", "a\r\nX-Evil: 1", self.sample], 64, ""),
+            (["-q", plain], 2, PARSE_FAILED),
+            (["--atom", "-o", "feed.xml", self.sample], 0, ""),
             (["--settings", self.sample], 64, ""),
             (["--settings", "--json"], 64, ""),
             (["--settings", "--quiet"], 64, ""),
@@ -589,7 +593,24 @@ class CommandLine(HostCase):
                         "--timeout", "1000000000", "--max-bytes",
                         "9223372036854775807", self.sample)
         self.assertEqual(0, run.status, run.err)
-        self.assertEqual(self.expected, run.out)
+        self.assertEqual(self.expected, unstamped(run.out))
+
+    def test_the_help_fits_80_columns_with_one_column_of_help(self):
+        run = self.host("--help")
+        self.assertEqual(0, run.status, run.err)
+        lines = run.out.splitlines()
+        self.assertEqual([], [line for line in lines if len(line) > 80])
+        # Each option's forms, then its help beside them from one column:
+        # the longest forms fit before it.
+        options = [line for line in lines if re.match(r"  (-\w, )?--", line)]
+        self.assertIn("  -q, --quiet", "\n".join(options))
+        columns = {re.match(r"  \S.*?\S  +(?=\S)", line).end()
+                   for line in options}
+        self.assertEqual(1, len(columns), options)
+        column = columns.pop()
+        longest = max(len(re.match(r"  (-\w, )?--\S+( [A-Z]+)?", line)[0])
+                      for line in options)
+        self.assertEqual(longest + 2, column)
 
     def test_the_exit_statuses_are_one_list(self):
         # --help prints the list; the README and the manual page repeat it
@@ -709,6 +730,8 @@ class Completion(HostCase):
             (["--dir", "=", "s"], ["sub"]),
             (["--plugin", "p"], ["page.html"]),
             (["--every", ""], []),
+            (["--user-agent", "p"], []),
+            (["-o", "p"], ["page.html"]),
             (["--max-bytes", "=", ""], []),
             (["p"], ["page.html"]),
             (["--raw", "--", "--"], ["--odd.html"]),
@@ -811,6 +834,37 @@ class Following(HostCase):
     def page(self, *headlines):
         return self.file("news.html", sjis(NEWS) + b"".join(
             sjis(START + text + END) for text in headlines))
+
+    def test_a_poller_stamps_each_round_that_shows_lines(self):
+        # With --every, the text output puts the round's UTC time before
+        # the lines of each round that shows any; the page gains a headline
+        # while the poller waits for its second round.
+        page = self.page("First")
+        process = subprocess.Popen(
+            RUNNER.command(["--every", "10", "--count", "2", page]),
+            cwd=self.work, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE)
+        try:
+            first = [process.stdout.readline() for _ in range(2)]
+            self.page("First", "Second")
+            out, err = process.communicate(timeout=300)
+        finally:
+            process.kill()
+            process.stdout.close()
+            process.stderr.close()
+        self.assertEqual(0, process.returncode, err)
+        lines = (b"".join(first) + out).decode("utf-8").replace("\r", "")
+        stamp = r"\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC\]"
+        self.assertRegex(lines, "^%s\n■First \n\n%s\n■Second \n$"
+                         % (stamp, stamp))
+        # Neither without --every, nor in other forms, nor for a round that
+        # shows nothing.
+        for args in ([page], ["--json", "--every", "1", "--count", "1", page],
+                     ["--every", "1", "--count", "2", page]):
+            run = self.host(*args)
+            self.assertEqual(0, run.status, (args, run.err))
+            self.assertEqual(1 if args[0] == "--every" else 0,
+                             len(re.findall(stamp, run.out)), (args, run.out))
 
     def test_a_state_shows_only_what_it_has_not_seen(self):
         page = self.page("一", "二")
@@ -932,7 +986,7 @@ class Following(HostCase):
             for name, data in saved.items():
                 with open(os.path.join(self.work, name), "rb") as f:
                     self.assertEqual(data, f.read(), name)
-        self.assertEqual("■" + "二" * 30 + " \n", run.out,
+        self.assertEqual("■" + "二" * 30 + " \n", unstamped(run.out),
                          "shown again: the state could not keep it")
 
     def test_a_crash_while_saving_leaves_the_old_state_whole(self):

@@ -40,7 +40,7 @@ import feedparser
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "..", "testing"))
-from host_runner import run_cases, test_main  # noqa: E402
+from host_runner import run_cases, test_main, unstamped  # noqa: E402
 from page_server import (Page, PageServer, Redirect, Slow, Status,  # noqa: E402
                          Stream, refused_port, wait_for)
 from raw_server import RawServer, make_ca, response  # noqa: E402
@@ -183,6 +183,11 @@ class Pages(HostCase):
         self.assertEqual("", run.err)
         agent = self.server.requests_for("/page.html")[0].get("User-Agent")
         self.assertEqual("vantoki-host/" + ARGS.version, agent)
+        run = self.host("--user-agent", "reader/2 (+mail@example.jp)",
+                        self.server.url("/page.html"))
+        self.assertEqual(0, run.status, run.err)
+        agent = self.server.requests_for("/page.html")[-1].get("User-Agent")
+        self.assertEqual("reader/2 (+mail@example.jp)", agent)
 
     def test_redirects_are_followed_five_times_and_no_more(self):
         self.server.route("/page.html", Page(self.sample))
@@ -406,7 +411,8 @@ class Polling(HostCase):
             run = self.host("--every", "1", "--count", "3",
                             self.server.url(path), logged=True)
             self.assertEqual(0, run.status, run.err)
-            self.assertEqual(self.expected, run.out, "the headlines, once")
+            self.assertEqual(self.expected, unstamped(run.out),
+                             "the headlines, once")
             requests = self.server.requests_for(path)
             self.assertEqual(3, len(requests))
             self.assertNotIn("If-None-Match", requests[0])
@@ -1664,7 +1670,8 @@ class Interrupts(HostCase):
                          process.returncode, err)
         self.assertEqual(["load", "getversion", "execute", "unload"],
                          self.calls())
-        self.assertEqual(lines("one"), out.replace(b"\r", b"").decode())
+        self.assertEqual(lines("one"),
+                         unstamped(out.replace(b"\r", b"").decode()))
 
 
 def main():

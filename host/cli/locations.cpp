@@ -50,6 +50,7 @@ bool findPlugin(const std::string& option, std::string* path,
 }
 
 SettingsFolder chooseSettingsFolder(const std::string& option,
+                                    const std::string& systemFolder,
                                     const std::string& pluginPath) {
   SettingsFolder folder;
   if (!option.empty()) {
@@ -59,13 +60,18 @@ SettingsFolder chooseSettingsFolder(const std::string& option,
   }
   std::string config;
   if (userConfigDirectory(&config)) {
-    const std::string user = config + kPathSeparator + "vantoki";
-    if (holdsSettings(user)) {
-      folder.path = user;
-      folder.source = SettingsSource::kUser;
+    folder.passedOver.push_back(config + kPathSeparator + "vantoki");
+  }
+  if (!systemFolder.empty()) folder.passedOver.push_back(systemFolder);
+  for (std::size_t i = 0; i < folder.passedOver.size(); ++i) {
+    if (holdsSettings(folder.passedOver[i])) {
+      folder.path = folder.passedOver[i];
+      const bool last = i + 1 == folder.passedOver.size();
+      folder.source = !systemFolder.empty() && last ? SettingsSource::kSystem
+                                                    : SettingsSource::kUser;
+      folder.passedOver.resize(i);
       return folder;
     }
-    folder.passedOver = user;
   }
   folder.path = directoryOf(pluginPath);
   return folder;
@@ -77,11 +83,20 @@ std::string describeSettingsFolder(const SettingsFolder& folder) {
     case SettingsSource::kUser:
       return std::string("the user's settings folder, which holds ") +
              kSettingsFileName;
+    case SettingsSource::kSystem:
+      return std::string("the system's settings folder, which holds ") +
+             kSettingsFileName;
     case SettingsSource::kPlugin: break;
   }
-  if (folder.passedOver.empty()) return "the plug-in's folder";
-  return "the plug-in's folder (" + folder.passedOver + " holds no " +
-         kSettingsFileName + ")";
+  const std::vector<std::string>& over = folder.passedOver;
+  if (over.empty()) return "the plug-in's folder";
+  std::string folders = over[0];
+  for (std::size_t i = 1; i < over.size(); ++i) {
+    folders += (i + 1 == over.size() ? " and " : ", ") + over[i];
+  }
+  return "the plug-in's folder (" + folders +
+         (over.size() == 1 ? " holds no " : " hold no ") + kSettingsFileName +
+         ")";
 }
 
 }  // namespace vantoki

@@ -9,12 +9,14 @@
 // on Linux), when it is there.
 // The settings folder: --dir; else the user's settings folder
 // ($XDG_CONFIG_HOME/vantoki, by default ~/.config/vantoki) when it holds
+// vantoki.dat; else the system's (/etc/vantoki on POSIX) when it holds
 // vantoki.dat; else the plug-in's own folder. load still takes one folder:
 // the choice is the host's.
 #ifndef VANTOKI_HOST_CLI_LOCATIONS_H_
 #define VANTOKI_HOST_CLI_LOCATIONS_H_
 
 #include <string>
+#include <vector>
 
 namespace vantoki {
 
@@ -27,18 +29,23 @@ bool findPlugin(const std::string& option, std::string* path, std::string* why);
 enum class SettingsSource {
   kOption,  // --dir
   kUser,    // the user's settings folder holds vantoki.dat
+  kSystem,  // the system's settings folder holds vantoki.dat
   kPlugin,  // the plug-in's folder
 };
 
 struct SettingsFolder {
   std::string path;
   SettingsSource source = SettingsSource::kPlugin;
-  std::string passedOver;  // the user's settings folder, when it held none
+  // The settings folders looked in before the chosen one that held none,
+  // in order.
+  std::vector<std::string> passedOver;
 };
 
-// The folder handed to load, from --dir's value (empty when not given) and
+// The folder handed to load, from --dir's value (empty when not given),
+// the system's settings folder (kSystemSettingsFolder; empty for none) and
 // the plug-in's path.
 SettingsFolder chooseSettingsFolder(const std::string& option,
+                                    const std::string& systemFolder,
                                     const std::string& pluginPath);
 
 // How the folder was chosen, as --settings says it.

@@ -126,6 +126,7 @@ Ending runWithPlugin(const PluginLibrary& plugin, const std::string& path,
   settings.state = state;
   settings.feedFile = options.output;
   Output output(options.format(), options.pages.size() > 1, stdout);
+  if (options.every) output.stampRounds();
   Rounds rounds(&plugin, &output, settings);
   ending.end = rounds.run(&ending.status);
   ending.outputError = output.error();
@@ -219,7 +220,8 @@ int main(int argc, char** argv) {
     say(why);
     return exitWith(ExitStatus::kPluginFailed);
   }
-  const SettingsFolder folder = chooseSettingsFolder(options.dir, pluginPath);
+  const SettingsFolder folder =
+      chooseSettingsFolder(options.dir, kSystemSettingsFolder, pluginPath);
   std::string folderForPlugin;
   if (!pluginPathOf(folder.path, &folderForPlugin)) {
     say("the settings folder " + folder.path +

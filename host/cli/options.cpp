@@ -1,5 +1,6 @@
 #include "host/cli/options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -27,10 +28,14 @@ enum class Kind {
   kFlag,     // nothing
   kText,     // a text that is not empty: a file's path
   kFolder,   // a text that is not empty: a folder's path
+  kWords,    // a text that is not empty, and no path: printable ASCII
   kSeconds,  // a number of seconds above 0, at most kMostSeconds
   kCount,    // a whole number from 1 to kMostCount
   kBytes,    // a whole number from 1 to kMostBytes
 };
+
+// The widest line of the usage text.
+constexpr std::size_t kUsageWidth = 80;
 
 // The largest numbers: a pause or a timeout of about 31 years, a billion
 // rounds, and the largest size a signed 64-bit count holds.
@@ -62,12 +67,17 @@ std::string defaultTimeout() { return secondsText(kDefaultTimeoutSeconds); }
 std::string defaultMaxBytes() { return std::to_string(kDefaultMaxBytes); }
 
 // Where load reads vantoki.dat without --dir: a user's settings folder
-// only where the system has one.
+// and the system's only where the system has them.
 std::string defaultSettingsFolder() {
-  return kHasUserSettingsFolder ? "default: the user's settings\n"
-                                  "folder when it holds one, else the "
-                                  "plug-in's own"
-                                : "default: the plug-in's folder";
+  return kHasUserSettingsFolder
+             ? "default: the first of the user's\n"
+               "settings folder and /etc/vantoki that holds one,\n"
+               "else the plug-in's own"
+             : "default: the plug-in's folder";
+}
+
+std::string defaultUserAgent() {
+  return std::string("vantoki-host/") + VANTOKI_VERSION;
 }
 
 std::string stateWait() { return secondsText(kStateWaitSeconds) + " seconds"; }
@@ -102,7 +112,7 @@ const OptionRow kOptions[] = {
      "--state, each at the time it was first seen; else\n"
      "at the fetch's)",
      nullptr},
-    {"output", 0, Kind::kText, "FILE",
+    {"output", 'o', Kind::kText, "FILE",
      [](Options* o, const Value& v) { o->output = v.text; },
      "with --atom: write the feed to FILE instead,\n"
      "replaced atomically each round, readable by all\n"
@@ -138,12 +148,15 @@ const OptionRow kOptions[] = {
     {"max-bytes", 0, Kind::kBytes, "N",
      [](Options* o, const Value& v) { o->download.maxBytes = v.number; },
      "abandon a page larger than N bytes", defaultMaxBytes},
+    {"user-agent", 0, Kind::kWords, "TEXT",
+     [](Options* o, const Value& v) { o->download.userAgent = v.text; },
+     "send TEXT as the User-Agent of every request", defaultUserAgent},
     {"cacert", 0, Kind::kText, "FILE",
      [](Options* o, const Value& v) { o->download.caFile = v.text; },
      "also trust the certificates in FILE (PEM), besides\n"
      "the system's, for https",
      nullptr},
-    {"quiet", 0, Kind::kFlag, nullptr,
+    {"quiet", 'q', Kind::kFlag, nullptr,
      [](Options* o, const Value&) { o->quiet = true; },
      "no notes on stderr about pages without headlines\n"
      "(why the page gave none, its likely encoding)",
@@ -230,7 +243,8 @@ std::string mostOf(Kind kind) {
     case Kind::kBytes: return std::to_string(kMostBytes);
     case Kind::kFlag:
     case Kind::kText:
-    case Kind::kFolder: break;
+    case Kind::kFolder:
+    case Kind::kWords: break;
   }
   return "";
 }
@@ -266,6 +280,15 @@ bool readNumberValue(const OptionRow& option, const std::string& text,
   return false;
 }
 
+// Whether text is printable ASCII (space to '~'): what a request's header
+// may carry, with no line break or other control character.
+bool isPrintableAscii(const std::string& text) {
+  for (char c : text) {
+    if (c < ' ' || c > '~') return false;
+  }
+  return true;
+}
+
 // Reads text as the option's kind wants it; false with *why when it
 // cannot be.
 bool readValue(const OptionRow& option, const std::string& text, Value* value,
@@ -275,10 +298,18 @@ bool readValue(const OptionRow& option, const std::string& text, Value* value,
     case Kind::kFlag: return true;
     case Kind::kText:
     case Kind::kFolder:
-      if (!text.empty()) return true;
-      *why = std::string("--") + option.name + " wants " + option.valueName +
-             ", not an empty value";
-      return false;
+    case Kind::kWords:
+      if (text.empty()) {
+        *why = std::string("--") + option.name + " wants " + option.valueName +
+               ", not an empty value";
+        return false;
+      }
+      if (option.kind == Kind::kWords && !isPrintableAscii(text)) {
+        *why = std::string("--") + option.name + " wants " + option.valueName +
+               " of printable ASCII characters";
+        return false;
+      }
+      return true;
     case Kind::kSeconds:
     case Kind::kCount:
     case Kind::kBytes: break;
@@ -398,27 +429,14 @@ bool checkTogether(const Options& options,
   return true;
 }
 
-// One option's lines in the usage text: its forms in a column, its help
-// beside them.
-std::string usageLines(const OptionRow& option) {
-  constexpr std::size_t kHelpColumn = 20;
+// An option's forms as the usage text shows them: "  -q, --quiet",
+// "  --dir DIR".
+std::string formsOf(const OptionRow& option) {
   std::string forms = "  ";
   if (option.letter != 0) forms += std::string("-") + option.letter + ", ";
   forms += std::string("--") + option.name;
   if (option.valueName != nullptr) forms += std::string(" ") + option.valueName;
-  std::string help = option.help;
-  if (option.byDefault != nullptr) help += " (" + option.byDefault() + ")";
-  std::string lines = forms;
-  if (forms.size() + 1 > kHelpColumn) {
-    lines += "\n" + std::string(kHelpColumn, ' ');
-  } else {
-    lines += std::string(kHelpColumn - forms.size(), ' ');
-  }
-  for (char c : help) {
-    lines += c;
-    if (c == '\n') lines += std::string(kHelpColumn, ' ');
-  }
-  return lines + "\n";
+  return forms;
 }
 
 // text with the spaces that would make a line longer than width turned
@@ -442,6 +460,38 @@ std::string wrap(std::string text, std::size_t width) {
   return text;
 }
 
+// One option's lines in the usage text: its forms, and beside them from
+// column its help, wrapped so that no line runs past kUsageWidth.
+std::string usageLines(const OptionRow& option, std::size_t column) {
+  std::string help = option.help;
+  if (option.byDefault != nullptr) help += " (" + option.byDefault() + ")";
+  for (char& c : help) {
+    if (c == '\n') c = ' ';
+  }
+  const std::string forms = formsOf(option);
+  std::string lines = forms + std::string(column - forms.size(), ' ');
+  for (char c : wrap(help, kUsageWidth - column)) {
+    lines += c;
+    if (c == '\n') lines += std::string(column, ' ');
+  }
+  return lines + "\n";
+}
+
+// The options with their help, in a column that fits the longest forms.
+std::string optionsText() {
+  std::size_t column = 0;
+  for (const OptionRow& option : kOptions) {
+    if (option.help != nullptr) {
+      column = std::max(column, formsOf(option).size() + 2);
+    }
+  }
+  std::string text;
+  for (const OptionRow& option : kOptions) {
+    if (option.help != nullptr) text += usageLines(option, column);
+  }
+  return text;
+}
+
 // What the usage text says of numbers: how they are written and their
 // bounds, each whole-number option's named.
 std::string numbersText() {
@@ -455,6 +505,21 @@ std::string numbersText() {
     joint = " and ";
   }
   return wrap(text + ".\n", 76);
+}
+
+// What the usage text says of downloads.
+std::string downloadsText() {
+  return wrap(
+      "Downloads speak only http and https, also across redirects (at most "
+      "5, never from https to http), always verify TLS certificates, ask for "
+      "one URL at most once a second, and ask again with If-None-Match and "
+      "If-Modified-Since, so an unchanged page costs little. The pages of a "
+      "round download side by side, at most " +
+          std::to_string(kMostDownloads) + " at once and " +
+          std::to_string(kMostDownloadsPerServer) +
+          " from one server; the plug-in reads them one at a time, in "
+          "order.\n",
+      76);
 }
 
 // Adds the pages of the --pages file after the command line's. With
@@ -516,9 +581,7 @@ bool checkOutputAlone(const Options& options, std::string* why) {
 
 }  // namespace
 
-Options::Options() {
-  download.userAgent = std::string("vantoki-host/") + VANTOKI_VERSION;
-}
+Options::Options() { download.userAgent = defaultUserAgent(); }
 
 bool parseOptions(int argc, char** argv, Options* options, std::string* why) {
   bool optionsEnded = false;
@@ -558,23 +621,9 @@ std::string usageText() {
       "- for standard input. Options may stand before or after the pages; --\n"
       "ends them; --opt=value is --opt value.\n"
       "\n";
-  for (const OptionRow& option : kOptions) {
-    if (option.help != nullptr) text += usageLines(option);
-  }
-  text +=
-      "\n" + numbersText() +
-      "\n"
-      "Downloads speak only http and https, also across redirects (at most\n"
-      "5, never from https to http), always verify TLS certificates, ask for\n"
-      "one URL at most once a second, and ask again with If-None-Match and\n"
-      "If-Modified-Since, so an unchanged page costs little. The pages of a\n"
-      "round download side by side, at most " +
-      std::to_string(kMostDownloads) + " at once and " +
-      std::to_string(kMostDownloadsPerServer) +
-      " from one server; the plug-in\n"
-      "reads them one at a time, in order.\n"
-      "\n"
-      "Exit status (with several pages, the highest in the last round):\n";
+  text += optionsText() + "\n" + numbersText() + "\n" + downloadsText() +
+          "\n"
+          "Exit status (with several pages, the highest in the last round):\n";
   for (const ExitStatusMeaning& entry : kExitStatusMeanings) {
     const std::string number = std::to_string(static_cast<int>(entry.status));
     text += "  " + number + std::string(4 - number.size(), ' ') +
@@ -589,14 +638,14 @@ std::string bashCompletion() {
   std::string names;
   std::string folders;
   std::string files;
-  std::string numbers;
+  std::string nothing;  // a number's or a text's options
   for (const OptionRow& option : kOptions) {
     const std::string name = std::string("--") + option.name;
     if (option.help != nullptr) names += (names.empty() ? "" : " ") + name;
     std::string* list = option.kind == Kind::kFolder ? &folders
                         : option.kind == Kind::kText ? &files
                         : option.kind == Kind::kFlag ? nullptr
-                                                     : &numbers;
+                                                     : &nothing;
     if (list != nullptr) *list += (list->empty() ? "" : "|") + name;
   }
   return "# bash completion for vantoki-host, made by "
@@ -627,7 +676,7 @@ std::string bashCompletion() {
          ")\n"
          "      mapfile -t COMPREPLY < <(compgen -f -- \"$cur\"); return ;;\n"
          "    " +
-         numbers +
+         nothing +
          ")\n"
          "      COMPREPLY=(); return ;;\n"
          "  esac\n"

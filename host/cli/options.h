@@ -3,7 +3,8 @@
 //
 // Options may stand before or after the pages; "--" ends them, and every
 // argument after it is a page. "--opt=value" is "--opt value". A lone "-"
-// is a page: standard input. -h is --help and -V is --version.
+// is a page: standard input. -h is --help, -V --version, -q --quiet and -o
+// --output.
 #ifndef VANTOKI_HOST_CLI_OPTIONS_H_
 #define VANTOKI_HOST_CLI_OPTIONS_H_
 
@@ -38,8 +39,8 @@ struct Options {
   std::optional<double> every;  // --every SECONDS (above 0): repeat, with
                                 // that pause between rounds
   std::optional<long> count;    // --count N (1 or more): that many rounds
-  DownloadSettings download;    // --timeout, --max-bytes, --cacert; the
-                                // User-Agent
+  DownloadSettings download;    // --timeout, --max-bytes, --cacert,
+                                // --user-agent
   std::vector<std::string> pages;
 
   Format format() const {
@@ -76,8 +77,8 @@ extern const char kTryHelp[];
 
 // A bash completion script for the host's options, made from the options
 // table: option names after "-", a folder after --dir, a file after
-// another option that takes a path, nothing after a number, a page's file
-// name elsewhere.
+// another option that takes a path, nothing after a number or a text, a
+// page's file name elsewhere.
 std::string bashCompletion();
 
 }  // namespace vantoki

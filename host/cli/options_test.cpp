@@ -7,6 +7,7 @@
 
 #include "host/cli/pages_file.h"
 #include "testing/temp_directory.h"
+#include "version.h"
 
 namespace vantoki {
 namespace {
@@ -69,6 +70,28 @@ TEST(ParseOptions, DoubleDashAndStandardInput) {
   EXPECT_TRUE(o.version);
   EXPECT_EQ("", parse({"--settings"}, &o));
   EXPECT_TRUE(o.settings);
+  EXPECT_EQ("", parse({"-q", "--atom", "-o", "feed.xml", "a"}, &o));
+  EXPECT_TRUE(o.quiet);
+  EXPECT_EQ("feed.xml", o.output);
+}
+
+TEST(ParseOptions, TheUserAgentIsPrintableAsciiText) {
+  Options o;
+  EXPECT_EQ("", parse({"a"}, &o));
+  EXPECT_EQ(std::string("vantoki-host/") + VANTOKI_VERSION,
+            o.download.userAgent);
+  EXPECT_EQ("",
+            parse({"--user-agent", "reader/2 (+mail@example.jp) ~", "a"}, &o));
+  EXPECT_EQ("reader/2 (+mail@example.jp) ~", o.download.userAgent);
+  const char* const refused[] = {"a\r\nX-Evil: 1", "tab\there", "\x7f",
+                                 "caf\xc3\xa9"};
+  for (const char* text : refused) {
+    EXPECT_EQ("--user-agent wants TEXT of printable ASCII characters",
+              parse({"--user-agent", text, "a"}, &o))
+        << text;
+  }
+  EXPECT_EQ("--user-agent wants TEXT, not an empty value",
+            parse({"--user-agent=", "a"}, &o));
 }
 
 TEST(ParseOptions, TheUsageTextShowsTheDefaultsThatApply) {

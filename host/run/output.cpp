@@ -65,6 +65,21 @@ void Output::write(const std::string& bytes) {
   }
 }
 
+void Output::stamp(const PageReport& report) {
+  if (!stamped_ || report.round == lastStamped_) return;
+  // A blank line after the last round's lines.
+  const bool later = lastStamped_ != 0;
+  lastStamped_ = report.round;
+  // "2026-12-15T03:44:40Z", which the host makes itself, as "2026-12-15
+  // 03:44:40 UTC".
+  std::string time = report.fetched;
+  if (time.size() == 20 && time[10] == 'T' && time[19] == 'Z') {
+    time = time.substr(0, 10) + " " + time.substr(11, 8) + " UTC";
+  }
+  write((later ? "\n[" : "[") + time + "]\n");
+  first_ = true;  // the page's heading follows at once
+}
+
 void Output::heading(const std::string& page) {
   if (!headings_) return;
   write((first_ ? "" : "\n") + ("==> " + displayedPage(page) + " <==\n"));
@@ -76,6 +91,7 @@ void Output::report(const PageReport& report) {
   if (format_ == Format::kJson) {
     reportJson(report);
   } else if (!report.shown.empty()) {
+    stamp(report);
     heading(report.page);
     reportLines(report.shown);
   }

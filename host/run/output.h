@@ -65,6 +65,12 @@ class Output {
 
   Format format() const { return format_; }
 
+  // In text form, from now on: before the first lines that each round
+  // shows, a line with the time that round fetched its page, "[2026-12-15
+  // 03:44:40 UTC]", so that a reader of a poller's output sees when each
+  // came.
+  void stampRounds() { stamped_ = format_ == Format::kText; }
+
   // Prints the report: in text and raw form only its shown lines (nothing
   // when there are none); in JSON form one object, always; in Atom form
   // nothing.
@@ -84,11 +90,14 @@ class Output {
   void write(const std::string& bytes);
   void flush();
   void heading(const std::string& page);
+  void stamp(const PageReport& report);
 
   Format format_;
   bool headings_;
   std::FILE* stream_;
   bool first_ = true;
+  bool stamped_ = false;
+  int lastStamped_ = 0;  // the last round stamped
   int error_ = 0;
 };
 

@@ -64,6 +64,10 @@ bool pluginPathOf(const std::string& path, std::string* out);
 // or a pipe, and any POSIX stream, gets the UTF-8 bytes.
 std::size_t writeText(std::FILE* stream, const char* text, std::size_t count);
 
+// The system-wide settings folder, where the Debian package puts its
+// vantoki.dat (POSIX: /etc/vantoki); empty where there is none (Windows).
+extern const char kSystemSettingsFolder[];
+
 // Loads the library at path. Answers an opaque handle, or null with a
 // description of the failure in message (always NUL-terminated).
 void* openLibrary(const char* path, char* message, std::size_t capacity);

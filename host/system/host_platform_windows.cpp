@@ -19,6 +19,7 @@ namespace vantoki {
 
 const char kPluginFileName[] = "vantoki.dll";
 const char kInstalledPluginFolder[] = "";
+const char kSystemSettingsFolder[] = "";
 
 std::vector<std::string> commandLineArguments(int, char**) {
   std::vector<std::string> arguments;
