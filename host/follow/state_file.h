@@ -31,29 +31,31 @@
 // refused at once, without waiting for a writer. The missing folders of
 // FILE are made, for the user alone, as mkdir -p would.
 //
-// Use (step by step, for a caller):
-//   StateFile state;
-//   std::string message;
-//   switch (state.open(path, kStateWaitSeconds, interrupted, &message)) {
-//     case StateError::kNone: print state.takeNotes(); break;
-//     case StateError::kBusy: print message; exit 75 (EX_TEMPFAIL);
-//     case StateError::kInterrupted: exit as interrupted;
-//     case StateError::kLockFailed: print message; exit 73 (EX_CANTCREAT);
-//     default: print message; exit 65 (EX_DATAERR): the file is unusable;
-//   }
-//   for each round, for each page:
-//     request with state.validators(page), when state.find(page) holds
-//       the answer they belong to;
-//     on a 304: state.recordFetch(page, {now, status, 304});
-//     on a page the plug-in answered:
-//       sightings = state.see(page, headlines, now)  // show the new ones
-//       state.setValidators(page, the response's validators);
-//       state.setAnswer(page, {answer, title, address, links});
-//       state.recordFetch(page, {now, status, 200});
-//     on a failure: state.setValidators(page, {}), and recordFetch.
-//   after each round: if (state.save(&message) != kNone) print message
-//     (the old file is whole; whether the run goes on is the caller's);
-//     print state.takeNotes().
+// Use, as the host uses it:
+//   once a run (host/cli/main.cpp):
+//     switch (state.open(path, kStateWaitSeconds, interrupted, &message)) {
+//       case StateError::kNone: say each of state.takeNotes(); break;
+//       case StateError::kBusy: say message; exit 75 (EX_TEMPFAIL);
+//       case StateError::kInterrupted: exit as interrupted;
+//       case StateError::kLockFailed: say message; exit 73 (EX_CANTCREAT);
+//       default: say message; exit 65 (EX_DATAERR): the file is unusable;
+//     }
+//   for each page, once, before its first round (restorePage in
+//     host/follow/followed_page.h): state.find(key) gives its last answer
+//     with its validators, feed facts and rest, and state.firstSeen(key,
+//     headlines) when the answer's headlines were first seen;
+//   in each round, for each page (host/run/rounds.cpp):
+//     on a page the plug-in answered: sightings = state.see(key, headlines,
+//       now): the new ones are shown, and their first-seen times go to the
+//       report and the feed;
+//     unless the server said the page is unchanged: keepPage, which calls
+//       setValidators (empty ones after a failure), setRestingUntil and,
+//       for an answered page, setAnswer;
+//     unless the page is at rest: state.recordFetch(key, {now, status,
+//       HTTP status});
+//   after each round: if (state.save(&message) != kNone) say message (the
+//     old file is whole; whether the run goes on is the caller's); say each
+//     of state.takeNotes().
 // Messages are one line each and name the file as given; a caller that
 // prints them makes them safe for a terminal as it does any text.
 #ifndef VANTOKI_HOST_FOLLOW_STATE_FILE_H_
