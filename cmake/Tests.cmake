@@ -52,6 +52,7 @@ vantoki_test(plugin_test
 vantoki_test(host_support_test
   host/system/host_platform_test.cpp
   host/display_text_test.cpp
+  host/utc_time_test.cpp
   host/utf8_test.cpp
   host/web/download_test.cpp
   host/web/download_pool_test.cpp

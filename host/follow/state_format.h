@@ -67,6 +67,7 @@
 #include <vector>
 
 #include "host/exit_status.h"
+#include "host/utc_time.h"
 #include "host/web/validators.h"
 
 namespace vantoki {
@@ -138,13 +139,6 @@ using StatePages = std::map<std::string, PageMemory>;
 // The digest by which a headline's bytes are recognised (FNV-1a, 64 bits).
 // A page could make two of its own headlines share one; no other page's.
 std::uint64_t headlineDigest(const std::string& bytes);
-
-// The seconds since 1970 of a time as utcNow writes it
-// ("2026-12-15T03:44:40Z", each field in its range); false for other text.
-bool utcSecondsOf(const std::string& text, std::int64_t* seconds);
-
-// The time as utcNow writes it, of seconds since 1970 (0 to year 9999).
-std::string utcTextOf(std::int64_t seconds);
 
 // Reads a state file from file (at most mostBytes of it; its size was
 // checked) into *pages. Answers kNone, with one line in *notes for each

@@ -218,7 +218,7 @@ PageOutcome Rounds::reportFailure(const PageFile& file, std::size_t index,
   FollowedPage* page = &pages_[index];
   std::string rest;
   if (page->restingUntil) {
-    report->restingUntil = utcText(*page->restingUntil);
+    report->restingUntil = utcTextOf(*page->restingUntil);
     rest = "; as the server asks, it is not asked for again before " +
            report->restingUntil;
     restSaid_[index] = page->restingUntil;
@@ -238,7 +238,7 @@ PageOutcome Rounds::reportFailure(const PageFile& file, std::size_t index,
 PageOutcome Rounds::reportResting(std::size_t index, PageReport* report) {
   FollowedPage* page = &pages_[index];
   report->resting = true;
-  report->restingUntil = utcText(*page->restingUntil);
+  report->restingUntil = utcTextOf(*page->restingUntil);
   if (restSaid_[index] != page->restingUntil) {
     sayAbout(page->name,
              "resting until " + report->restingUntil +

@@ -25,9 +25,6 @@ std::optional<std::int64_t> restingUntil(long status,
                                          const std::string& retryAfter,
                                          std::int64_t now);
 
-// The time as the host's records write it: "2026-12-15T03:44:40Z".
-std::string utcText(std::int64_t seconds);
-
 }  // namespace vantoki
 
 #endif  // VANTOKI_HOST_WEB_RETRY_AFTER_H_

@@ -55,12 +55,5 @@ TEST(RetryAfter, TheTimeTheServerAsksFor) {
   }
 }
 
-TEST(RetryAfter, UtcTextOfASecond) {
-  EXPECT_EQ("1970-01-01T00:00:00Z", utcText(0));
-  EXPECT_EQ("2026-12-15T10:00:00Z", utcText(kNow));
-  EXPECT_EQ("2028-02-29T23:59:59Z", utcText(1835481599));
-  EXPECT_EQ("2000-03-01T00:00:00Z", utcText(951868800));
-}
-
 }  // namespace
 }  // namespace vantoki

@@ -1,5 +1,7 @@
 #include "host/web/validators.h"
 
+#include "host/utc_time.h"
+
 namespace vantoki {
 namespace {
 
@@ -16,14 +18,6 @@ int nameIndex(const std::string& text, std::size_t at,
     if (text.compare(at, 3, names[i]) == 0) return static_cast<int>(i);
   }
   return -1;
-}
-
-// The number of days of month (0 for January) in year, of the Gregorian
-// calendar.
-int daysIn(int month, int year) {
-  constexpr int kDaysIn[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 1 && leap ? 29 : kDaysIn[month];
 }
 
 // The number of `digits` decimal digits at `at`, or -1 when they are not
@@ -67,8 +61,9 @@ bool isHttpDate(const std::string& text) {
   const int minute = number(text, 20, 2);
   const int second = number(text, 23, 2);
   return nameIndex(text, 0, kDays) >= 0 && month >= 0 && year >= 0 &&
-         day >= 1 && day <= daysIn(month, year) && hour >= 0 && hour <= 23 &&
-         minute >= 0 && minute <= 59 && second >= 0 && second <= 60;
+         day >= 1 && day <= daysInMonth(year, month + 1) && hour >= 0 &&
+         hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 &&
+         second <= 60;
 }
 
 Validators validatorsOf(const std::string& url, const std::string& etag,
