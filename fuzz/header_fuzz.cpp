@@ -35,6 +35,7 @@ void check(bool condition, const char* what) {
 class NoSink : public vantoki::HttpSink {
  public:
   bool begin(int64_t) override { return true; }
+  void sending() override {}
   bool body(const char*, std::size_t) override { return true; }
   bool stop() override { return false; }
 };

@@ -83,7 +83,8 @@ void checkPagesFile(const std::string& path, const std::string& bytes) {
 }
 
 void checkSettingsReport(const std::string& directory) {
-  const std::string report = vantoki::settingsReport(directory, "the folder");
+  const std::string report =
+      vantoki::settingsReport(directory, directory, "the folder");
   vantoki::headlineCount = vantoki::kDefaultHeadlineCount;
   ::load(vantoki::testing::hostBlock(directory),
          static_cast<int32_t>(directory.size()));

@@ -153,8 +153,14 @@ void checkJson(const std::string& input) {
   report.web = true;
   report.httpStatus = 200;
   report.remembered = true;
-  report.firstSeen = lines;
-  vantoki::Output output(vantoki::Format::kJson, false);
+  // First sightings from the input's bytes: any number, a time or -1 (a
+  // message's line) or one past what a time can be written as.
+  for (const std::string& text : lines) {
+    std::uint64_t seen = ~std::uint64_t{0};
+    for (unsigned char c : text) seen = seen * 131 + c;
+    report.firstSeen.push_back(static_cast<std::int64_t>(seen));
+  }
+  vantoki::Output output(vantoki::Format::kJson, false, stdout);
   takeOutput();
   output.report(report);
   const std::string line = takeOutput();

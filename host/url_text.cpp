@@ -125,6 +125,9 @@ std::string redactedUrl(const std::string& url) {
     if (colon >= end || isPort(url, colon + 1, end)) return url;
     at = url.find('@', end);
     if (at == std::string::npos) return url;
+    // Up to the last "@" of what then reads as the authority, as a second
+    // look at the redacted text reads it.
+    at = url.rfind('@', std::min(url.find_first_of("/?#", at), url.size()) - 1);
     return url.substr(0, colon + 1) + "***" + url.substr(at);
   }
   const std::size_t colon = url.find(':', authority);

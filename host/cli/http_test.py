@@ -254,7 +254,9 @@ class Pages(HostCase):
         cases = [
             (["http://%s.invalid/" % ("x" * 64)],
              "the host name could not be resolved"),
+            # WinHTTP names the refusal by its number alone.
             (["http://127.0.0.1:%d/" % refused_port()],
+             "cannot connect" if ARGS.emulator else
              "cannot connect: connection refused"),
             (["http://127.0.0.1:[1/"], "the URL is not valid: "),
             ([self.server.url("/no-location")],
@@ -1178,7 +1180,9 @@ class Following(HostCase):
             ("a percent-encoded link host",
              Page(page_with(minato, '<a href="//%FF/">不正</a>'),
                   etag='"p1"'), None),
-            ("a 5,000-byte redirect", Redirect(long_target), None),
+            # Wine's WinHTTP cuts a header line that long short.
+            ("a 5,000-byte redirect", Redirect(long_target), None)
+            if not ARGS.emulator else None,
             ("a link", None, lambda page: page["answer"]["links"].__setitem__(
                 0, "http://\u307f.example/")),
             ("an address", None, lambda page: page["answer"].__setitem__(
@@ -1196,6 +1200,7 @@ class Following(HostCase):
         ]
         self.server.route(long_target, Page(page_with(minato), etag='"l"'))
         self.server.route("/good", Page(page_with("良い"), etag='"g"'))
+        cases = [case for case in cases if case]
         for number, (what, route, edit) in enumerate(cases):
             with self.subTest(what=what):
                 state = "state-%d.json" % number
