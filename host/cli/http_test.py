@@ -258,7 +258,9 @@ class Pages(HostCase):
             (["http://127.0.0.1:%d/" % refused_port()],
              "cannot connect" if ARGS.emulator else
              "cannot connect: connection refused"),
-            (["http://127.0.0.1:[1/"], "the URL is not valid: "),
+            # WinHTTP takes this URL and fails to connect instead.
+            (["http://127.0.0.1:[1/"],
+             "cannot connect" if ARGS.emulator else "the URL is not valid: "),
             ([self.server.url("/no-location")],
              "HTTP status 302 without a Location"),
             (["--timeout", "0.5", self.server.url("/again")],
