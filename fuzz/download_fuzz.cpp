@@ -22,6 +22,7 @@
 //     conditional request; a failure always said;
 //   - the failure bounded: the words of a server or the library in it cut
 //     to their bound.
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -148,7 +149,17 @@ HttpResponse HttpClient::get(const HttpRequest& request, HttpSink* sink) {
 
 namespace {
 
-bool noPause(double) { return true; }
+// The pacer's time: a clock of the harness's own that a pause moves on at
+// once, so that a redirect back to a URL just asked for costs no second.
+RequestPacer::Clock::time_point pacerTime{std::chrono::hours(1)};
+
+RequestPacer::Clock::time_point pacerNow() { return pacerTime; }
+
+bool noPause(double seconds) {
+  pacerTime += std::chrono::duration_cast<RequestPacer::Clock::duration>(
+      std::chrono::duration<double>(seconds));
+  return true;
+}
 
 void fuzzOne(const uint8_t* data, size_t size) {
   static std::FILE* sink = std::fopen("/dev/null", "wb");
@@ -167,7 +178,7 @@ void fuzzOne(const uint8_t* data, size_t size) {
   seen.previous.lastModified = "Tue, 15 Dec 2026 03:44:40 GMT";
 
   HttpClient client;
-  RequestPacer pacer(noPause);
+  RequestPacer pacer(noPause, pacerNow);
   DownloadSettings settings;
   settings.timeoutSeconds = kTimeout;
   settings.maxBytes = kMaxBytes;

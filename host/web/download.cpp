@@ -250,7 +250,7 @@ bool RequestPacer::waitTurn(const std::string& url) {
     double wait = 0;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      const Clock::time_point now = Clock::now();
+      const Clock::time_point now = now_();
       for (auto it = turns_.begin(); it != turns_.end();) {
         const bool old = !it->second.taken && now - it->second.sent >= gap;
         it = old ? turns_.erase(it) : std::next(it);
@@ -272,7 +272,7 @@ bool RequestPacer::waitTurn(const std::string& url) {
 void RequestPacer::sent(const std::string& url) {
   std::lock_guard<std::mutex> lock(mutex_);
   Turn& turn = turns_[url];
-  turn.sent = Clock::now();
+  turn.sent = now_();
   turn.taken = false;
 }
 

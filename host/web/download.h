@@ -50,9 +50,14 @@ struct DownloadSettings {
 // polls and wherever servers redirect it.
 class RequestPacer {
  public:
+  using Clock = std::chrono::steady_clock;
+
   // pause waits seconds and answers false when an interrupt cut it short;
-  // several threads may pause at once.
-  explicit RequestPacer(bool (*pause)(double seconds)) : pause_(pause) {}
+  // several threads may pause at once. now tells the time the gaps are
+  // measured in: the steady clock, or a test's own that its pause moves on.
+  explicit RequestPacer(bool (*pause)(double seconds),
+                        Clock::time_point (*now)() = Clock::now)
+      : pause_(pause), now_(now) {}
 
   // Waits until url may be asked for: until no other turn for it is taken
   // and not yet sent, and the last request for it went out at least the
@@ -65,12 +70,12 @@ class RequestPacer {
   void sent(const std::string& url);
 
  private:
-  using Clock = std::chrono::steady_clock;
   struct Turn {
     Clock::time_point sent;  // when the last request went out
     bool taken = false;      // a turn is taken and its request not yet sent
   };
   bool (*pause_)(double seconds);
+  Clock::time_point (*now_)();
   std::mutex mutex_;                   // guards turns_
   std::map<std::string, Turn> turns_;  // by URL
 };
