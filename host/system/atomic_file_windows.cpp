@@ -180,6 +180,13 @@ StoredFileOpen openStoredFile(const std::string& path, std::uint64_t mostBytes,
                               std::FILE** file, std::uint64_t* size,
                               std::string* error) {
   *file = nullptr;
+  // A device (NUL, CON) is no file to read back, and CON would wait for
+  // the console's input.
+  switch (fileKindAt(path)) {
+    case FileKind::kMissing: return StoredFileOpen::kMissing;
+    case FileKind::kOther: return StoredFileOpen::kNotRegular;
+    default: break;
+  }
   HANDLE handle =
       CreateFileW(wideText(path).c_str(), GENERIC_READ,
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

@@ -59,22 +59,6 @@ bool makeFoldersFor(const std::string& path, std::string* error);
 // words in *error.
 bool makeFolder(const std::string& folder, std::string* error);
 
-// How openPlainFile ended.
-enum class PlainOpen {
-  kOpened,
-  kMissing,     // no file there
-  kNotRegular,  // a device, a FIFO, a pipe: not opened for reading
-  kFailed,      // the system's words in *error (a folder: "Is a
-                // directory" on POSIX)
-};
-
-// Opens path for reading when it is a plain file (links followed), without
-// blocking on what is not one: a FIFO without a writer is looked at, not
-// waited for. On kOpened *file is open for reading bytes ("rb"); the caller
-// closes it.
-PlainOpen openPlainFile(const std::string& path, std::FILE** file,
-                        std::string* error);
-
 }  // namespace vantoki
 
 #endif  // VANTOKI_HOST_SYSTEM_FILE_PATHS_H_

@@ -115,36 +115,4 @@ bool makeFolder(const std::string& folder, std::string* error) {
   return false;
 }
 
-PlainOpen openPlainFile(const std::string& path, std::FILE** file,
-                        std::string* error) {
-  // O_NONBLOCK: a FIFO opens at once, writer or none; a plain file
-  // ignores it.
-  const int fd =
-      open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return PlainOpen::kMissing;
-    *error = std::strerror(errno);
-    return PlainOpen::kFailed;
-  }
-  struct stat status;
-  if (fstat(fd, &status) != 0) {
-    *error = std::strerror(errno);
-    close(fd);
-    return PlainOpen::kFailed;
-  }
-  if (!S_ISREG(status.st_mode)) {
-    close(fd);
-    if (!S_ISDIR(status.st_mode)) return PlainOpen::kNotRegular;
-    *error = std::strerror(EISDIR);
-    return PlainOpen::kFailed;
-  }
-  *file = fdopen(fd, "rb");
-  if (*file == nullptr) {
-    *error = std::strerror(errno);
-    close(fd);
-    return PlainOpen::kFailed;
-  }
-  return PlainOpen::kOpened;
-}
-
 }  // namespace vantoki

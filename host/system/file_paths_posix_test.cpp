@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "host/system/atomic_file.h"
 #include "host/system/file_paths.h"
 #include "testing/temp_directory.h"
 
@@ -31,7 +32,9 @@ TEST(FilePathsPosix, WhatIsNoPlainFileIsOtherAndNeverWaitedFor) {
     std::FILE* file = nullptr;
     std::string error;
     // A FIFO without a writer: refused at once, not waited for.
-    EXPECT_EQ(PlainOpen::kNotRegular, openPlainFile(path, &file, &error))
+    std::uint64_t size = 0;
+    EXPECT_EQ(StoredFileOpen::kNotRegular,
+              openStoredFile(path, 1 << 20, &file, &size, &error))
         << path;
   }
   close(pipeEnds[0]);

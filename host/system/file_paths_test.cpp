@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "host/system/atomic_file.h"
 #include "host/system/host_platform.h"
 #include "testing/temp_directory.h"
 
@@ -78,16 +79,23 @@ TEST(FilePaths, OpensAPlainFileAndNothingElse) {
   dir.write("plain", "bytes");
   std::FILE* file = nullptr;
   std::string error;
-  ASSERT_EQ(PlainOpen::kOpened,
-            openPlainFile(dir.path() + "/plain", &file, &error))
+  std::uint64_t size = 0;
+  ASSERT_EQ(
+      StoredFileOpen::kOpened,
+      openStoredFile(dir.path() + "/plain", 1 << 20, &file, &size, &error))
       << error;
+  EXPECT_EQ(5u, size);
   char read[16] = {};
   EXPECT_EQ(5u, std::fread(read, 1, sizeof read, file));
   EXPECT_EQ("bytes", std::string(read));
   std::fclose(file);
-  EXPECT_EQ(PlainOpen::kMissing,
-            openPlainFile(dir.path() + "/none", &file, &error));
-  EXPECT_EQ(PlainOpen::kFailed, openPlainFile(dir.path(), &file, &error))
+  EXPECT_EQ(
+      StoredFileOpen::kMissing,
+      openStoredFile(dir.path() + "/none", 1 << 20, &file, &size, &error));
+  EXPECT_EQ(StoredFileOpen::kTooLarge,
+            openStoredFile(dir.path() + "/plain", 4, &file, &size, &error));
+  EXPECT_NE(StoredFileOpen::kOpened,
+            openStoredFile(dir.path(), 1 << 20, &file, &size, &error))
       << "a folder is not read";
 }
 

@@ -124,38 +124,4 @@ bool makeFolder(const std::string& folder, std::string* error) {
   return false;
 }
 
-PlainOpen openPlainFile(const std::string& path, std::FILE** file,
-                        std::string* error) {
-  const FileKind kind = fileKindAt(path);
-  if (kind == FileKind::kMissing) return PlainOpen::kMissing;
-  if (kind == FileKind::kOther) return PlainOpen::kNotRegular;
-  HANDLE handle =
-      CreateFileW(wideText(path).c_str(), GENERIC_READ,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    const DWORD failure = GetLastError();
-    if (failure == ERROR_FILE_NOT_FOUND) return PlainOpen::kMissing;
-    *error = windowsErrorText(failure);
-    return PlainOpen::kFailed;
-  }
-  if (GetFileType(handle) != FILE_TYPE_DISK) {
-    CloseHandle(handle);
-    return PlainOpen::kNotRegular;
-  }
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle),
-                                 _O_RDONLY | _O_BINARY);
-  *file = fd >= 0 ? _fdopen(fd, "rb") : nullptr;
-  if (*file == nullptr) {
-    if (fd >= 0) {
-      _close(fd);
-    } else {
-      CloseHandle(handle);
-    }
-    *error = "the file cannot be read through the C runtime";
-    return PlainOpen::kFailed;
-  }
-  return PlainOpen::kOpened;
-}
-
 }  // namespace vantoki

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "host/system/atomic_file.h"
 #include "host/system/file_paths.h"
 #include "testing/temp_directory.h"
 
@@ -20,7 +21,9 @@ TEST(FilePathsWindows, DeviceNamesAreNoPlainFiles) {
     EXPECT_EQ(FileKind::kOther, fileKindAt(name)) << name;
     std::FILE* file = nullptr;
     std::string error;
-    EXPECT_EQ(PlainOpen::kNotRegular, openPlainFile(name, &file, &error))
+    std::uint64_t size = 0;
+    EXPECT_EQ(StoredFileOpen::kNotRegular,
+              openStoredFile(name, 1 << 20, &file, &size, &error))
         << name;
   }
 }
