@@ -22,24 +22,6 @@ std::string failure(const std::string& path, const char* step, int error) {
   return "cannot write " + path + " (" + step + "): " + std::strerror(error);
 }
 
-// A name that no one can guess: 16 hex digits from the system's random
-// source. False with errno set when the source fails.
-bool randomName(std::string* name) {
-  unsigned char bytes[8];
-  ssize_t n = -1;
-  do {
-    n = getrandom(bytes, sizeof bytes, 0);
-  } while (n < 0 && errno == EINTR);
-  if (n != static_cast<ssize_t>(sizeof bytes)) return false;
-  static const char kDigits[] = "0123456789abcdef";
-  name->clear();
-  for (unsigned char byte : bytes) {
-    name->push_back(kDigits[byte >> 4]);
-    name->push_back(kDigits[byte & 0xF]);
-  }
-  return true;
-}
-
 // Creates a new file beside path, for writing, under a name of its own,
 // "PATH.new-" and a random part: O_EXCL refuses any name that is taken, a
 // link included, and a name planted in advance is another try's. Answers
@@ -156,6 +138,14 @@ bool replaceAt(const std::string& path, const std::string& target,
 }
 
 }  // namespace
+
+bool randomBytes(unsigned char* bytes, std::size_t count) {
+  ssize_t n = -1;
+  do {
+    n = getrandom(bytes, count, 0);
+  } while (n < 0 && errno == EINTR);
+  return n == static_cast<ssize_t>(count);
+}
 
 void setBeforeRenameHookForTesting(BeforeRenameHook hook) {
   beforeRename = hook;

@@ -25,25 +25,6 @@ std::string failure(const std::string& path, const char* step, DWORD error) {
   return "cannot write " + path + " (" + step + "): " + windowsErrorText(error);
 }
 
-// A name that no one can guess: 16 hex digits from the system's random
-// source. False, with the last error set, when the source fails.
-bool randomName(std::string* name) {
-  unsigned char bytes[8];
-  const NTSTATUS status = BCryptGenRandom(nullptr, bytes, sizeof bytes,
-                                          BCRYPT_USE_SYSTEM_PREFERRED_RNG);
-  if (!BCRYPT_SUCCESS(status)) {
-    SetLastError(ERROR_GEN_FAILURE);
-    return false;
-  }
-  static const char kDigits[] = "0123456789abcdef";
-  name->clear();
-  for (unsigned char byte : bytes) {
-    name->push_back(kDigits[byte >> 4]);
-    name->push_back(kDigits[byte & 0xF]);
-  }
-  return true;
-}
-
 // Creates a new file beside path, for writing, under a name of its own,
 // "PATH.new-" and a random part: CREATE_NEW refuses any name that is taken,
 // a link included, and a name planted in advance is another try's. With
@@ -137,6 +118,15 @@ bool writeInto(const std::string& path, const std::string& bytes,
 }
 
 }  // namespace
+
+bool randomBytes(unsigned char* bytes, std::size_t count) {
+  const NTSTATUS status =
+      BCryptGenRandom(nullptr, bytes, static_cast<ULONG>(count),
+                      BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+  if (BCRYPT_SUCCESS(status)) return true;
+  SetLastError(ERROR_GEN_FAILURE);
+  return false;
+}
 
 void setBeforeRenameHookForTesting(BeforeRenameHook hook) {
   beforeRename = hook;
