@@ -1269,13 +1269,15 @@ class Following(HostCase):
                           for e in parsed.entries])
 
     def test_a_damaged_state_is_refused_at_once_in_bounded_memory(self):
-        # Each refused with 65 and left as it is, within an address-space
-        # limit (natively), without waiting for a writer or reading a
-        # device.
+        # Each refused with 65 and left as it is, without waiting for a
+        # writer or reading a device; within an address-space limit where
+        # memory is measured (a sanitizer's shadow memory needs terabytes
+        # of address space, valgrind its own).
         if ARGS.emulator:
             self.skipTest("FIFOs and devices are POSIX's")
         head = b'{"format": "vantoki-host state", "version": 2, "pages": ['
         limit = 1 << 30
+        bounded = ARGS.memory_bound and not ARGS.wrapper
 
         def with_limit():
             resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
@@ -1316,7 +1318,7 @@ class Following(HostCase):
                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                     stderr=subprocess.PIPE, env=self.environment(),
                     cwd=self.work,
-                    preexec_fn=None if ARGS.wrapper else with_limit)
+                    preexec_fn=with_limit if bounded else None)
                 try:
                     out, err = process.communicate(timeout=60)
                 except subprocess.TimeoutExpired:
@@ -1332,7 +1334,7 @@ class Following(HostCase):
                                   before.st_mtime_ns),
                                  (after.st_mode, after.st_size,
                                   after.st_mtime_ns), "left as it is")
-                if not ARGS.wrapper:
+                if bounded:
                     peak = resource.getrusage(
                         resource.RUSAGE_CHILDREN).ru_maxrss
                     self.assertLess(peak, 64 << 10, "KiB at most")
