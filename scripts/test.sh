@@ -30,7 +30,8 @@
 # failed. The compilers' and the tests' output goes to the logs in
 # build-logs/. The last line counts every result: "N passed, N failed". A
 # stage that fails does not stop the stages that do not need it; the
-# command then exits 1.
+# command then exits 1. An interrupt (Ctrl-C) ends every lane, and Wine's
+# server, and exits 130.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -239,9 +240,7 @@ wine_prefix() {
 # log, so that no test's pipe is held.
 under_wine() {
   local prefix_made=0 release_made=0 prefix release_pid
-  export WINEPREFIX
-  WINEPREFIX=$("$root/scripts/wine-run.sh" --prefix \
-    "$root/build-win64/vantoki-host.exe")
+  export WINEPREFIX=$wine_prefix
   check "Wine's first start (makes its prefix)" "$logs/wine-prefix.log" \
     wine_prefix &
   prefix=$!
@@ -322,16 +321,46 @@ later() {
   "$@"
 }
 
+# The Wine prefix of the 64-bit tests, whose server stops_lanes ends.
+wine_prefix=$("$root/scripts/wine-run.sh" --prefix \
+  "$root/build-win64/vantoki-host.exe")
+
+# stop_lanes: on an interrupt, ends every process of every lane (each lane
+# is a process group of its own) and Wine's server, which outlives its
+# programs, then exits as interrupted.
+stop_lanes() {
+  local lane
+  trap - INT TERM HUP
+  for lane in "${lanes[@]}"; do kill -TERM -- "-$lane" 2>/dev/null; done
+  wait
+  WINEPREFIX=$wine_prefix /usr/lib/wine/wineserver -k \
+    </dev/null >/dev/null 2>&1
+  echo "interrupted: the lanes are ended"
+  exit 130
+}
+
 echo "vantoki: every test, side by side; each stage's output is in build-logs/"
 check "packages" "$logs/packages.log" packages
+names=(quick_checks native sanitized under_wine "later win32_package"
+  "later win32_test_build" "later reproducible" "later debian")
 lanes=()
-for lane in quick_checks native sanitized under_wine "later win32_package" \
-    "later win32_test_build" "later reproducible" "later debian"; do
+trap stop_lanes INT TERM HUP
+# Each lane in a process group of its own (job control), that stop_lanes
+# ends whole; a lane that reaches its end says so, so that a lane that a
+# shell error ends early counts as a failure.
+set -m
+for lane in "${names[@]}"; do
   # shellcheck disable=SC2086  # the lane's words
-  (${lane}) &
+  (${lane}; echo "$lane" >>"$logs/.lanes-ended") </dev/null &
   lanes+=($!)
 done
+set +m
 wait "${lanes[@]}"
+for lane in "${names[@]}"; do
+  grep -qxF "$lane" "$logs/.lanes-ended" 2>/dev/null ||
+    report "the lane \"$lane\" ended before its stages did" "$logs" 0 1 \
+      "$SECONDS"
+done
 
 read -r passed failed < <(awk '{ ok += $1; bad += $2 } END { print ok + 0, bad + 0 }' "$results")
 echo "$passed passed, $failed failed ($(duration "$SECONDS"))"

@@ -10,6 +10,7 @@
 
 #include "host/system/file_paths.h"
 #include "host/system/host_platform.h"
+#include "host/system/interrupts.h"
 
 namespace vantoki {
 namespace {
@@ -38,11 +39,17 @@ int createBeside(const std::string& path, mode_t mode, std::string* name) {
   return -1;  // errno is EEXIST
 }
 
-// Writes every byte, carrying on after short writes and interrupts.
+// Writes every byte, carrying on after short writes and after a signal
+// that asks for no end; an interrupt (interrupts.h) ends it with EINTR, so
+// that a pipe or a FIFO whose reader stopped reading holds no run.
 bool writeAll(int fd, const std::string& bytes) {
   const char* next = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
+    if (interrupted()) {
+      errno = EINTR;
+      return false;
+    }
     const ssize_t n = write(fd, next, left);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {

@@ -3,8 +3,10 @@
 // disk.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,6 +15,7 @@
 
 #include "host/system/atomic_file.h"
 #include "host/system/host_platform.h"
+#include "host/system/interrupts.h"
 #include "testing/posix_limits.h"
 #include "testing/temp_directory.h"
 
@@ -132,6 +135,42 @@ TEST(AtomicReplacePosix, WhatIsNoPlainFileIsWrittenIntoNotReplaced) {
   close(fifoReader);
   close(pipeEnds[0]);
   close(pipeEnds[1]);
+}
+
+// A pipe whose reader has stopped reading holds a write until an
+// interrupt comes: the interrupt ends the write, and replaceFile fails.
+// The write runs in a child of its own, which catches interrupts; the
+// parent waits for it with a bound, so that a write that the interrupt
+// does not end fails the case instead of hanging it.
+TEST(AtomicReplacePosix, AnInterruptEndsAWriteThatAReaderHolds) {
+  int ends[2];
+  ASSERT_EQ(0, pipe(ends));
+  const pid_t child = fork();
+  ASSERT_NE(-1, child);
+  if (child == 0) {
+    catchInterrupts();
+    alarm(1);  // SIGALRM is an interrupt
+    std::string error;
+    const bool written = replaceFile("/proc/self/fd/" + std::to_string(ends[1]),
+                                     std::string(1 << 20, 'x'),
+                                     FileAccess::kEveryoneReads, &error);
+    _exit(!written && interrupted() ? 0 : 1);
+  }
+  int status = 0;
+  pid_t ended = 0;
+  for (int tenth = 0; tenth < 600 && ended == 0; ++tenth) {
+    ended = waitpid(child, &status, WNOHANG);
+    if (ended == 0) usleep(100000);
+  }
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  close(ends[0]);
+  close(ends[1]);
+  ASSERT_EQ(child, ended) << "the write went on a minute after the interrupt";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
 }
 
 // Each failure leaves the old file whole, no new file, and one line that

@@ -68,23 +68,12 @@ Identity identityOf(const std::string& path) {
 }
 
 // Whether two paths are the same text, case ignored as the file system
-// ignores it (ordinally, after the ANSI code page's conversion).
+// ignores it (ordinally, in UTF-16).
 bool sameText(const std::string& a, const std::string& b) {
-  std::wstring wide[2];
-  const std::string* texts[2] = {&a, &b};
-  for (int i = 0; i < 2; ++i) {
-    const int size =
-        MultiByteToWideChar(CP_ACP, 0, texts[i]->data(),
-                            static_cast<int>(texts[i]->size()), nullptr, 0);
-    wide[i].resize(static_cast<std::size_t>(size > 0 ? size : 0));
-    if (size > 0) {
-      MultiByteToWideChar(CP_ACP, 0, texts[i]->data(),
-                          static_cast<int>(texts[i]->size()), &wide[i][0],
-                          size);
-    }
-  }
-  return CompareStringOrdinal(wide[0].data(), static_cast<int>(wide[0].size()),
-                              wide[1].data(), static_cast<int>(wide[1].size()),
+  const std::wstring first = wideText(a);
+  const std::wstring second = wideText(b);
+  return CompareStringOrdinal(first.data(), static_cast<int>(first.size()),
+                              second.data(), static_cast<int>(second.size()),
                               TRUE) == CSTR_EQUAL;
 }
 

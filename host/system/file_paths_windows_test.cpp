@@ -35,6 +35,11 @@ TEST(FilePathsWindows, NamesThatDifferInCaseAloneAreOneFile) {
       sameFile(dir.path() + "\\state.json", dir.path() + "/STATE.json"));
   EXPECT_TRUE(sameFile(dir.path() + "\\new.json", dir.path() + "/NEW.JSON"));
   EXPECT_FALSE(sameFile(dir.path() + "\\new.json", dir.path() + "/old.json"));
+  // Beyond ASCII too: the names are UTF-8, whatever the ANSI code page.
+  EXPECT_TRUE(sameFile(dir.path() + "\\caf\xC3\xA9.json",
+                       dir.path() + "/CAF\xC3\x89.JSON"));
+  EXPECT_FALSE(sameFile(dir.path() + "\\caf\xC3\xA9.json",
+                        dir.path() + "/caf\xC3\xA8.json"));
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ BOOL WINAPI onControl(DWORD event) {
 }  // namespace
 
 void catchInterrupts() {
-  wake = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(onControl, TRUE);
 }
 

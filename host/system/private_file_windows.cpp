@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include "host/system/atomic_file.h"
+#include "host/system/windows_error.h"
 #include "host/system/windows_security.h"
 #include "host/system/windows_text.h"
 #include "platform/win32.h"
@@ -23,29 +25,25 @@ std::FILE* createPrivateFile(std::string* path, std::string* error) {
   }
   HANDLE handle = INVALID_HANDLE_VALUE;
   std::wstring name;
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  for (unsigned attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE;
-       ++attempt) {
-    wchar_t leaf[64];
-    wsprintfW(leaf, L"vantoki-page-%lu-%lx-%u.tmp", GetCurrentProcessId(),
-              static_cast<unsigned long>(now.LowPart), attempt);
-    name = std::wstring(folder, length) + leaf;
-    // CREATE_NEW fails on any existing name, a link included.
+  // A name no one can guess; CREATE_NEW fails on any existing name, a link
+  // included, and a name that is taken is passed by.
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string random;
+    if (!randomName(&random)) break;
+    name = std::wstring(folder, length) + L"vantoki-page-" + wideText(random) +
+           L".tmp";
     handle =
         CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &security,
                     CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
-    if (handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
+    if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
       break;
     }
   }
   const DWORD failure = GetLastError();
   LocalFree(security.lpSecurityDescriptor);
   if (handle == INVALID_HANDLE_VALUE) {
-    char text[64];
-    wsprintfA(text, " (error %lu)", failure);
-    *error =
-        "cannot create a temporary file in " + utf8Text(folder, length) + text;
+    *error = "cannot create a temporary file in " + utf8Text(folder, length) +
+             ": " + windowsErrorText(failure);
     return nullptr;
   }
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "host/system/windows_text.h"
 #include "platform/win32.h"
 
 namespace vantoki {
@@ -19,15 +20,7 @@ inline std::string windowsErrorText(DWORD error) {
           FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, error, 0, reinterpret_cast<wchar_t*>(&words), 0, nullptr);
   std::string text;
-  if (length > 0 && words != nullptr) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, words, length, nullptr, 0,
-                                         nullptr, nullptr);
-    if (size > 0) {
-      text.resize(static_cast<std::size_t>(size));
-      WideCharToMultiByte(CP_UTF8, 0, words, length, &text[0], size, nullptr,
-                          nullptr);
-    }
-  }
+  if (length > 0 && words != nullptr) text = utf8Text(words, length);
   if (words != nullptr) LocalFree(words);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' ||
                            text.back() == ' ' || text.back() == '.')) {
