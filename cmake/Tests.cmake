@@ -218,10 +218,7 @@ if(NOT CMAKE_CROSSCOMPILING)
 endif()
 
 # The runs of the host's targets that take 10 to 15 seconds here.
-# url_fuzz's short run stops before the first link it still finds that
-# does not resolve to itself again (the answer of resolving
-# "http://u:/u:a..." once and twice differ): scripts/fuzz.sh finds it.
-set(VANTOKI_FUZZ_RUNS_url 5000)
+set(VANTOKI_FUZZ_RUNS_url 60000)
 set(VANTOKI_FUZZ_RUNS_header 80000)
 set(VANTOKI_FUZZ_RUNS_download 120000)
 set(VANTOKI_FUZZ_RUNS_pages 20000)

@@ -162,10 +162,17 @@ TEST(UrlText, PasswordsAreRedacted) {
       {"http://[::1]/a@b", "http://[::1]/a@b"},
       {"http://[::1]:80/a:b@c", "http://[::1]:80/a:b@c"},
       {"http://alice:pw@[::1]:80/", "http://alice:***@[::1]:80/"},
+      // After an IPv6 address, a colon and no port begin a password; the
+      // user information then splits at its first colon, as it does when
+      // the redacted text is read again.
+      {"http://[::1]x:s3/cret@host/", "http://[:***@host/"},
       {"http://", "http://"},
       {"http:///", "http:///"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c[1], redactedUrl(c[0])) << c[0];
+  for (const auto& c : cases) {
+    EXPECT_EQ(c[1], redactedUrl(c[0])) << c[0];
+    EXPECT_EQ(c[1], redactedUrl(c[1])) << "redacted twice: " << c[0];
+  }
 }
 
 // A library's words may quote a URL with its password: a proxy's from the

@@ -31,6 +31,25 @@ bool isPort(const std::string& text, std::size_t begin, std::size_t end) {
   return true;
 }
 
+// The "@" that ends a password holding a raw "/", "?" or "#", for a URL
+// whose authority, text[authority, end), holds no "@": a parser ends the
+// authority at that byte, but when a colon and no port follow the host
+// such a password runs to the next "@". Up to the last "@" of what then
+// reads as the authority, as a second look at the redacted text reads it.
+// npos when there is none.
+std::size_t atAfterRawPassword(const std::string& url, std::size_t authority,
+                               std::size_t end) {
+  // A host given as an IPv6 address holds colons of its own.
+  const std::size_t bracket =
+      url[authority] == '[' ? url.find(']', authority) : authority;
+  const std::size_t colon =
+      bracket == std::string::npos ? end : url.find(':', bracket);
+  if (colon >= end || isPort(url, colon + 1, end)) return std::string::npos;
+  const std::size_t at = url.find('@', end);
+  if (at == std::string::npos) return at;
+  return url.rfind('@', std::min(url.find_first_of("/?#", at), url.size()) - 1);
+}
+
 }  // namespace
 
 std::string schemeOf(const std::string& text) {
@@ -112,24 +131,14 @@ std::string redactedUrl(const std::string& url) {
   if (authority == std::string::npos) return url;
   const std::size_t end =
       std::min(url.find_first_of("/?#", authority), url.size());
-  // A host given as an IPv6 address holds colons of its own.
-  const std::size_t bracket =
-      url[authority] == '[' ? url.find(']', authority) : authority;
   std::size_t at = url.rfind('@', end - 1);
   if (at == std::string::npos || at < authority) {
-    // A password with a raw "/", "?" or "#" in it ends the authority
-    // there as a parser reads it, after a colon and no port: such a
-    // password runs to the next "@".
-    const std::size_t colon =
-        bracket == std::string::npos ? end : url.find(':', bracket);
-    if (colon >= end || isPort(url, colon + 1, end)) return url;
-    at = url.find('@', end);
+    at = atAfterRawPassword(url, authority, end);
     if (at == std::string::npos) return url;
-    // Up to the last "@" of what then reads as the authority, as a second
-    // look at the redacted text reads it.
-    at = url.rfind('@', std::min(url.find_first_of("/?#", at), url.size()) - 1);
-    return url.substr(0, colon + 1) + "***" + url.substr(at);
   }
+  // The user information splits at its first colon, and the redacted text
+  // holds the "@" in its authority: so a second look finds the same colon
+  // and the same "@", and redacting twice changes nothing.
   const std::size_t colon = url.find(':', authority);
   if (colon == std::string::npos || colon > at) return url;
   return url.substr(0, colon + 1) + "***" + url.substr(at);

@@ -47,13 +47,10 @@ std::optional<std::string> webAddress(CURLU* url) {
   return address;
 }
 
-}  // namespace
-
-std::optional<std::string> resolveUrl(const std::string& base,
-                                      const std::string& reference) {
-  if (!isUrlText(reference) || (!base.empty() && !isUrlText(base))) {
-    return std::nullopt;
-  }
+// reference resolved against base (none: reference alone) by one parse,
+// as resolveUrl answers it but for the parser's own normal form.
+std::optional<std::string> resolvedOnce(const std::string& base,
+                                        const std::string& reference) {
   CURLU* url = curl_url();
   if (url == nullptr) return std::nullopt;
   std::optional<std::string> address;
@@ -69,6 +66,26 @@ std::optional<std::string> resolveUrl(const std::string& base,
     address = webAddress(url);
   }
   curl_url_cleanup(url);
+  return address;
+}
+
+}  // namespace
+
+std::optional<std::string> resolveUrl(const std::string& base,
+                                      const std::string& reference) {
+  if (!isUrlText(reference) || (!base.empty() && !isUrlText(base))) {
+    return std::nullopt;
+  }
+  // libcurl writes some parts in a form that it reads otherwise: an empty
+  // fragment as a bare "#" that it drops when parsing, a host decoded from
+  // "%32" as "2" that it parses as the address "0.0.0.2". The answer is
+  // the text as the parser reads it on its own, and only when reading it
+  // once more changes nothing: so that a link is stored, compared and
+  // asked for in one form.
+  const std::optional<std::string> once = resolvedOnce(base, reference);
+  if (!once) return std::nullopt;
+  const std::optional<std::string> address = resolvedOnce("", *once);
+  if (!address || resolvedOnce("", *address) != address) return std::nullopt;
   return address;
 }
 

@@ -112,5 +112,22 @@ TEST(ResolveUrl, AnswersAPercentEncodedHostAsUrlTextOrNothing) {
   }
 }
 
+// What resolveUrl answers is a link in one form: resolved on its own, it
+// answers itself again, whatever the parser decodes or drops on the way.
+TEST(ResolveUrl, AnAnswerResolvesToItselfAgain) {
+  const char* links[][2] = {
+      {"", "https:/%32"},
+      {"", "http://%31%32%37.0.0.1/a"},
+      {"http://u:/u:amxn--jmple.jp/", "#"},
+      {"http://a/b?q#f", "#"},
+      {"http://a/b?q#f", "#s"},
+  };
+  for (const auto& link : links) {
+    const std::string answer = resolved(link[0], link[1]);
+    EXPECT_EQ(answer, resolved("", answer)) << link[0] << " " << link[1];
+  }
+  EXPECT_EQ("http://a/b?q", resolved("http://a/b?q#f", "#"));
+}
+
 }  // namespace
 }  // namespace vantoki
