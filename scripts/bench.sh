@@ -31,7 +31,7 @@ while [ $# -gt 0 ]; do
 done
 
 bash "$root/scripts/install-packages.sh" cmake make g++ valgrind git \
-  libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
+  libcurl4-openssl-dev zlib1g-dev libssl-dev nlohmann-json3-dev
 if [ -n "$wine" ]; then
   bash "$root/scripts/install-packages.sh" g++-mingw-w64-x86-64 wine64
 fi

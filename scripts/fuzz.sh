@@ -11,7 +11,7 @@ seconds=${1:-600}
 build=$root/build-sanitize
 
 bash "$root/scripts/install-packages.sh" cmake make clang libgtest-dev \
-  googletest libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libxml2-dev
+  googletest libcurl4-openssl-dev zlib1g-dev libssl-dev nlohmann-json3-dev libxml2-dev
 bash "$root/scripts/install-packages.sh" "$(bash "$root/scripts/clang-runtime.sh")"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DVANTOKI_FUZZ=ON \
   -DVANTOKI_TESTS=ON >/dev/null

@@ -49,7 +49,7 @@ fi
 if [ -n "$deb" ]; then
   suffix=deb
   packages=(cmake make g++ libc-bin binutils dpkg-dev libcurl4-openssl-dev
-    libssl-dev)
+    zlib1g-dev libssl-dev)
   toolchain=()
 else
   case "$arch" in

@@ -4,7 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-packages.sh" cmake make g++ libc-bin \
-  libcurl4-openssl-dev libssl-dev nlohmann-json3-dev >&2
+  libcurl4-openssl-dev zlib1g-dev libssl-dev nlohmann-json3-dev >&2
 if [ ! -f "$root/build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$root/build" -DVANTOKI_TESTS=OFF >/dev/null
 fi

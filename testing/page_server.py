@@ -8,6 +8,7 @@ and failures that a test asks for. It records every request it gets.
 
 Give it an ssl.SSLContext to serve https.
 """
+import gzip
 import http.server
 import socket
 import threading
@@ -83,6 +84,33 @@ class Slow:
     def __call__(self, handler):
         self.released.wait(self.seconds)
         Page(self.body)(handler)
+
+
+class Gzipped:
+    """A page sent gzipped (Content-Encoding: gzip, the encoded length as
+    Content-Length) to a request whose Accept-Encoding names gzip, and as
+    it is to any other. `encoded` is the body as sent gzipped (a test may
+    give its own bytes, a damaged stream); `sent_gzipped` counts the
+    responses that went out gzipped."""
+
+    def __init__(self, body, encoded=None):
+        self.body = body
+        self.encoded = gzip.compress(body) if encoded is None else encoded
+        self.sent_gzipped = 0
+
+    def __call__(self, handler):
+        asked = handler.headers.get("Accept-Encoding", "")
+        zipped = "gzip" in [part.split(";")[0].strip().lower()
+                            for part in asked.split(",")]
+        body = self.encoded if zipped else self.body
+        handler.send_response(200)
+        handler.send_header("Content-Type", "text/html; charset=Shift_JIS")
+        if zipped:
+            handler.send_header("Content-Encoding", "gzip")
+            self.sent_gzipped += 1
+        handler.send_header("Content-Length", str(len(body)))
+        handler.end_headers()
+        handler.wfile.write(body)
 
 
 class Stream:

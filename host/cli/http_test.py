@@ -35,14 +35,15 @@ import tempfile
 import threading
 import time
 import unittest
+import zlib
 
 import feedparser
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "..", "testing"))
 from host_runner import run_cases, test_main, unstamped  # noqa: E402
-from page_server import (Page, PageServer, Redirect, Slow, Status,  # noqa: E402
-                         Stream, refused_port, wait_for)
+from page_server import (Gzipped, Page, PageServer, Redirect,  # noqa: E402
+                         Slow, Status, Stream, refused_port, wait_for)
 from raw_server import RawServer, make_ca, response  # noqa: E402
 
 ARGS = None
@@ -346,6 +347,45 @@ class Pages(HostCase):
             wait_for(lambda: big.sent >= 20 << 20, 1)
             self.assertLess(big.sent, 10 << 20,
                             "the host read on after the bound")
+
+    def test_a_gzipped_page_is_decoded_and_its_decoded_bytes_bounded(self):
+        # The host asks for gzip; what the plug-in reads is the page as the
+        # server has it. A small body that decodes to 64 MB is held to
+        # --max-bytes as it decodes, in bounded memory; a damaged one is a
+        # failed download, never a page.
+        page = self.server.route("/page.html", Gzipped(self.sample))
+        run = self.host(self.server.url("/page.html"))
+        self.assertEqual((0, self.expected, ""), (run.status, run.out,
+                                                  run.err))
+        self.assertLess(len(page.encoded), len(self.sample) // 2)
+        if ARGS.emulator and page.sent_gzipped == 0:
+            # Wine's WinHTTP, like Windows's before 8.1, asks for none.
+            return
+        self.assertEqual(1, page.sent_gzipped)
+        # Compressed piece by piece: a test process that held the 64 MB
+        # would show in the peak memory of the host it starts.
+        packer = zlib.compressobj(9, zlib.DEFLATED, 16 + zlib.MAX_WBITS)
+        spaces = b" " * (1 << 20)
+        bomb = Gzipped(b"", encoded=packer.compress(NEWS) + b"".join(
+            packer.compress(spaces) for _ in range(64)) + packer.flush())
+        self.assertLess(len(bomb.encoded), 100000)
+        self.server.route("/bomb.html", bomb)
+        run = self.host("--max-bytes", "1000000", self.server.url("/bomb.html"))
+        self.assertEqual((4, ""), (run.status, run.out))
+        self.assertIn("the page is larger than 1000000 bytes", run.err)
+        if ARGS.memory_bound and not ARGS.emulator:
+            peak = self.peak_memory_kb(self.server.url("/bomb.html"))
+            self.assertLess(peak, ARGS.memory_bound * 1024,
+                            "peak memory of the host")
+        whole = page.encoded
+        for what, damaged in (("cut short", whole[:len(whole) // 2]),
+                              ("not gzip", b"<html>" + whole[6:])):
+            with self.subTest(what=what):
+                self.server.route("/damaged.html",
+                                  Gzipped(self.sample, encoded=damaged))
+                run = self.host(self.server.url("/damaged.html"))
+                self.assertEqual((4, ""), (run.status, run.out), run.err)
+                self.assertEqual(1, len(run.err.splitlines()), run.err)
 
     def test_fifty_megabytes_in_constant_memory(self):
         tail = NEWS + b"".join(b"<div>" + START + b"item %d" % i + END +

@@ -6,11 +6,11 @@
 // verifies TLS certificates and host names against the system's trust
 // store (and the request's extra certificates); nothing turns that off. It
 // follows no redirect itself: it reports the Location, made absolute where
-// it can be. It undoes the transfer encoding (chunked) but asks for no
-// content encoding and decodes none. It takes a response's header block up
-// to kMostHeaderBytes. The body of a 200 response goes to the caller's
-// HttpSink as it comes, unchanged; every bound and every decision about the
-// bytes (how many may come, where they go, whether to stop, which header
+// it can be. It undoes the transfer encoding (chunked), asks for gzip
+// (Accept-Encoding) and decodes a gzip body. It takes a response's header
+// block up to kMostHeaderBytes. The body of a 200 response goes to the
+// caller's HttpSink decoded, as it comes; every bound and every decision about
+// the bytes (how many may come, where they go, whether to stop, which header
 // values to trust and send back) is the caller's (see host/web/download.h).
 //
 // The downloads honour the proxy settings of the environment: libcurl's
@@ -52,7 +52,8 @@ class HttpSink {
 
   // Called once when the header block of a 200 response is complete,
   // before any of its body: announced is its Content-Length, or -1 when it
-  // announces none. Answers false to end the exchange.
+  // announces none or its body is encoded (the length then counts the
+  // encoded bytes). Answers false to end the exchange.
   virtual bool begin(int64_t announced) = 0;
 
   // Called when the request goes out, its connection (and TLS handshake)

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -20,10 +21,79 @@ struct HttpClient::Session {
 namespace {
 
 // What one transfer learns as it goes.
+// A gzip body, decoded for the sink as it comes: the sink's bound counts
+// the decoded bytes, so that a small body that decodes to a large one is
+// held to it. The body may hold several gzip members one after another.
+class GzipBody {
+ public:
+  enum class Fault {
+    kNone,
+    kDamaged,
+    kNoMemory,
+    kStopped
+  };
+
+  GzipBody() = default;
+  GzipBody(const GzipBody&) = delete;
+  GzipBody& operator=(const GzipBody&) = delete;
+  ~GzipBody() {
+    if (started_) inflateEnd(&stream_);
+  }
+
+  // Decodes the next size bytes of the body and hands what they decode to
+  // to sink. False, with fault() saying why, when the bytes are not gzip,
+  // memory runs out or the sink ends the exchange.
+  bool write(const char* bytes, size_t size, HttpSink* sink) {
+    if (!started_) {
+      if (inflateInit2(&stream_, 16 + MAX_WBITS) != Z_OK) {
+        return failed(Fault::kNoMemory);
+      }
+      started_ = true;
+    }
+    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));
+    stream_.avail_in = static_cast<uInt>(size);
+    while (stream_.avail_in > 0) {
+      if (whole_) {  // another member follows
+        inflateReset(&stream_);
+        whole_ = false;
+      }
+      char decoded[16384];
+      stream_.next_out = reinterpret_cast<Bytef*>(decoded);
+      stream_.avail_out = sizeof decoded;
+      const int result = inflate(&stream_, Z_NO_FLUSH);
+      if (result == Z_MEM_ERROR) return failed(Fault::kNoMemory);
+      if (result != Z_OK && result != Z_STREAM_END) {
+        return failed(Fault::kDamaged);
+      }
+      const size_t count = sizeof decoded - stream_.avail_out;
+      if (count > 0 && !sink->body(decoded, count)) {
+        return failed(Fault::kStopped);
+      }
+      whole_ = result == Z_STREAM_END;
+    }
+    return true;
+  }
+
+  // Whether the body so far ends where a gzip member ends.
+  bool whole() const { return whole_; }
+  Fault fault() const { return fault_; }
+
+ private:
+  bool failed(Fault fault) {
+    fault_ = fault;
+    return false;
+  }
+
+  z_stream stream_{};
+  bool started_ = false;
+  bool whole_ = false;
+  Fault fault_ = Fault::kNone;
+};
+
 struct Transfer {
-  HttpSink* sink;
-  CURL* curl;
-  HttpResponse* response;
+  HttpSink* sink = nullptr;
+  CURL* curl = nullptr;
+  HttpResponse* response = nullptr;
   bool begun = false;    // the sink has been told of a 200 response
   bool notRead = false;  // the status is not 200: the body is not read
   bool stopped = false;  // the sink ended the exchange
@@ -36,6 +106,12 @@ struct Transfer {
   // The last header line was the Location's: a continuation line (obs-fold)
   // after it goes on with its value.
   bool inLocation = false;
+  // The final response's body has a content encoding: its Content-Length
+  // counts the encoded bytes, not those the sink gets. A gzip body is
+  // decoded for the sink; another goes to it as it came.
+  bool encoded = false;
+  bool gzip = false;
+  GzipBody decoder;
 };
 
 long statusOf(CURL* curl) {
@@ -103,8 +179,10 @@ bool statusLine(const char* line, size_t size, long* status) {
 bool begin(Transfer* transfer) {
   transfer->begun = true;
   curl_off_t announced = -1;
-  curl_easy_getinfo(transfer->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
-                    &announced);
+  if (!transfer->encoded) {
+    curl_easy_getinfo(transfer->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
+                      &announced);
+  }
   if (transfer->sink->begin(announced)) return true;
   transfer->stopped = true;
   return false;
@@ -126,6 +204,8 @@ size_t onHeader(char* line, size_t size, size_t count, void* data) {
     response->locationSent.clear();
     response->contentLengths.clear();
     response->retryAfter.clear();
+    transfer->encoded = false;
+    transfer->gzip = false;
   }
   // A flood of informational responses counts against the bound too.
   transfer->headerBytes += bytes;
@@ -144,6 +224,13 @@ size_t onHeader(char* line, size_t size, size_t count, void* data) {
   transfer->inLocation =
       header(line, bytes, "Location", &response->locationSent);
   header(line, bytes, "Retry-After", &response->retryAfter);
+  std::string coding;
+  if (header(line, bytes, "Content-Encoding", &coding) &&
+      strcasecmp(coding.c_str(), "identity") != 0) {
+    transfer->encoded = true;
+    transfer->gzip = strcasecmp(coding.c_str(), "gzip") == 0 ||
+                     strcasecmp(coding.c_str(), "x-gzip") == 0;
+  }
   std::string length;
   if (header(line, bytes, "Content-Length", &length)) {
     response->contentLengths.push_back(length);
@@ -162,6 +249,9 @@ size_t onBody(char* bytes, size_t size, size_t count, void* data) {
   if (statusOf(transfer->curl) != 200) {
     transfer->notRead = true;
     return 0;  // ends the transfer: only a page's body is wanted
+  }
+  if (transfer->gzip) {
+    return transfer->decoder.write(bytes, length, transfer->sink) ? length : 0;
   }
   if (!transfer->sink->body(bytes, length)) {
     transfer->stopped = true;
@@ -202,7 +292,10 @@ bool isTls(CURLcode code) {
 
 // The error of a transfer that did not end well.
 HttpError errorOf(CURLcode code, const Transfer& transfer, CURL* curl) {
-  if (transfer.stopped) return HttpError::kStopped;
+  if (transfer.stopped ||
+      transfer.decoder.fault() == GzipBody::Fault::kStopped) {
+    return HttpError::kStopped;
+  }
   // libcurl ends a header line longer than its own bound (100 KiB) as
   // "out of memory"; the host's bound on the whole block is lower.
   if (transfer.headerTooLong ||
@@ -223,9 +316,25 @@ HttpError errorOf(CURLcode code, const Transfer& transfer, CURL* curl) {
   }
 }
 
+// What went wrong in decoding a page's gzip body; null when nothing did.
+const char* decodingFault(CURLcode code, const Transfer& transfer) {
+  if (!transfer.gzip || statusOf(transfer.curl) != 200) return nullptr;
+  if (code == CURLE_OK && !transfer.decoder.whole()) {
+    return "the page's gzip data is cut short";
+  }
+  switch (transfer.decoder.fault()) {
+    case GzipBody::Fault::kDamaged: return "the page's gzip data is damaged";
+    case GzipBody::Fault::kNoMemory:
+      return "out of memory while decoding the page's gzip data";
+    case GzipBody::Fault::kStopped:
+    case GzipBody::Fault::kNone: return nullptr;
+  }
+  return nullptr;
+}
+
 // The request's own headers; null when it has none. The caller frees them.
 curl_slist* requestHeaders(const HttpRequest& request) {
-  curl_slist* headers = nullptr;
+  curl_slist* headers = curl_slist_append(nullptr, "Accept-Encoding: gzip");
   if (!request.ifNoneMatch.empty()) {
     headers = curl_slist_append(
         headers, ("If-None-Match: " + request.ifNoneMatch).c_str());
@@ -260,6 +369,8 @@ void setOptions(CURL* curl, const HttpRequest& request, curl_slist* headers,
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  // A gzip body is decoded here (GzipBody), not by libcurl, whose decoder
+  // takes a stream cut short for a whole one.
   curl_easy_setopt(curl, CURLOPT_HTTP_CONTENT_DECODING, 0L);
   curl_easy_setopt(curl, CURLOPT_USERAGENT, request.userAgent.c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
@@ -328,7 +439,10 @@ HttpResponse HttpClient::get(const HttpRequest& request, HttpSink* sink) {
   // A reset keeps the connections and the name cache, and drops every
   // option of the last request.
   curl_easy_reset(curl);
-  Transfer transfer{sink, curl, &response};
+  Transfer transfer;
+  transfer.sink = sink;
+  transfer.curl = curl;
+  transfer.response = &response;
   char message[CURL_ERROR_SIZE] = "";
   curl_slist* headers = requestHeaders(request);
   setOptions(curl, request, headers, &transfer, message);
@@ -345,6 +459,12 @@ HttpResponse HttpClient::get(const HttpRequest& request, HttpSink* sink) {
       response.location = resolveUrl(request.url, response.locationSent)
                               .value_or(response.locationSent);
     }
+  }
+  const char* decoding = decodingFault(code, transfer);
+  if (decoding != nullptr) {
+    response.error = HttpError::kOther;
+    response.why = decoding;
+    return response;
   }
   if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && transfer.notRead)) {
     return response;

@@ -200,6 +200,11 @@ bool openRequest(HINTERNET internet, const Target& target, int timeout,
   DWORD feature = WINHTTP_DISABLE_REDIRECTS;
   WinHttpSetOption(handles->request, WINHTTP_OPTION_DISABLE_FEATURE, &feature,
                    sizeof feature);
+  // Asks for gzip and reads the decoded bytes (Windows 8.1 and later; an
+  // older system asks for none).
+  DWORD decoding = WINHTTP_DECOMPRESSION_FLAG_GZIP;
+  WinHttpSetOption(handles->request, WINHTTP_OPTION_DECOMPRESSION, &decoding,
+                   sizeof decoding);
   DWORD most = static_cast<DWORD>(kMostHeaderBytes);
   WinHttpSetOption(handles->request, WINHTTP_OPTION_MAX_RESPONSE_HEADER_SIZE,
                    &most, sizeof most);
@@ -298,8 +303,12 @@ void readHeaders(HINTERNET request, const Target& target,
   }
 }
 
-// The Content-Length that the response announces, or -1.
+// The Content-Length that the response announces, or -1: also when the
+// body is encoded, as the length then counts the encoded bytes.
 int64_t announcedLength(HINTERNET request) {
+  const std::string coding =
+      headerText(request, WINHTTP_QUERY_CONTENT_ENCODING);
+  if (!coding.empty() && _stricmp(coding.c_str(), "identity") != 0) return -1;
   const std::string text = headerText(request, WINHTTP_QUERY_CONTENT_LENGTH);
   if (text.empty()) return -1;
   int64_t length = 0;
