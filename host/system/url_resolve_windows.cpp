@@ -94,8 +94,11 @@ std::optional<std::string> resolveUrl(const std::string& base,
     return std::nullopt;
   }
   if (!base.empty() && !webAddress(wide(base))) return std::nullopt;
-  const std::optional<std::wstring> url = combined(base, reference);
+  std::optional<std::wstring> url = combined(base, reference);
   if (!url || url->size() > kMostUrlBytes) return std::nullopt;
+  // An empty fragment names the page itself: dropped, as on every system,
+  // so that one link has one form.
+  if (!url->empty() && url->back() == L'#') url->pop_back();
   return webAddress(*url);
 }
 
