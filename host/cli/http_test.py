@@ -1110,7 +1110,10 @@ UTC = r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$"
 
 class Late:
     """A page answered `seconds` late, which counts the requests it serves
-    at once (on every route that shares its `counter`)."""
+    at once (on every route that shares its `counter`). A request counts
+    until its answer goes out: the client can ask anew only after that, so
+    a server thread that is slow to run on after sending never counts a
+    finished request beside the client's next one."""
 
     def __init__(self, seconds, body, counter):
         self.seconds = seconds
@@ -1125,11 +1128,11 @@ class Late:
             self.counter["times"].append(time.monotonic())
         try:
             time.sleep(self.seconds)
-            Page(self.body)(handler)
         finally:
             with self.counter["lock"]:
                 self.counter["now"] -= 1
                 self.counter["times"].append(time.monotonic())
+        Page(self.body)(handler)
 
 
 def counter():
