@@ -20,6 +20,26 @@ endif()
 
 set(VANTOKI_TEST_PROGRAMS)
 
+# add_suite(NAME COUNT COMMAND...): an end-to-end suite (a Python module
+# that runs its cases through testing/host_runner.py) as COUNT tests,
+# NAME.1 to NAME.COUNT, each running every COUNT-th case (--shard K/N), so
+# that a parallel ctest runs a long suite side by side. Under an emulator
+# (Wine), whose tests run two at a time, it is one test, NAME. The tests'
+# names are left in suite_tests_NAME.
+function(add_suite name count)
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    add_test(NAME ${name} COMMAND ${ARGN})
+    set(names ${name})
+  else()
+    set(names)
+    foreach(shard RANGE 1 ${count})
+      add_test(NAME ${name}.${shard} COMMAND ${ARGN} --shard ${shard}/${count})
+      list(APPEND names ${name}.${shard})
+    endforeach()
+  endif()
+  set(suite_tests_${name} ${names} PARENT_SCOPE)
+endfunction()
+
 # The 32-bit MinGW linker takes a template's copy from GoogleTest's
 # objects (compiled without link-time optimisation) and the same copy from
 # the optimised objects of the host as two definitions: the test programs
@@ -165,9 +185,9 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
 elseif(NOT VANTOKI_FUZZ)
   list(APPEND http_test_arguments --memory-bound 40)
 endif()
-add_test(NAME host_http
-  COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/host/cli/http_test.py
-          ${http_test_arguments})
+add_suite(host_http 2
+  /usr/bin/python3 ${CMAKE_SOURCE_DIR}/host/cli/http_test.py
+  ${http_test_arguments})
 
 # The host's Atom feeds, read by Debian's feedparser: a small program
 # prints feeds of fixtures that the test writes.
@@ -205,9 +225,9 @@ set(host_test_arguments
 if(CMAKE_CROSSCOMPILING_EMULATOR)
   list(APPEND host_test_arguments --emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
 endif()
-add_test(NAME host
-  COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/host/cli/host_test.py
-          ${host_test_arguments})
+add_suite(host 2
+  /usr/bin/python3 ${CMAKE_SOURCE_DIR}/host/cli/host_test.py
+  ${host_test_arguments})
 
 # cmake --install into an empty folder, then the installed host on the
 # installed sample page, and the manual page.
@@ -282,24 +302,24 @@ if(VANTOKI_MEMCHECK)
   string(REPLACE ";" "\" \"" memcheck_words "${memcheck}")
   file(WRITE ${CMAKE_BINARY_DIR}/memcheck-wrapper.sh
        "#!/bin/sh\nexec \"${memcheck_words}\" \"$@\"\n")
-  add_test(NAME memcheck.host
-    COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/host/cli/host_test.py
-            ${host_test_arguments}
-            --wrapper ${CMAKE_BINARY_DIR}/memcheck-wrapper.sh
-            --wrapper-error 99)
+  add_suite(memcheck.host 4
+    /usr/bin/python3 ${CMAKE_SOURCE_DIR}/host/cli/host_test.py
+    ${host_test_arguments}
+    --wrapper ${CMAKE_BINARY_DIR}/memcheck-wrapper.sh --wrapper-error 99)
   # Following pages over HTTP (state, feeds, downloads side by side on
   # threads of their own, newsboat reading the feed), every run of the
   # host under valgrind.
-  add_test(NAME memcheck.host_http
-    COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/host/cli/http_test.py
-            ${http_test_arguments}
-            --wrapper ${CMAKE_BINARY_DIR}/memcheck-wrapper.sh
-            --wrapper-error 99 Following)
+  add_suite(memcheck.host_http 3
+    /usr/bin/python3 ${CMAKE_SOURCE_DIR}/host/cli/http_test.py
+    ${http_test_arguments}
+    --wrapper ${CMAKE_BINARY_DIR}/memcheck-wrapper.sh --wrapper-error 99
+    Following)
   # The runs under valgrind take longest: a parallel ctest starts them
   # first (until its own record of the tests' times says otherwise), so
   # that the short tests fill the cores beside them.
   list(TRANSFORM VANTOKI_TEST_PROGRAMS PREPEND memcheck. OUTPUT_VARIABLE
        memcheck_tests)
   set_tests_properties(${memcheck_tests} PROPERTIES COST 100)
-  set_tests_properties(memcheck.host memcheck.host_http PROPERTIES COST 1000)
+  set_tests_properties(${suite_tests_memcheck.host}
+                       ${suite_tests_memcheck.host_http} PROPERTIES COST 1000)
 endif()

@@ -90,13 +90,30 @@ class HostRunner:
         return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+# The share of the cases that this process runs: (K, N) for every N-th
+# case from the K-th (counted from 1, in unittest's order), so that the
+# longest suites (under valgrind) run as N tests side by side; None for
+# every case.
+SHARD = None
+
+
+def shard_of(text):
+    """K/N as (K, N), 1 <= K <= N."""
+    match = re.fullmatch(r"([1-9][0-9]*)/([1-9][0-9]*)", text)
+    if not match or int(match.group(1)) > int(match.group(2)):
+        raise argparse.ArgumentTypeError("K/N with 1 <= K <= N")
+    return int(match.group(1)), int(match.group(2))
+
+
 def test_main(extra_arguments=()):
     """Reads the command line that CTest gives an end-to-end test (--host,
-    --source, --version, --emulator, --wrapper, --wrapper-error, and the
-    (NAME, KEYWORDS) pairs of extra_arguments), and answers (args, runner,
-    rest): the arguments, a HostRunner for them, and what unittest is to
-    take (names of cases to run)."""
+    --source, --version, --emulator, --wrapper, --wrapper-error, --shard
+    K/N, and the (NAME, KEYWORDS) pairs of extra_arguments), and answers
+    (args, runner, rest): the arguments, a HostRunner for them, and what
+    unittest is to take (names of cases to run)."""
+    global SHARD
     parser = argparse.ArgumentParser()
+    parser.add_argument("--shard", type=shard_of, default=None)
     parser.add_argument("--host", required=True)
     parser.add_argument("--source", required=True)
     parser.add_argument("--version", required=True)
@@ -106,6 +123,7 @@ def test_main(extra_arguments=()):
     for name, keywords in extra_arguments:
         parser.add_argument(name, **keywords)
     args, rest = parser.parse_known_args()
+    SHARD = args.shard
     if args.emulator:
         args.emulator = os.path.abspath(args.emulator)
     args.host = os.path.abspath(args.host)
@@ -115,6 +133,28 @@ def test_main(extra_arguments=()):
     return args, runner, rest
 
 
+def cases_in(suite):
+    """The cases of a suite, in order, nested suites flattened."""
+    for item in suite:
+        if isinstance(item, unittest.TestSuite):
+            yield from cases_in(item)
+        else:
+            yield item
+
+
 def run_cases(rest):
-    """Runs the module's cases, the ones named in rest if any."""
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    """Runs the module's cases, the ones named in rest if any; with
+    --shard K/N, every N-th of them from the K-th."""
+    if SHARD is None:
+        unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+        return
+    loader = unittest.defaultTestLoader
+    module = sys.modules["__main__"]
+    names = [word for word in rest if not word.startswith("-")]
+    suite = (loader.loadTestsFromNames(names, module) if names
+             else loader.loadTestsFromModule(module))
+    first, count = SHARD
+    chosen = list(cases_in(suite))[first - 1::count]
+    result = unittest.TextTestRunner(verbosity=2).run(
+        unittest.TestSuite(chosen))
+    sys.exit(0 if result.wasSuccessful() else 1)
