@@ -24,8 +24,10 @@ set(VANTOKI_TEST_PROGRAMS)
 # that runs its cases through testing/host_runner.py) as COUNT tests,
 # NAME.1 to NAME.COUNT, each running every COUNT-th case (--shard K/N), so
 # that a parallel ctest runs a long suite side by side. Under an emulator
-# (Wine), whose tests run two at a time, it is one test, NAME. The tests'
-# names are left in suite_tests_NAME.
+# it is one test, NAME: the cases under Wine check that the host leaves no
+# file in the Wine prefix's one temp folder, which the cases of another
+# shard would be writing to at the same time. The tests' names are left in
+# suite_tests_NAME.
 function(add_suite name count)
   if(CMAKE_CROSSCOMPILING_EMULATOR)
     add_test(NAME ${name} COMMAND ${ARGN})
@@ -185,7 +187,7 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
 elseif(NOT VANTOKI_FUZZ)
   list(APPEND http_test_arguments --memory-bound 40)
 endif()
-add_suite(host_http 2
+add_suite(host_http 3
   /usr/bin/python3 ${CMAKE_SOURCE_DIR}/host/cli/http_test.py
   ${http_test_arguments})
 
