@@ -691,6 +691,9 @@ std::string writeState(const StatePages& pages) {
   out.append(std::to_string(kStateVersion)).append(",\"pages\":[\n");
   bool first = true;
   for (const auto& page : pages) {
+    // A page without a name, which no reader could tell by its name, is
+    // left out: what is written is what reads again.
+    if (page.first.empty()) continue;
     if (!first) out.append(",\n");
     first = false;
     appendPage(page.first, page.second, &out);

@@ -149,7 +149,8 @@ StateError readState(std::FILE* file, StatePages* pages,
                      std::vector<std::string>* notes, long long* version,
                      std::string* why);
 
-// The state file of pages, version kStateVersion.
+// The state file of pages, version kStateVersion; a page with an empty
+// key, which readState drops, is left out.
 std::string writeState(const StatePages& pages);
 
 }  // namespace vantoki
