@@ -11,6 +11,7 @@
 //     empty.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fuzz/fuzz_support.h"
 #include "host/page/page_scan.h"
@@ -50,13 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(headlines == (scan.has(vantoki::MarkerKind::kNewsStart) &&
                       scan.firstHeadline == 1),
         "the scan's first headline disagrees with the plug-in's answer");
-  const std::size_t lines = headlines ? answer.lines.size() : 0;
+  const std::vector<std::string> answered = answer.lines();
+  const std::size_t lines = headlines ? answered.size() : 0;
   check(scan.headers.size() == lines,
         "the scan's headers are not the answer's headlines");
   for (std::size_t i = 0; i < scan.headers.size(); ++i) {
-    check(
-        vantoki::testing::kBullet + scan.headers[i].headline == answer.lines[i],
-        "a header's headline is not the answer's line");
+    check(vantoki::testing::kBullet + scan.headers[i].headline == answered[i],
+          "a header's headline is not the answer's line");
     const std::string& link = scan.headers[i].link;
     check(link.empty() || vantoki::isUrlText(link),
           "a link that is not URL text");

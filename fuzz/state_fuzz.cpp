@@ -60,23 +60,24 @@ void giveNews(const std::string& news, vantoki::StateFile* state) {
   for (std::size_t i = 6; i < lines.size(); ++i) {
     answer += lines[i] + (i + 1 < lines.size() ? "\n" : "");
   }
-  page.answered = true;
-  page.answer = vantoki::readAnswer(answer.data(), answer.size());
+  auto kept = std::make_shared<vantoki::KeptAnswer>();
+  kept->answer = vantoki::readAnswer(answer.data(), answer.size());
   // The download's address: the URL asked for, or one it was redirected
   // to; a page that is not on the web has none.
-  page.address =
+  kept->address =
       vantoki::isWebAddress(address) ? vantoki::redactedUrl(address) : "";
   std::string error;
-  vantoki::pageText(lines[4], &page.title, &error);
-  const std::vector<std::string> headlines = vantoki::headlinesOf(page.answer);
+  vantoki::pageText(lines[4], &kept->title, &error);
+  const std::vector<std::string> headlines = vantoki::headlinesOf(kept->answer);
   for (std::size_t i = 0; i < headlines.size(); ++i) {
     const std::string href = vantoki::urlReference(lines[6 + i]);
-    page.links.push_back(
-        vantoki::resolveUrl(page.address, href).value_or(std::string()));
+    kept->links.push_back(
+        vantoki::resolveUrl(kept->address, href).value_or(std::string()));
   }
+  page.kept = kept;
   state->see(page.key, headlines, kNow);
   vantoki::keepPage(page, state);
-  state->recordFetch(page.key, {kNow, vantoki::statusOf(page.answer.kind),
+  state->recordFetch(page.key, {kNow, vantoki::statusOf(kept->answer.kind),
                                 std::strtol(lines[5].c_str(), nullptr, 10)});
 }
 

@@ -149,7 +149,7 @@ void checkJson(const std::string& input) {
       vantoki::readAnswer(input.data(), input.size());
   report.answer = &answer;
   report.status = vantoki::statusOf(answer.kind);
-  report.shown = answer.lines;
+  report.shown = answer.lines();
   report.web = true;
   report.httpStatus = 200;
   report.remembered = true;

@@ -49,65 +49,64 @@ void restorePage(const StateFile& state, FollowedPage* page) {
   const PageMemory* memory = state.find(page->key);
   if (memory == nullptr) return;
   page->restingUntil = memory->restingUntil;
-  if (!memory->answered) return;
-  const KeptAnswer& kept = memory->answer;
-  page->answered = true;
-  page->answer = readAnswer(kept.bytes.data(), kept.bytes.size());
-  page->status = statusOf(page->answer.kind);
+  if (memory->answer == nullptr) return;
+  page->kept = memory->answer;  // the state's own record, shared
+  page->status = statusOf(page->answer().kind);
   page->validators = requestValidators(*page, memory->validators);
   page->answeredAt = memory->lastFetch.time;
-  page->title = kept.title;
-  page->address = kept.address;
-  page->links = kept.links;
-  page->firstSeen = state.firstSeen(page->key, headlinesOf(page->answer));
-  page->firstSeen.resize(page->answer.lines.size(), -1);
+  page->firstSeen = state.firstSeen(page->key, headlinesOf(page->answer()));
+  page->firstSeen.resize(page->answer().lineCount(), -1);
 }
 
 void keepPage(const FollowedPage& page, StateFile* state) {
   state->setValidators(page.key, storedValidators(page));
   state->setRestingUntil(page.key, page.restingUntil);
-  if (page.answered) {
-    state->setAnswer(page.key,
-                     {page.answer.bytes, page.title, page.address, page.links});
-  }
+  if (page.answered()) state->setAnswer(page.key, page.kept);
+}
+
+const Answer& FollowedPage::answer() const {
+  static const Answer none;
+  return kept != nullptr ? kept->answer : none;
 }
 
 ScanExtras feedFactsExtras(const Answer& answer) {
   ScanExtras extras;
   extras.title = true;
   extras.headers = static_cast<int32_t>(
-      answer.kind == AnswerKind::kHeadlines ? answer.lines.size() : 0);
+      answer.kind == AnswerKind::kHeadlines ? answer.lineCount() : 0);
   return extras;
 }
 
-void readFeedFacts(const PageScan& scan, FollowedPage* page) {
-  const std::vector<std::string> headlines = headlinesOf(page->answer);
+void readFeedFacts(const PageScan& scan, KeptAnswer* kept) {
+  const std::vector<std::string> headlines = headlinesOf(kept->answer);
   std::string why;
-  page->title.clear();
-  pageText(scan.title, &page->title, &why);
-  page->links.clear();
+  kept->title.clear();
+  pageText(scan.title, &kept->title, &why);
+  kept->links.clear();
   for (std::size_t i = 0; i < headlines.size(); ++i) {
     std::string link;
     if (i < scan.headers.size() && scan.headers[i].headline == headlines[i] &&
         !scan.headers[i].link.empty()) {
-      link = resolveUrl(page->address, scan.headers[i].link).value_or("");
+      link = resolveUrl(kept->address, scan.headers[i].link).value_or("");
     }
-    page->links.push_back(link);
+    kept->links.push_back(link);
   }
 }
 
 AtomPage atomPageOf(const FollowedPage& page) {
   AtomPage atom;
   atom.url = page.key;
-  atom.address = page.address;
-  atom.title = page.title;
   atom.fetched = page.fetched;
-  const std::vector<std::string> headlines = headlinesOf(page.answer);
-  for (std::size_t i = 0; page.answered && i < headlines.size(); ++i) {
+  if (!page.answered()) return atom;
+  const KeptAnswer& kept = *page.kept;
+  atom.address = kept.address;
+  atom.title = kept.title;
+  const std::vector<std::string> headlines = headlinesOf(kept.answer);
+  for (std::size_t i = 0; i < headlines.size(); ++i) {
     AtomEntry entry;
     entry.title = entryTitle(headlines[i]);
     entry.bytes = headlines[i];
-    if (i < page.links.size()) entry.link = page.links[i];
+    if (i < kept.links.size()) entry.link = kept.links[i];
     if (i < page.firstSeen.size() && page.firstSeen[i] >= 0) {
       entry.updated = utcTextOf(page.firstSeen[i]);
     }

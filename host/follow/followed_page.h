@@ -2,7 +2,9 @@
 // state file (host/follow/state_file.h), across runs: the plug-in's answer in
 // effect, the validators of the page that gave it, and what the host read
 // of that same page for a feed (its title, its address, each headline's
-// link); with the ways between it, the state file and the Atom feed.
+// link); with the ways between it, the state file and the Atom feed. The
+// answer with its feed facts is one record (KeptAnswer), made once for
+// each answer and shared with the state, never copied into it.
 //
 // A page has two names besides the argument: the URL the host asks for,
 // password included, and its key, the name it has in the state file, the
@@ -14,6 +16,7 @@
 #define VANTOKI_HOST_FOLLOW_FOLLOWED_PAGE_H_
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,19 +35,13 @@ struct FollowedPage {
   std::string url;   // a web page's URL as asked for (requestUrl), else empty
   std::string key;   // UTF-8, any password as "***"
 
-  bool answered = false;  // an answer is in effect
-  Answer answer;
+  // The answer in effect with what was read of its page for a feed
+  // (readFeedFacts), or null when none is.
+  std::shared_ptr<const KeptAnswer> kept;
   ExitStatus status = ExitStatus::kHeadlines;
   // Of the page the plug-in last answered for; none after a failure.
   Validators validators;
   std::string answeredAt;  // when the page that gave the answer was fetched
-
-  // Read from the page that gave the answer (readFeedFacts).
-  std::string title;    // its <title> as text
-  std::string address;  // its address after redirects, password as "***";
-                        // empty for a page that is not on the web
-  std::vector<std::string> links;  // for each answer line: its article's
-                                   // web address, or empty
 
   // With a state: for each answer line, when the state first saw its
   // headline (UTC, seconds since 1970), or -1 (a message's line); as see()
@@ -55,6 +52,10 @@ struct FollowedPage {
   std::optional<std::int64_t> restingUntil;
 
   std::string fetched;  // when the current round fetched it (UTC)
+
+  bool answered() const { return kept != nullptr; }
+  // The answer in effect; an empty one when none is.
+  const Answer& answer() const;
 };
 
 // The page an argument names, with nothing known of it yet.
@@ -76,11 +77,11 @@ void keepPage(const FollowedPage& page, StateFile* state);
 ScanExtras feedFactsExtras(const Answer& answer);
 
 // Takes the page's title and each headline's link for the feed from scan,
-// a scan with at least feedFactsExtras(page->answer) of the page file that
-// the plug-in has just answered for with page->answer: a headline's link
-// is resolved against page->address, and only taken when the scan's header
+// a scan with at least feedFactsExtras(kept->answer) of the page file that
+// the plug-in has just answered for with kept->answer: a headline's link
+// is resolved against kept->address, and only taken when the scan's header
 // at its line's index gives the very headline of that line.
-void readFeedFacts(const PageScan& scan, FollowedPage* page);
+void readFeedFacts(const PageScan& scan, KeptAnswer* kept);
 
 // The page as the Atom feed shows it: one entry per headline of the answer
 // in effect (none for a message), each at the time the state first saw

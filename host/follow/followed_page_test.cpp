@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,17 @@ Answer answerOf(const std::vector<std::string>& headlines) {
   return readAnswer(bytes.data(), bytes.size());
 }
 
+// The record of an answer with nothing read of its page yet.
+std::shared_ptr<KeptAnswer> keptOf(const Answer& answer) {
+  auto kept = std::make_shared<KeptAnswer>();
+  kept->answer = answer;
+  return kept;
+}
+
 // A page the plug-in answered for, with validators of the URL it asked.
 FollowedPage answered(const std::string& name, const Validators& validators) {
   FollowedPage page = followedPage(name);
-  page.answered = true;
-  page.answer = answerOf({"one "});
+  page.kept = keptOf(answerOf({"one "}));
   page.validators = validators;
   page.answeredAt = kMonday;
   return page;
@@ -62,7 +69,7 @@ TEST(FollowedPage, NoPasswordIsStoredAndTheValidatorsStillApply) {
        {url, std::string("http://alice:changed@news.example.jp/top")}) {
     FollowedPage page = followedPage(now);
     restorePage(state, &page);
-    EXPECT_TRUE(page.answered);
+    EXPECT_TRUE(page.answered());
     EXPECT_EQ("\"v1\"", page.validators.etag);
     EXPECT_TRUE(page.validators.applyTo(now)) << now;
   }
@@ -86,7 +93,7 @@ TEST(FollowedPage, ARedirectTargetWithAPasswordKeepsNoValidators) {
   EXPECT_FALSE(a.validators.applyTo("http://a.example/"));
   FollowedPage b = followedPage("http://b.example/");
   restorePage(state, &b);
-  EXPECT_TRUE(b.answered) << "the answer stays";
+  EXPECT_TRUE(b.answered()) << "the answer stays";
   EXPECT_EQ("", b.validators.etag);
 }
 
@@ -101,18 +108,19 @@ TEST(FollowedPage, TheFeedTakesLinksOfMatchingHeadersAndFirstSightings) {
                            "three" + kEnd;
   TempFile file(page);
   FollowedPage followed = followedPage("http://news.example.jp/top/");
-  followed.answered = true;
+  auto kept = std::make_shared<KeptAnswer>();
   // The second line is not the page's second headline: a plug-in short of
   // memory, say, answered other lines.
-  followed.answer = answerOf({"one ", "other ", "three "});
+  kept->answer = answerOf({"one ", "other ", "three "});
   followed.answeredAt = kTuesday;
-  followed.address = "https://news.example.jp/moved/index.html";
-  readFeedFacts(scanPage(file.path(), feedFactsExtras(followed.answer)),
-                &followed);
-  EXPECT_EQ("T&T", followed.title);
+  kept->address = "https://news.example.jp/moved/index.html";
+  readFeedFacts(scanPage(file.path(), feedFactsExtras(kept->answer)),
+                kept.get());
+  followed.kept = kept;
+  EXPECT_EQ("T&T", kept->title);
   EXPECT_EQ(
       (std::vector<std::string>{"https://news.example.jp/a/1.html", "", ""}),
-      followed.links);
+      kept->links);
   AtomPage atom = atomPageOf(followed);
   EXPECT_EQ("http://news.example.jp/top/", atom.url);
   ASSERT_EQ(3u, atom.entries.size());
@@ -124,8 +132,7 @@ TEST(FollowedPage, TheFeedTakesLinksOfMatchingHeadersAndFirstSightings) {
   StateFile state;
   openState(&dir, &state);
   state.see(followed.key, {"three "}, kMonday);
-  state.setAnswer(followed.key, {followed.answer.bytes, followed.title,
-                                 followed.address, followed.links});
+  state.setAnswer(followed.key, followed.kept);
   state.recordFetch(followed.key, {kTuesday, ExitStatus::kHeadlines, 200});
   FollowedPage restored = followedPage("http://news.example.jp/top/");
   restorePage(state, &restored);
@@ -135,8 +142,8 @@ TEST(FollowedPage, TheFeedTakesLinksOfMatchingHeadersAndFirstSightings) {
   EXPECT_EQ(kTuesday, atom.entries[0].updated) << "not seen: the fetch's";
   EXPECT_EQ("https://news.example.jp/a/1.html", atom.entries[0].link);
   // A message gives no entry.
-  restored.answer =
-      readAnswer(testing::kParseFailed.data(), testing::kParseFailed.size());
+  restored.kept = keptOf(
+      readAnswer(testing::kParseFailed.data(), testing::kParseFailed.size()));
   EXPECT_TRUE(atomPageOf(restored).entries.empty());
 }
 

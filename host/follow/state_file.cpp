@@ -160,10 +160,9 @@ std::vector<std::int64_t> StateFile::firstSeen(
   return times;
 }
 
-void StateFile::setAnswer(const std::string& page, const KeptAnswer& answer) {
-  PageMemory& memory = touch(page);
-  memory.answered = true;
-  memory.answer = answer;
+void StateFile::setAnswer(const std::string& page,
+                          std::shared_ptr<const KeptAnswer> answer) {
+  touch(page).answer = std::move(answer);
 }
 
 void StateFile::setValidators(const std::string& page,

@@ -63,6 +63,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -131,8 +132,10 @@ class StateFile {
   // ones after a failure).
   void setValidators(const std::string& page, const Validators& validators);
 
-  // Keeps the plug-in's last answer for the page.
-  void setAnswer(const std::string& page, const KeptAnswer& answer);
+  // Keeps the plug-in's last answer for the page: the very one the caller
+  // holds, shared, not a copy.
+  void setAnswer(const std::string& page,
+                 std::shared_ptr<const KeptAnswer> answer);
 
   // Keeps the page's latest fetch.
   void recordFetch(const std::string& page, const FetchRecord& fetch);

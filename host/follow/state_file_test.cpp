@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -123,8 +124,9 @@ TEST(StateFile, KeepsTheLastAnswerWithItsTitleAddressAndLinks) {
   TempDirectory dir;
   const std::string path = dir.path() + "/state.json";
   std::string message;
+  const std::string bytes("\x81\xA1one \r\n\x81\xA1\x00two\r\n\x81\xA1", 17);
   const KeptAnswer kept = {
-      std::string("\x81\xA1one \r\n\x81\xA1\x00two\r\n\x81\xA1", 17),
+      readAnswer(bytes.data(), bytes.size()),
       "ニュース <&>",
       "https://news.example.jp/moved",
       // Kept each after the one before it, by what they share.
@@ -133,7 +135,7 @@ TEST(StateFile, KeepsTheLastAnswerWithItsTitleAddressAndLinks) {
   {
     StateFile state;
     ASSERT_EQ(StateError::kNone, openIn(&state, path, &message));
-    state.setAnswer(kPage, kept);
+    state.setAnswer(kPage, std::make_shared<KeptAnswer>(kept));
     state.recordFetch(kPage, {kMonday, ExitStatus::kSaveFailed, 200});
     ASSERT_EQ(StateError::kNone, state.save(&message)) << message;
   }
@@ -141,11 +143,11 @@ TEST(StateFile, KeepsTheLastAnswerWithItsTitleAddressAndLinks) {
   ASSERT_EQ(StateError::kNone, openIn(&state, path, &message)) << message;
   const PageMemory* memory = state.find(kPage);
   ASSERT_NE(nullptr, memory);
-  EXPECT_TRUE(memory->answered);
-  EXPECT_EQ(kept.bytes, memory->answer.bytes);
-  EXPECT_EQ(kept.title, memory->answer.title);
-  EXPECT_EQ(kept.address, memory->answer.address);
-  EXPECT_EQ(kept.links, memory->answer.links);
+  ASSERT_NE(nullptr, memory->answer);
+  EXPECT_EQ(bytes, memory->answer->answer.bytes);
+  EXPECT_EQ(kept.title, memory->answer->title);
+  EXPECT_EQ(kept.address, memory->answer->address);
+  EXPECT_EQ(kept.links, memory->answer->links);
   EXPECT_EQ(ExitStatus::kSaveFailed, memory->lastFetch.status);
   EXPECT_FALSE(state.find("other")) << "no page, no answer";
 }
@@ -428,7 +430,10 @@ TEST(StateFile, ASaveBeyondTheBoundForgetsTheOldestSightingsOfOtherPages) {
   StateFile state;
   state.setMostBytesForTesting(bound);
   ASSERT_EQ(StateError::kNone, openIn(&state, path, &message)) << message;
-  state.setAnswer("current", {std::string(bound, 'x'), "", "", {}});
+  const std::string tooMany(bound, 'x');
+  state.setAnswer("current",
+                  std::make_shared<KeptAnswer>(KeptAnswer{
+                      readAnswer(tooMany.data(), tooMany.size()), "", "", {}}));
   EXPECT_EQ(StateError::kSaveFailed, state.save(&message));
   EXPECT_NE(std::string::npos, message.find("larger than a state file can be"))
       << message;

@@ -171,10 +171,9 @@ void splitSightings(const PageMemory& memory,
                     std::vector<std::int64_t>* current,
                     std::vector<SeenHeadline>* older) {
   std::unordered_map<std::uint64_t, std::size_t> lineOf;
-  if (memory.answered) {
-    const std::string& bytes = memory.answer.bytes;
+  if (memory.answer != nullptr) {
     const std::vector<std::string> headlines =
-        headlinesOf(readAnswer(bytes.data(), bytes.size()));
+        headlinesOf(memory.answer->answer);
     for (std::size_t i = 0; i < headlines.size(); ++i) {
       lineOf.emplace(headlineDigest(headlines[i]), i);
     }
@@ -209,7 +208,7 @@ void appendAnswer(const KeptAnswer& answer,
                   const std::vector<std::int64_t>& firstSeen,
                   std::string* out) {
   out->append(",\"answer\":{\"sjis64\":\"");
-  appendBase64(answer.bytes, out);
+  appendBase64(answer.answer.bytes, out);
   out->push_back('"');
   appendMember("title", isValidUtf8(answer.title) ? answer.title : "", out);
   appendMember("address", isKeptAddress(answer.address) ? answer.address : "",
@@ -267,7 +266,7 @@ void appendPage(const std::string& key, const PageMemory& memory,
   std::vector<std::int64_t> current;
   std::vector<SeenHeadline> older;
   splitSightings(memory, &current, &older);
-  if (memory.answered) appendAnswer(memory.answer, current, out);
+  if (memory.answer != nullptr) appendAnswer(*memory.answer, current, out);
   if (memory.fetched && isKeptFetch(memory.lastFetch)) {
     appendFetch(memory.lastFetch, out);
   }
@@ -364,13 +363,14 @@ bool answerBytesFrom(const Json& answer, std::string* bytes) {
 void answerFrom(const Json& entry, PageMemory* memory, Dropped* dropped) {
   const auto answer = entry.find("answer");
   if (answer == entry.end()) return;
-  KeptAnswer* kept = &memory->answer;
-  if (!answer->is_object() || !answerBytesFrom(*answer, &kept->bytes)) {
-    *kept = KeptAnswer();
+  auto kept = std::make_shared<KeptAnswer>();
+  std::string bytes;
+  if (!answer->is_object() || !answerBytesFrom(*answer, &bytes)) {
     dropped->push_back("answer");
     return;
   }
-  memory->answered = true;
+  kept->answer = readAnswer(bytes.data(), bytes.size());
+  memory->answer = kept;
   if (answer->contains("title") &&
       (!textMember(*answer, "title", &kept->title) ||
        !isValidUtf8(kept->title))) {
@@ -383,7 +383,7 @@ void answerFrom(const Json& entry, PageMemory* memory, Dropped* dropped) {
     kept->address.clear();
     dropped->push_back("address");
   }
-  linksFrom(*answer, kept, dropped);
+  linksFrom(*answer, kept.get(), dropped);
 }
 
 // A version 1 sighting: {"sjis": hex, "first_seen": UTC text}.
@@ -430,11 +430,10 @@ void sightingsFrom(const Json& entry, const char* name, bool old,
 void answerSightingsFrom(const Json& entry, PageMemory* memory,
                          Dropped* dropped) {
   const auto answer = entry.find("answer");
-  if (!memory->answered || !answer->contains("first_seen")) return;
+  if (memory->answer == nullptr || !answer->contains("first_seen")) return;
   const Json& times = (*answer)["first_seen"];
-  const std::string& bytes = memory->answer.bytes;
   const std::vector<std::string> headlines =
-      headlinesOf(readAnswer(bytes.data(), bytes.size()));
+      headlinesOf(memory->answer->answer);
   bool bad = !times.is_array() || times.size() > headlines.size();
   std::unordered_map<std::uint64_t, bool> taken;
   for (std::size_t i = 0; !bad && i < times.size(); ++i) {

@@ -62,11 +62,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "host/exit_status.h"
+#include "host/protocol/answer.h"
 #include "host/utc_time.h"
 #include "host/web/validators.h"
 
@@ -110,9 +112,11 @@ struct FetchRecord {
 };
 
 // The plug-in's last answer for a page, and what the host read of the same
-// page for a feed.
+// page for a feed. One is made for each answer and never changed after it
+// is shared: the page that follows it (host/follow/followed_page.h) and
+// the state hold the same one.
 struct KeptAnswer {
-  std::string bytes;    // the answer, exactly (Shift_JIS, lines in CR LF)
+  Answer answer;        // the answer, exactly (Shift_JIS, lines in CR LF)
   std::string title;    // the page's title as text (UTF-8); may be empty
   std::string address;  // the page's address after redirects, a storable
                         // address without a password; or empty
@@ -124,8 +128,8 @@ struct KeptAnswer {
 // What the state holds of one page.
 struct PageMemory {
   Validators validators;
-  bool answered = false;  // answer holds the plug-in's last answer
-  KeptAnswer answer;
+  // The plug-in's last answer, or null when none is kept.
+  std::shared_ptr<const KeptAnswer> answer;
   bool fetched = false;  // lastFetch holds a fetch
   FetchRecord lastFetch;
   // Not to be asked for before this time (UTC, seconds since 1970).

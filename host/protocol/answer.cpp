@@ -16,14 +16,32 @@ Answer readAnswer(const char* bytes, std::size_t count) {
     // Whatever the contact address of the plug-in's build.
     answer.kind = AnswerKind::kParseFailed;
   }
+  return answer;
+}
+
+std::vector<std::string> Answer::lines() const {
+  std::vector<std::string> cut;
+  cut.reserve(lineCount());
   std::size_t at = 0;
-  while (at < count) {
-    std::size_t end = answer.bytes.find(lineEnd, at);
-    if (end == std::string::npos) end = count;
-    answer.lines.push_back(answer.bytes.substr(at, end - at));
+  while (at < bytes.size()) {
+    std::size_t end = bytes.find(lineEnd, at);
+    if (end == std::string::npos) end = bytes.size();
+    cut.push_back(bytes.substr(at, end - at));
     at = end + std::strlen(lineEnd);
   }
-  return answer;
+  return cut;
+}
+
+std::size_t Answer::lineCount() const {
+  std::size_t count = 0;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::size_t end = bytes.find(lineEnd, at);
+    if (end == std::string::npos) end = bytes.size();
+    ++count;
+    at = end + std::strlen(lineEnd);
+  }
+  return count;
 }
 
 ExitStatus statusOf(AnswerKind kind) {
@@ -47,7 +65,7 @@ std::string lineText(AnswerKind kind, const std::string& line) {
 std::vector<std::string> headlinesOf(const Answer& answer) {
   std::vector<std::string> headlines;
   if (answer.kind != AnswerKind::kHeadlines) return headlines;
-  for (const std::string& line : answer.lines) {
+  for (const std::string& line : answer.lines()) {
     headlines.push_back(lineText(AnswerKind::kHeadlines, line));
   }
   return headlines;

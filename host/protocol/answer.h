@@ -20,14 +20,19 @@ enum class AnswerKind {
   kParseFailed,  // the parse-failure message: the page gave no headline
 };
 
+// The bytes are held once: the lines are cut from them when asked for.
 struct Answer {
   AnswerKind kind = AnswerKind::kHeadlines;
-  std::string bytes;               // exactly as answered (Shift_JIS)
-  std::vector<std::string> lines;  // each without its CR LF
+  std::string bytes;  // exactly as answered (Shift_JIS)
+
+  // The lines, each without its CR LF: the bytes split at CR LF (a last
+  // line without one is a line too).
+  std::vector<std::string> lines() const;
+  // As many as lines() answers, without making them.
+  std::size_t lineCount() const;
 };
 
-// Reads count answer bytes: tells the messages from headlines and splits
-// the lines at CR LF (a last line without one is a line too).
+// Reads count answer bytes: tells the messages from headlines.
 Answer readAnswer(const char* bytes, std::size_t count);
 
 // The page status that an answer of this kind gives.

@@ -118,7 +118,7 @@ void Output::reportJson(const PageReport& report) {
   const AnswerKind kind =
       report.answer != nullptr ? report.answer->kind : AnswerKind::kHeadlines;
   object["headlines"] = report.answer != nullptr
-                            ? texts(kind, report.answer->lines)
+                            ? texts(kind, report.answer->lines())
                             : nlohmann::json::array();
   object["new"] = texts(kind, report.shown);
   if (report.web) {

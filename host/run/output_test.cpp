@@ -37,9 +37,10 @@ class Captured {
 // a terminal's escape.
 Answer answerOfTwo() {
   Answer answer;
-  answer.lines = {"\x81\xA1\x82\xA0",
-                  "\x81\xA1"
-                  "B\x1B[31m"};
+  answer.bytes =
+      "\x81\xA1\x82\xA0\r\n"
+      "\x81\xA1"
+      "B\x1B[31m\r\n";
   return answer;
 }
 
@@ -47,7 +48,7 @@ PageReport reportOf(const std::string& page, const Answer& answer) {
   PageReport report;
   report.page = page;
   report.answer = &answer;
-  report.shown = answer.lines;
+  report.shown = answer.lines();
   report.fetched = "2026-01-01T00:00:00Z";
   return report;
 }

@@ -6,11 +6,12 @@ namespace vantoki {
 
 std::vector<std::string> changedLines(const Answer& previous,
                                       const Answer& answer) {
-  if (previous.kind != answer.kind) return answer.lines;
+  if (previous.kind != answer.kind) return answer.lines();
   std::vector<std::string> shown;
   if (answer.kind != AnswerKind::kHeadlines) return shown;
-  std::set<std::string> known(previous.lines.begin(), previous.lines.end());
-  for (const std::string& line : answer.lines) {
+  const std::vector<std::string> before = previous.lines();
+  std::set<std::string> known(before.begin(), before.end());
+  for (const std::string& line : answer.lines()) {
     if (known.insert(line).second) shown.push_back(line);
   }
   return shown;
@@ -20,16 +21,18 @@ std::vector<std::string> unseenLines(const Answer* previous,
                                      const Answer& answer,
                                      const std::vector<Sighting>& sightings) {
   if (answer.kind != AnswerKind::kHeadlines) {
-    return previous != nullptr ? changedLines(*previous, answer) : answer.lines;
+    return previous != nullptr ? changedLines(*previous, answer)
+                               : answer.lines();
   }
   if (previous != nullptr && previous->kind != answer.kind) {
-    return answer.lines;
+    return answer.lines();
   }
   std::vector<std::string> shown;
   std::set<std::string> known;
-  for (std::size_t i = 0; i < answer.lines.size(); ++i) {
-    if (sightings[i].isNew && known.insert(answer.lines[i]).second) {
-      shown.push_back(answer.lines[i]);
+  const std::vector<std::string> lines = answer.lines();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (sightings[i].isNew && known.insert(lines[i]).second) {
+      shown.push_back(lines[i]);
     }
   }
   return shown;

@@ -180,7 +180,7 @@ PageOutcome Rounds::runPage(int round, std::size_t index) {
     case PageFile::Kind::kNotModified:
       // Unchanged: nothing goes to the plug-in, nothing new to show.
       page->restingUntil.reset();
-      report.answer = &page->answer;
+      report.answer = &page->answer();
       return finish(file, nullptr, page, &report);
     case PageFile::Kind::kReady: break;
   }
@@ -228,7 +228,7 @@ PageOutcome Rounds::reportFailure(const PageFile& file, std::size_t index,
                                        : "download failed") +
                            ": " + file.why + rest);
   report->why = file.why;
-  if (page->answered) report->answer = &page->answer;
+  if (page->answered()) report->answer = &page->answer();
   return finish(file, nullptr, page, report);
 }
 
@@ -247,39 +247,41 @@ PageOutcome Rounds::reportResting(std::size_t index, PageReport* report) {
   }
   PageFile file;
   file.fetched = report->fetched = utcNow();
-  if (page->answered) report->answer = &page->answer;
+  if (page->answered()) report->answer = &page->answer();
   // As an unchanged page when it has an answer (its status stays), as a
   // failed download when it has none.
   file.kind =
-      page->answered ? PageFile::Kind::kNotModified : PageFile::Kind::kFailed;
+      page->answered() ? PageFile::Kind::kNotModified : PageFile::Kind::kFailed;
   return finish(file, nullptr, page, report);
 }
 
 PageOutcome Rounds::reportAnswer(const PageFile& file, Answer answer,
                                  FollowedPage* page, PageReport* report) {
+  const Answer* previous = page->answered() ? &page->answer() : nullptr;
   if (settings_.state != nullptr) {
     const std::vector<Sighting> sightings =
         settings_.state->see(page->key, headlinesOf(answer), file.fetched);
-    report->shown = unseenLines(page->answered ? &page->answer : nullptr,
-                                answer, sightings);
+    report->shown = unseenLines(previous, answer, sightings);
     // The first sightings go with the answer to the report and the feed.
-    page->firstSeen.assign(answer.lines.size(), -1);
+    page->firstSeen.assign(answer.lineCount(), -1);
     for (std::size_t i = 0; i < sightings.size(); ++i) {
       utcSecondsOf(sightings[i].firstSeen, &page->firstSeen[i]);
     }
   } else {
     report->shown =
-        page->answered ? changedLines(page->answer, answer) : answer.lines;
+        previous != nullptr ? changedLines(*previous, answer) : answer.lines();
   }
-  const bool changedKind = !page->answered || page->answer.kind != answer.kind;
-  page->answered = true;
-  page->answer = std::move(answer);
-  page->status = statusOf(page->answer.kind);
+  const bool changedKind = previous == nullptr || previous->kind != answer.kind;
+  // A new record for the new answer: the last one may be the state's too.
+  auto kept = std::make_shared<KeptAnswer>();
+  kept->answer = std::move(answer);
+  kept->address = redactedUrl(file.address);
+  page->status = statusOf(kept->answer.kind);
   page->answeredAt = file.fetched;
-  page->address = redactedUrl(file.address);
-  report->answer = &page->answer;
-  readPage(file, changedKind, page);
-  return finish(file, &page->answer, page, report);
+  readPage(file, changedKind, page->name, kept.get());
+  page->kept = std::move(kept);
+  report->answer = &page->answer();
+  return finish(file, &page->answer(), page, report);
 }
 
 // Reads the page file that the plug-in has just answered for, once, for
@@ -287,20 +289,21 @@ PageOutcome Rounds::reportAnswer(const PageFile& file, Answer answer,
 // state and the feed, and, for an answer that newly holds no headline, the
 // notes on why.
 void Rounds::readPage(const PageFile& file, bool changedKind,
-                      FollowedPage* page) {
+                      const std::string& name, KeptAnswer* kept) {
   const bool facts =
       settings_.state != nullptr || output_->format() == Format::kAtom;
-  const bool why = changedKind && !settings_.quiet &&
-                   page->answer.kind != AnswerKind::kHeadlines;
-  const bool diagnosis = why && page->answer.kind == AnswerKind::kParseFailed;
+  const AnswerKind kind = kept->answer.kind;
+  const bool why =
+      changedKind && !settings_.quiet && kind != AnswerKind::kHeadlines;
+  const bool diagnosis = why && kind == AnswerKind::kParseFailed;
   PageScan scan;
   if (facts || diagnosis) {
-    ScanExtras extras = facts ? feedFactsExtras(page->answer) : ScanExtras();
+    ScanExtras extras = facts ? feedFactsExtras(kept->answer) : ScanExtras();
     extras.encoding = diagnosis;
     scan = scanPage(file.pluginPath, extras);
   }
-  if (facts) readFeedFacts(scan, page);
-  if (why) noteWhy(page->name, file.path, page->answer.kind, scan);
+  if (facts) readFeedFacts(scan, kept);
+  if (why) noteWhy(name, file.path, kind, scan);
 }
 
 // Reports the page's round, after keeping what it came to in the state.

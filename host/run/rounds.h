@@ -74,7 +74,8 @@ class Rounds {
   PageOutcome reportResting(std::size_t index, PageReport* report);
   PageOutcome reportAnswer(const PageFile& file, Answer answer,
                            FollowedPage* page, PageReport* report);
-  void readPage(const PageFile& file, bool changedKind, FollowedPage* page);
+  void readPage(const PageFile& file, bool changedKind, const std::string& name,
+                KeptAnswer* kept);
   PageOutcome finish(const PageFile& file, const Answer* answer,
                      FollowedPage* page, PageReport* report);
 

@@ -16,14 +16,14 @@ const std::string kBullet = "\x81\xA1";
 
 Answer headlines(const Lines& texts) {
   Answer answer;
-  for (const std::string& text : texts) answer.lines.push_back(kBullet + text);
+  for (const std::string& text : texts) answer.bytes += kBullet + text + "\r\n";
   return answer;
 }
 
 Answer message(AnswerKind kind, const std::string& line) {
   Answer answer;
   answer.kind = kind;
-  answer.lines = {line};
+  answer.bytes = line + "\r\n";
   return answer;
 }
 
@@ -49,11 +49,11 @@ TEST(ChangedLines, ShowsWhatTheLastAnswerDidNotHold) {
        headlines({"c", "a", "d"}), bulleted({"c", "d"})},
       {"a new headline twice shows once", headlines({"a"}),
        headlines({"x", "a", "x"}), bulleted({"x"})},
-      {"headlines to a message", headlines({"a"}), parse, parse.lines},
+      {"headlines to a message", headlines({"a"}), parse, parse.lines()},
       {"a message to headlines", parse, headlines({"a", "a"}),
        bulleted({"a", "a"})},
       {"the same message", parse, parse, {}},
-      {"one message to the other", parse, missing, missing.lines},
+      {"one message to the other", parse, missing, missing.lines()},
       {"no headline left", headlines({"a"}), headlines({}), {}},
   };
   for (const Case& c : cases) {
@@ -95,14 +95,14 @@ TEST(UnseenLines, ShowsWhatTheStateHadNotSeen) {
        headlines({"n", "n"}),
        {fresh, fresh},
        bulleted({"n"})},
-      {"a message the first time", false, none, parse, {}, parse.lines},
+      {"a message the first time", false, none, parse, {}, parse.lines()},
       {"the same message again", true, parse, parse, {}, {}},
       {"headlines to a message",
        true,
        headlines({"a"}),
        parse,
        {},
-       parse.lines},
+       parse.lines()},
       {"a message to headlines: all of them",
        true,
        parse,
