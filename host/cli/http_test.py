@@ -1188,6 +1188,33 @@ class Following(HostCase):
         self.assertLess(first, record["fetched"])
         self.assertEqual(4, len(self.server.requests_for("/news")))
 
+    def test_an_unchanged_round_keeps_the_answer_for_the_next_run(self):
+        # Answered in the first round, unchanged (a 304) in the second: the
+        # state saved after them still holds that answer, its title, and
+        # when its headlines were first seen, for a run that finds the page
+        # unchanged again.
+        self.server.route("/news", Page(
+            b"<title>News</title>" + page_with("one", "two"), etag='"v1"'))
+        url = self.server.url("/news")
+        run = self.host("--json", "--state", "state.json", "--every",
+                        "0.000000001", "--count", "2", url)
+        first, second = [json.loads(line) for line in run.out.splitlines()]
+        self.assertEqual([200, 304],
+                         [first["http_status"], second["http_status"]],
+                         run.err)
+        self.assertEqual([first["fetched"]] * 2, first["first_seen"])
+        saved = self.state()
+        run = self.host("--json", "--state", "state.json", url)
+        record = json.loads(run.out)
+        self.assertEqual(304, record["http_status"], run.err)
+        self.assertEqual(["one ", "two "], record["headlines"])
+        self.assertEqual([], record["new"])
+        self.assertEqual(first["first_seen"], record["first_seen"])
+        answer = json.loads(self.state())["pages"][0]["answer"]
+        self.assertEqual(json.loads(saved)["pages"][0]["answer"], answer)
+        self.assertEqual("News", answer["title"])
+        self.assertEqual(2, len(answer["first_seen"]))
+
     def test_a_message_and_back_shows_as_without_a_state(self):
         self.server.route("/news", Page([
             page_with("one"), page_with("one", marker=False),

@@ -41,16 +41,19 @@
 //       default: say message; exit 65 (EX_DATAERR): the file is unusable;
 //     }
 //   for each page, once, before its first round (restorePage in
-//     host/follow/followed_page.h): state.find(key) gives its last answer
-//     with its validators, feed facts and rest, and state.firstSeen(key,
-//     headlines) when the answer's headlines were first seen;
+//     host/follow/followed_page.h): state.find(key) gives its validators,
+//     its rest and its last answer, a record (KeptAnswer: the answer's
+//     bytes with its title, address and links) that the page then shares
+//     with the state, not a copy; state.firstSeen(key, headlines) gives,
+//     once, when the answer's headlines were first seen;
 //   in each round, for each page (host/run/rounds.cpp):
 //     on a page the plug-in answered: sightings = state.see(key, headlines,
-//       now): the new ones are shown, and their first-seen times go to the
-//       report and the feed;
+//       now): the new ones are shown, and their first-seen times go
+//       straight to the report and the feed; the answer with its feed
+//       facts is a new record;
 //     unless the server said the page is unchanged: keepPage, which calls
 //       setValidators (empty ones after a failure), setRestingUntil and,
-//       for an answered page, setAnswer;
+//       for an answered page, setAnswer with the page's record (shared);
 //     unless the page is at rest: state.recordFetch(key, {now, status,
 //       HTTP status});
 //   after each round: if (state.save(&message) != kNone) say message (the
