@@ -684,8 +684,31 @@ StateError readState(std::FILE* file, StatePages* pages,
   return StateError::kNotStateFile;
 }
 
+// At least what writeState writes of pages, most often: its string is made
+// this large at once, not doubled as it grows, which would hold the old
+// and the new buffer side by side at every step. Room that is reserved
+// but not written is never touched, and costs no memory in use.
+std::size_t writtenSizeHint(const StatePages& pages) {
+  std::size_t size = 64;
+  for (const auto& page : pages) {
+    const PageMemory& memory = page.second;
+    size += 2 * page.first.size() + 512 + memory.validators.url.size() +
+            memory.validators.etag.size() +
+            memory.validators.lastModified.size() +
+            48 * memory.headlines.size();
+    if (memory.answer == nullptr) continue;
+    const KeptAnswer& kept = *memory.answer;
+    size += kept.answer.bytes.size() / 3 * 4 + 4 + 2 * kept.title.size() +
+            2 * kept.address.size();
+    for (const std::string& link : kept.links) size += link.size() + 8;
+  }
+  return size;
+}
+
 std::string writeState(const StatePages& pages) {
-  std::string out = "{\"format\":\"";
+  std::string out;
+  out.reserve(writtenSizeHint(pages));
+  out.append("{\"format\":\"");
   out.append(kFormat).append("\",\"version\":");
   out.append(std::to_string(kStateVersion)).append(",\"pages\":[\n");
   bool first = true;
