@@ -23,22 +23,14 @@ set(VANTOKI_TEST_PROGRAMS)
 # add_suite(NAME COUNT COMMAND...): an end-to-end suite (a Python module
 # that runs its cases through testing/host_runner.py) as COUNT tests,
 # NAME.1 to NAME.COUNT, each running every COUNT-th case (--shard K/N), so
-# that a parallel ctest runs a long suite side by side. Under an emulator
-# it is one test, NAME: the cases under Wine check that the host leaves no
-# file in the Wine prefix's one temp folder, which the cases of another
-# shard would be writing to at the same time. The tests' names are left in
-# suite_tests_NAME.
+# that a parallel ctest runs a long suite side by side. The tests' names
+# are left in suite_tests_NAME.
 function(add_suite name count)
-  if(CMAKE_CROSSCOMPILING_EMULATOR)
-    add_test(NAME ${name} COMMAND ${ARGN})
-    set(names ${name})
-  else()
-    set(names)
-    foreach(shard RANGE 1 ${count})
-      add_test(NAME ${name}.${shard} COMMAND ${ARGN} --shard ${shard}/${count})
-      list(APPEND names ${name}.${shard})
-    endforeach()
-  endif()
+  set(names)
+  foreach(shard RANGE 1 ${count})
+    add_test(NAME ${name}.${shard} COMMAND ${ARGN} --shard ${shard}/${count})
+    list(APPEND names ${name}.${shard})
+  endforeach()
   set(suite_tests_${name} ${names} PARENT_SCOPE)
 endfunction()
 

@@ -260,7 +260,7 @@ under_wine() {
       "$root/scripts/wine-run.sh" "$root/build-win64/vantoki-host.exe" \
       --version
     tests "Windows x86-64 tests under Wine" "$logs/win64-tests.log" \
-      "$root/build-win64" --parallel 2
+      "$root/build-win64" --parallel 4
   fi
   wait "$release_pid" && release_made=1
   if [ "$release_made" -eq 1 ] && [ "$prefix_made" -eq 1 ]; then

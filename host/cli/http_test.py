@@ -103,7 +103,7 @@ class HostCase(unittest.TestCase):
     def tearDown(self):
         self.assertEqual([], os.listdir(self.tmpdir),
                          "the host left files in its temp folder")
-        self.assertEqual(self.left_before, self.wine_temporaries(),
+        self.assertEqual([], self.wine_leftovers(),
                          "the host left files in Wine's temp folder")
         self.assertEqual([], RUNNER.checker_failures[self.failures_before:],
                          "the checker found errors in these runs")
@@ -120,6 +120,20 @@ class HostCase(unittest.TestCase):
         return sorted(glob.glob(os.path.join(user, "Temp", "vantoki-page-*")) +
                       glob.glob(os.path.join(user, "AppData", "Local", "Temp",
                                              "vantoki-page-*")))
+
+    def wine_leftovers(self):
+        """The page files in Wine's temp folders that were not there when
+        the case began and are there still. The shards of this suite run
+        side by side, their hosts sharing that folder: a file of another
+        shard's host comes and goes within a minute, a file that a host
+        left stays."""
+        deadline = time.monotonic() + 60
+        while True:
+            left = sorted(set(self.wine_temporaries()) -
+                          set(self.left_before))
+            if not left or time.monotonic() > deadline:
+                return left
+            time.sleep(0.5)
 
     def command(self, args, logged):
         if logged:
