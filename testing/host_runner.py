@@ -91,9 +91,8 @@ class HostRunner:
 
 
 # The share of the cases that this process runs: (K, N) for every N-th
-# case from the K-th (counted from 1, in unittest's order), so that the
-# longest suites (under valgrind) run as N tests side by side; None for
-# every case.
+# case from the K-th (counted from 1, in unittest's order), so that a
+# long suite runs as N tests side by side; None for every case.
 SHARD = None
 
 

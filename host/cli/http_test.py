@@ -19,6 +19,7 @@ case fails when the checker exits with N (testing/host_runner.py).
 import base64
 import getpass
 import glob
+import gzip
 import json
 import os
 import pty
@@ -391,6 +392,15 @@ class Pages(HostCase):
             peak = self.peak_memory_kb(self.server.url("/bomb.html"))
             self.assertLess(peak, ARGS.memory_bound * 1024,
                             "peak memory of the host")
+        # A body may hold gzip members one after another.
+        half = len(self.sample) // 2
+        members = Gzipped(self.sample, encoded=gzip.compress(
+            self.sample[:half]) + gzip.compress(self.sample[half:]))
+        self.server.route("/members.html", members)
+        run = self.host(self.server.url("/members.html"))
+        self.assertEqual((0, self.expected, ""), (run.status, run.out,
+                                                  run.err))
+        self.assertEqual(1, members.sent_gzipped)
         whole = page.encoded
         for what, damaged in (("cut short", whole[:len(whole) // 2]),
                               ("not gzip", b"<html>" + whole[6:])):
