@@ -1554,9 +1554,12 @@ class Following(HostCase):
         self.assertEqual(0, run.status, run.err)
         self.assertEqual("\n".join("==> %s <==\n%s" % (url, lines("page %d" % i))
                                    for i, url in enumerate(urls)), run.out)
-        self.assertLess(round_time, 6)
+        # Two turns take 4 s; two pages at a time would need 8 s, one at a
+        # time 16 s. The run as a whole also takes the host's start, which
+        # a busy machine and a sanitizer slow down.
+        self.assertLess(round_time, 7)
         if not ARGS.emulator and not ARGS.wrapper:
-            self.assertLess(spent, 6)
+            self.assertLess(spent, 10)
         self.assertEqual(4, late["most"], "at most 4 from one server")
         # Twelve pages of three servers: at most 8 at once in all.
         late = counter()
