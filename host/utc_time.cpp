@@ -45,7 +45,7 @@ bool utcSecondsOf(const std::string& text, std::int64_t* seconds) {
 }
 
 std::string utcTextOf(std::int64_t seconds) {
-  if (seconds < 0 || seconds > 253402300799) return std::string();
+  if (!isUtcSeconds(seconds)) return std::string();
   // The civil date of a day count (the inverse of daysFromCivil).
   const std::int64_t z = seconds / 86400 + 719468;
   const std::int64_t era = z / 146097;

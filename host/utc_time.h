@@ -21,6 +21,12 @@ int daysInMonth(std::int64_t year, int month);
 // has); false for other text.
 bool utcSecondsOf(const std::string& text, std::int64_t* seconds);
 
+// Whether seconds since 1970 stand for a time that utcTextOf writes: from
+// 1970 to the end of year 9999.
+inline bool isUtcSeconds(std::int64_t seconds) {
+  return seconds >= 0 && seconds <= 253402300799;
+}
+
 // The time as utcNow writes it, of seconds since 1970 (0 to year 9999);
 // empty outside that range.
 std::string utcTextOf(std::int64_t seconds);

@@ -54,7 +54,7 @@ void restorePage(const StateFile& state, FollowedPage* page) {
   page->status = statusOf(page->answer().kind);
   page->validators = requestValidators(*page, memory->validators);
   page->answeredAt = memory->lastFetch.time;
-  page->firstSeen = state.firstSeen(page->key, headlinesOf(page->answer()));
+  page->firstSeen = state.firstSeen(page->key, page->answer());
   page->firstSeen.resize(page->answer().lineCount(), -1);
 }
 

@@ -144,8 +144,9 @@ std::vector<Sighting> StateFile::see(const std::string& page,
   return sightings;
 }
 
-std::vector<std::int64_t> StateFile::firstSeen(
-    const std::string& page, const std::vector<std::string>& headlines) const {
+std::vector<std::int64_t> StateFile::firstSeen(const std::string& page,
+                                               const Answer& answer) const {
+  const std::vector<std::string_view> headlines = headlineViews(answer);
   std::vector<std::int64_t> times(headlines.size(), -1);
   const PageMemory* memory = find(page);
   if (memory == nullptr) return times;

@@ -126,10 +126,11 @@ class StateFile {
                             const std::vector<std::string>& headlines,
                             const std::string& now);
 
-  // When the state first saw each of headlines on the page (UTC, seconds
-  // since 1970), or -1 for one it has not seen (or has forgotten).
-  std::vector<std::int64_t> firstSeen(
-      const std::string& page, const std::vector<std::string>& headlines) const;
+  // When the state first saw each of the answer's headlines on the page
+  // (UTC, seconds since 1970), line by line, or -1 for one it has not seen
+  // (or has forgotten).
+  std::vector<std::int64_t> firstSeen(const std::string& page,
+                                      const Answer& answer) const;
 
   // Keeps the validators of the page that the plug-in answered for (empty
   // ones after a failure).

@@ -1,9 +1,17 @@
 #include "host/follow/state_format.h"
 
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <istream>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <nlohmann/json.hpp>
+#include <streambuf>
+#include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "host/hex.h"
@@ -18,6 +26,7 @@ using Json = nlohmann::json;
 
 constexpr char kFormat[] = "vantoki-host state";
 constexpr char kNoFormat[] = "no \"format\": \"vantoki-host state\"";
+constexpr char kOutOfMemory[] = "too large to read in the memory there is";
 
 // A digest as "seen" writes it: 16 lower-case hex digits.
 std::string digestText(std::uint64_t digest) {
@@ -39,24 +48,50 @@ bool digestOfText(const std::string& text, std::uint64_t* digest) {
 constexpr char kBase64[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// bytes in base64 (RFC 4648, with "=" padding).
+// bytes in base64 (RFC 4648, with "=" padding). The answers' bytes are
+// most of a state file: they go to out a piece at a time, from a buffer
+// on the stack.
 void appendBase64(const std::string& bytes, std::string* out) {
-  auto byte = [&bytes](std::size_t at) {
-    return at < bytes.size() ? static_cast<unsigned char>(bytes[at]) : 0u;
-  };
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const unsigned value = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
-    const std::size_t left = bytes.size() - i;
-    out->push_back(kBase64[value >> 18]);
-    out->push_back(kBase64[(value >> 12) & 63]);
-    out->push_back(left > 1 ? kBase64[(value >> 6) & 63] : '=');
-    out->push_back(left > 2 ? kBase64[value & 63] : '=');
+  char piece[4096];
+  std::size_t used = 0;
+  const auto* from = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const unsigned value = from[i] << 16 | from[i + 1] << 8 | from[i + 2];
+    piece[used++] = kBase64[value >> 18];
+    piece[used++] = kBase64[(value >> 12) & 63];
+    piece[used++] = kBase64[(value >> 6) & 63];
+    piece[used++] = kBase64[value & 63];
+    if (used == sizeof piece) {
+      out->append(piece, used);
+      used = 0;
+    }
   }
+  out->append(piece, used);
+  const std::size_t left = bytes.size() - i;
+  if (left == 0) return;
+  const unsigned value =
+      from[i] << 16 | (left > 1 ? static_cast<unsigned>(from[i + 1]) << 8 : 0);
+  out->push_back(kBase64[value >> 18]);
+  out->push_back(kBase64[(value >> 12) & 63]);
+  out->push_back(left > 1 ? kBase64[(value >> 6) & 63] : '=');
+  out->push_back('=');
 }
 
+// The value of each byte as a base64 digit, or -1 for one that is none.
+struct Base64Values {
+  signed char of[256];
+  Base64Values() {
+    std::memset(of, -1, sizeof of);
+    for (int i = 0; i < 64; ++i) {
+      of[static_cast<unsigned char>(kBase64[i])] = static_cast<signed char>(i);
+    }
+  }
+};
+
 int base64Digit(char c) {
-  const char* at = c == '\0' ? nullptr : std::strchr(kBase64, c);
-  return at == nullptr ? -1 : static_cast<int>(at - kBase64);
+  static const Base64Values values;
+  return values.of[static_cast<unsigned char>(c)];
 }
 
 // The bytes that text (as appendBase64 writes it) stands for.
@@ -64,6 +99,8 @@ bool bytesOfBase64(const std::string& text, std::string* bytes) {
   if (text.size() % 4 != 0) return false;
   bytes->clear();
   bytes->reserve(text.size() / 4 * 3);
+  char piece[3072];
+  std::size_t used = 0;
   for (std::size_t i = 0; i < text.size(); i += 4) {
     const bool last = i + 4 == text.size();
     const int pad = last ? (text[i + 3] == '=') + (text[i + 2] == '=') : 0;
@@ -74,24 +111,16 @@ bool bytesOfBase64(const std::string& text, std::string* bytes) {
       if (digit < 0) return false;
       value = value << 6 | static_cast<unsigned>(digit);
     }
-    bytes->push_back(static_cast<char>(value >> 16));
-    if (pad < 2) bytes->push_back(static_cast<char>((value >> 8) & 255));
-    if (pad < 1) bytes->push_back(static_cast<char>(value & 255));
+    piece[used++] = static_cast<char>(value >> 16);
+    if (pad < 2) piece[used++] = static_cast<char>((value >> 8) & 255);
+    if (pad < 1) piece[used++] = static_cast<char>(value & 255);
+    if (used == sizeof piece) {
+      bytes->append(piece, used);
+      used = 0;
+    }
   }
+  bytes->append(piece, used);
   return true;
-}
-
-// A link as "links" writes it after the previous one: "N:rest" for one
-// that starts with the previous one's first N bytes (N of 8 or more), else
-// the link itself (a web address starts with a letter, never a digit).
-std::string sharedForm(const std::string& previous, const std::string& link) {
-  std::size_t shared = 0;
-  while (shared < previous.size() && shared < link.size() &&
-         previous[shared] == link[shared]) {
-    ++shared;
-  }
-  if (shared < 8) return link;
-  return std::to_string(shared) + ":" + link.substr(shared);
 }
 
 // The link that text (as sharedForm writes it) stands for, after
@@ -109,7 +138,11 @@ bool linkOfSharedForm(const std::string& previous, const std::string& text,
     if (shared > previous.size()) return false;
   }
   if (at == text.size() || text[at] != ':') return false;
-  *link = previous.substr(0, shared) + text.substr(at + 1);
+  // Made at its own size: the links are kept as they are made.
+  link->clear();
+  link->reserve(shared + text.size() - at - 1);
+  link->append(previous, 0, shared);
+  link->append(text, at + 1, std::string::npos);
   return true;
 }
 
@@ -142,20 +175,51 @@ bool isKeptFetch(const FetchRecord& fetch) {
 
 // ---- Writing ----
 
-// text as a JSON string; text is UTF-8.
-void appendString(const std::string& text, std::string* out) {
-  out->push_back('"');
-  for (char c : text) {
+// text as the inside of a JSON string; text is UTF-8. What needs no
+// escape is copied in runs.
+void appendEscaped(std::string_view text, std::string* out) {
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c != '"' && c != '\\' && c >= 0x20) continue;
+    out->append(text.data() + run, i - run);
+    run = i + 1;
     if (c == '"' || c == '\\') {
       out->push_back('\\');
-      out->push_back(c);
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      out->append("\\u00");
-      appendHex(static_cast<unsigned char>(c), HexCase::kLower, out);
+      out->push_back(static_cast<char>(c));
     } else {
-      out->push_back(c);
+      out->append("\\u00");
+      appendHex(c, HexCase::kLower, out);
     }
   }
+  out->append(text.data() + run, text.size() - run);
+}
+
+// text as a JSON string; text is UTF-8.
+void appendString(std::string_view text, std::string* out) {
+  out->push_back('"');
+  appendEscaped(text, out);
+  out->push_back('"');
+}
+
+// A link as "links" writes it after the previous one, as a JSON string:
+// "N:rest" for one that starts with the previous one's first N bytes (N of
+// 8 or more), else the link itself (a web address starts with a letter,
+// never a digit).
+void appendSharedForm(const std::string& previous, const std::string& link,
+                      std::string* out) {
+  std::size_t shared = 0;
+  while (shared < previous.size() && shared < link.size() &&
+         previous[shared] == link[shared]) {
+    ++shared;
+  }
+  if (shared < 8) {
+    appendString(link, out);
+    return;
+  }
+  out->push_back('"');
+  out->append(std::to_string(shared)).push_back(':');
+  appendEscaped(std::string_view(link).substr(shared), out);
   out->push_back('"');
 }
 
@@ -172,8 +236,9 @@ void splitSightings(const PageMemory& memory,
                     std::vector<SeenHeadline>* older) {
   std::unordered_map<std::uint64_t, std::size_t> lineOf;
   if (memory.answer != nullptr) {
-    const std::vector<std::string> headlines =
-        headlinesOf(memory.answer->answer);
+    const std::vector<std::string_view> headlines =
+        headlineViews(memory.answer->answer);
+    lineOf.reserve(headlines.size());
     for (std::size_t i = 0; i < headlines.size(); ++i) {
       lineOf.emplace(headlineDigest(headlines[i]), i);
     }
@@ -198,7 +263,7 @@ void appendLinks(const std::vector<std::string>& links, std::string* out) {
       out->append("\"\"");
       continue;
     }
-    appendString(sharedForm(previous, links[i]), out);
+    appendSharedForm(previous, links[i], out);
     previous = links[i];
   }
   out->push_back(']');
@@ -338,16 +403,20 @@ void linksFrom(const Json& answer, KeptAnswer* kept, Dropped* dropped) {
   const auto links = answer.find("links");
   if (links == answer.end()) return;
   bool bad = !links->is_array();
-  std::string previous;
+  if (!bad) kept->links.reserve(links->size());
+  static const std::string none;
+  const std::string* previous = &none;  // the last link that is one
   for (std::size_t i = 0; links->is_array() && i < links->size(); ++i) {
     const Json& item = (*links)[i];
     std::string link;
     const bool ok =
         item.is_string() &&
-        linkOfSharedForm(previous, item.get_ref<const std::string&>(), &link) &&
+        linkOfSharedForm(*previous, item.get_ref<const std::string&>(),
+                         &link) &&
         isKeptAddress(link);
-    kept->links.push_back(ok ? link : std::string());
-    if (ok && !link.empty()) previous = link;
+    if (!ok) link.clear();
+    kept->links.push_back(std::move(link));
+    if (!kept->links.back().empty()) previous = &kept->links.back();
     bad = bad || !ok;
   }
   if (bad) dropped->push_back("links");
@@ -355,8 +424,11 @@ void linksFrom(const Json& answer, KeptAnswer* kept, Dropped* dropped) {
 
 // The answer's bytes: "sjis64" (base64), or "sjis" (hex, version 1).
 bool answerBytesFrom(const Json& answer, std::string* bytes) {
+  const auto base64 = answer.find("sjis64");
+  if (base64 != answer.end() && base64->is_string()) {
+    return bytesOfBase64(base64->get_ref<const std::string&>(), bytes);
+  }
   std::string text;
-  if (textMember(answer, "sjis64", &text)) return bytesOfBase64(text, bytes);
   return textMember(answer, "sjis", &text) && bytesOfLowerHex(text, bytes);
 }
 
@@ -369,7 +441,7 @@ void answerFrom(const Json& entry, PageMemory* memory, Dropped* dropped) {
     dropped->push_back("answer");
     return;
   }
-  kept->answer = readAnswer(bytes.data(), bytes.size());
+  kept->answer = readAnswer(std::move(bytes));
   memory->answer = kept;
   if (answer->contains("title") &&
       (!textMember(*answer, "title", &kept->title) ||
@@ -405,8 +477,7 @@ bool sightingFrom(const Json& item, SeenHeadline* seen) {
   return item.is_array() && item.size() == 2 && item[0].is_string() &&
          digestOfText(item[0].get_ref<const std::string&>(), &seen->digest) &&
          item[1].is_number_integer() &&
-         (seen->firstSeen = item[1].get<std::int64_t>()) >= 0 &&
-         !utcTextOf(seen->firstSeen).empty();
+         isUtcSeconds(seen->firstSeen = item[1].get<std::int64_t>());
 }
 
 void sightingsFrom(const Json& entry, const char* name, bool old,
@@ -432,8 +503,8 @@ void answerSightingsFrom(const Json& entry, PageMemory* memory,
   const auto answer = entry.find("answer");
   if (memory->answer == nullptr || !answer->contains("first_seen")) return;
   const Json& times = (*answer)["first_seen"];
-  const std::vector<std::string> headlines =
-      headlinesOf(memory->answer->answer);
+  const std::vector<std::string_view> headlines =
+      headlineViews(memory->answer->answer);
   bool bad = !times.is_array() || times.size() > headlines.size();
   std::unordered_map<std::uint64_t, bool> taken;
   for (std::size_t i = 0; !bad && i < times.size(); ++i) {
@@ -443,8 +514,7 @@ void answerSightingsFrom(const Json& entry, PageMemory* memory,
       continue;
     }
     bad = !times[i].is_number_integer() ||
-          (seen.firstSeen = times[i].get<std::int64_t>()) < 0 ||
-          utcTextOf(seen.firstSeen).empty();
+          !isUtcSeconds(seen.firstSeen = times[i].get<std::int64_t>());
     if (!bad) memory->headlines.push_back(seen);
   }
   if (bad) dropped->push_back("first sightings");
@@ -482,16 +552,182 @@ bool pageFrom(const Json& entry, std::string* key, PageMemory* memory,
 
 // ---- Reading the file as a stream of events ----
 
-using DomBuilder = nlohmann::detail::json_sax_dom_parser<Json>;
+// Builds one page entry's tree from the parser's events, moving each value
+// into place: the answers' bytes, most of the file, are not copied on the
+// way. A pointer on the stack is never to an element of a container that
+// is still growing: only the innermost container grows.
+class EntryBuilder {
+ public:
+  explicit EntryBuilder(Json* root) : root_(root) {}
+
+  void key(std::string& name) { key_ = std::move(name); }
+  void value(Json value) { place(std::move(value)); }
+  void open(bool array) {
+    stack_.push_back(place(array ? Json::array() : Json::object()));
+  }
+  void close() { stack_.pop_back(); }
+
+ private:
+  Json* place(Json value) {
+    if (stack_.empty()) return &(*root_ = std::move(value));
+    Json* top = stack_.back();
+    if (top->is_array()) {
+      top->push_back(std::move(value));
+      return &top->back();
+    }
+    return &((*top)[key_] = std::move(value));
+  }
+
+  Json* root_;
+  std::vector<Json*> stack_;
+  std::string key_;
+};
+
+// Turns each page entry's tree into a PageMemory in *pages, in the file's
+// order, with a note for each entry or field that could not be taken.
+class EntryTaker {
+ public:
+  EntryTaker(StatePages* pages, std::vector<std::string>* notes)
+      : pages_(pages), notes_(notes) {}
+
+  void note(std::string text) { notes_->push_back(std::move(text)); }
+
+  void take(const Json& entry) {
+    std::string key;
+    PageMemory memory;
+    Dropped dropped;
+    if (!pageFrom(entry, &key, &memory, &dropped)) {
+      note("an entry of \"pages\" without a page's name was dropped");
+      return;
+    }
+    const std::string name = "page " + key + ": ";
+    if (pages_->count(key) != 0) {
+      note(name + "a second entry of it was dropped");
+      return;
+    }
+    if (!dropped.empty()) {
+      std::string fields;
+      for (const std::string& field : dropped) {
+        fields += (fields.empty() ? "" : ", ") + field;
+      }
+      note(name + "dropped what could not be read back (" + fields + ")");
+    }
+    pages_->emplace(std::move(key), std::move(memory));
+  }
+
+ private:
+  StatePages* pages_;
+  std::vector<std::string>* notes_;
+};
+
+// Hands the parser's page entries (and notes) to an EntryTaker on a thread
+// of its own, so that parsing one entry and taking the one before it run
+// side by side. At most kMostWaiting entries wait: memory stays a few
+// pages' trees. Without a thread (none could be made) each is taken at
+// once. An allocation failure on the taker's side stops it; every later
+// hand-over then answers false.
+class EntryQueue {
+ public:
+  explicit EntryQueue(EntryTaker* taker) : taker_(taker) {
+    try {
+      thread_ = std::thread([this] { work(); });
+    } catch (const std::system_error&) {
+      // Taken on the parser's thread instead.
+    }
+  }
+  ~EntryQueue() { finish(); }
+
+  bool entry(Json entry) { return hand(Item{std::move(entry), {}, false}); }
+  bool note(std::string text) {
+    return hand(Item{Json(), std::move(text), true});
+  }
+
+  // Waits for every entry handed over to be taken. Answers false when the
+  // taker ran out of memory.
+  bool finish() {
+    if (thread_.joinable()) {
+      {
+        std::lock_guard<std::mutex> hold(mutex_);
+        closed_ = true;
+      }
+      changed_.notify_all();
+      thread_.join();
+    }
+    return !failed_;
+  }
+
+ private:
+  static constexpr std::size_t kMostWaiting = 4;
+
+  struct Item {
+    Json entry;
+    std::string note;
+    bool isNote;
+  };
+
+  void takeItem(const Item& item) {
+    if (item.isNote) {
+      taker_->note(item.note);
+    } else {
+      taker_->take(item.entry);
+    }
+  }
+
+  bool hand(Item item) {
+    if (!thread_.joinable()) {
+      if (!failed_) takeItem(item);
+      return !failed_;
+    }
+    std::unique_lock<std::mutex> hold(mutex_);
+    changed_.wait(hold,
+                  [this] { return failed_ || waiting_.size() < kMostWaiting; });
+    if (failed_) return false;
+    waiting_.push_back(std::move(item));
+    changed_.notify_all();
+    return true;
+  }
+
+  void work() {
+    std::unique_lock<std::mutex> hold(mutex_);
+    while (true) {
+      changed_.wait(hold, [this] { return closed_ || !waiting_.empty(); });
+      if (waiting_.empty()) return;
+      Item item = std::move(waiting_.front());
+      waiting_.pop_front();
+      changed_.notify_all();
+      hold.unlock();
+      bool ok = true;
+      try {
+        takeItem(item);
+      } catch (const std::bad_alloc&) {
+        ok = false;
+      }
+      hold.lock();
+      if (!ok) {
+        failed_ = true;
+        waiting_.clear();
+        changed_.notify_all();
+        return;
+      }
+    }
+  }
+
+  EntryTaker* taker_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Item> waiting_;
+  bool closed_ = false;
+  bool failed_ = false;  // written under mutex_, or with no thread
+};
 
 // The events of the whole file, as nlohmann-json's parser gives them. The
 // document's own members are taken as they come; each entry of "pages" is
-// built as a small tree of its own, read into a PageMemory as soon as it
-// ends, then let go: the reader never holds more than one page's tree.
+// built as a small tree of its own and handed to the queue as soon as it
+// ends: the reader never holds more than a few pages' trees.
 class StateReader {
  public:
-  StateReader(StatePages* pages, std::vector<std::string>* notes)
-      : pages_(pages), notes_(notes) {}
+  explicit StateReader(EntryQueue* queue) : queue_(queue) {}
 
   bool null() { return scalar(Json(nullptr)); }
   bool boolean(bool value) { return scalar(Json(value)); }
@@ -508,11 +744,12 @@ class StateReader {
   bool binary(Json::binary_t&) { return fail("not JSON"); }
   bool start_object(std::size_t) { return open(false); }
   bool start_array(std::size_t) { return open(true); }
-  bool end_object() { return close(false); }
-  bool end_array() { return close(true); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
   bool key(std::string& name) {
     if (depth_ == 1) member_ = name;
-    return builder_ == nullptr || builder_->key(name);
+    if (builder_ != nullptr) builder_->key(name);
+    return true;
   }
   bool parse_error(std::size_t, const std::string&,
                    const nlohmann::detail::exception&) {
@@ -530,9 +767,13 @@ class StateReader {
     return false;
   }
 
-  // A value that is no container, at the current depth.
+  // A value that is no container: within a page's entry, moved into its
+  // tree.
   bool scalar(Json value) {
-    if (builder_ != nullptr) return forward(&value);
+    if (builder_ != nullptr) {
+      builder_->value(std::move(value));
+      return true;
+    }
     if (depth_ == 0) return fail(kNoFormat);
     if (depth_ == 1 && member_ == "format" && value.is_string()) {
       format_ = value.get<std::string>();
@@ -541,23 +782,11 @@ class StateReader {
     } else if (depth_ == 1 && member_ == "pages") {
       return fail("damaged: \"pages\" is not a list");
     } else if (inPages_ && depth_ == 2) {
-      notes_->push_back("an entry of \"pages\" that is no page was dropped");
+      if (!queue_->note("an entry of \"pages\" that is no page was dropped")) {
+        return fail(kOutOfMemory);
+      }
     }
     return true;
-  }
-
-  bool forward(Json* value) {
-    switch (value->type()) {
-      case Json::value_t::null: return builder_->null();
-      case Json::value_t::boolean: return builder_->boolean(value->get<bool>());
-      case Json::value_t::number_integer:
-        return builder_->number_integer(value->get<Json::number_integer_t>());
-      case Json::value_t::number_unsigned:
-        return builder_->number_unsigned(value->get<Json::number_unsigned_t>());
-      case Json::value_t::number_float:
-        return builder_->number_float(value->get<double>(), std::string());
-      default: return builder_->string(value->get_ref<std::string&>());
-    }
   }
 
   bool open(bool array) {
@@ -570,59 +799,28 @@ class StateReader {
     }
     if (depth_ == 3 && inPages_) {
       entry_ = Json();
-      builder_ = std::make_unique<DomBuilder>(entry_, false);
+      builder_ = std::make_unique<EntryBuilder>(&entry_);
     }
-    if (builder_ == nullptr) return true;
-    const std::size_t unknown = static_cast<std::size_t>(-1);
-    return array ? builder_->start_array(unknown)
-                 : builder_->start_object(unknown);
+    if (builder_ != nullptr) builder_->open(array);
+    return true;
   }
 
-  bool close(bool array) {
-    bool ok = true;
+  bool close() {
     if (builder_ != nullptr) {
-      ok = array ? builder_->end_array() : builder_->end_object();
+      builder_->close();
       if (depth_ == 3) {
         builder_.reset();
-        takeEntry();
+        if (!queue_->entry(std::move(entry_))) return fail(kOutOfMemory);
         entry_ = Json();
       }
     } else if (depth_ == 2 && inPages_) {
       inPages_ = false;
     }
     --depth_;
-    return ok;
+    return true;
   }
 
-  // The page entry just built, into pages_, or a note of why not.
-  void takeEntry() {
-    std::string key;
-    PageMemory memory;
-    Dropped dropped;
-    if (!pageFrom(entry_, &key, &memory, &dropped)) {
-      notes_->push_back(
-          "an entry of \"pages\" without a page's name was "
-          "dropped");
-      return;
-    }
-    const std::string name = "page " + key + ": ";
-    if (pages_->count(key) != 0) {
-      notes_->push_back(name + "a second entry of it was dropped");
-      return;
-    }
-    if (!dropped.empty()) {
-      std::string fields;
-      for (const std::string& field : dropped) {
-        fields += (fields.empty() ? "" : ", ") + field;
-      }
-      notes_->push_back(name + "dropped what could not be read back (" +
-                        fields + ")");
-    }
-    pages_->emplace(std::move(key), std::move(memory));
-  }
-
-  StatePages* pages_;
-  std::vector<std::string>* notes_;
+  EntryQueue* queue_;
   int depth_ = 0;
   std::string member_;  // the document's member being read
   bool inPages_ = false;
@@ -630,8 +828,29 @@ class StateReader {
   std::string format_;
   Json version_;
   Json entry_;  // the page entry being built
-  std::unique_ptr<DomBuilder> builder_;
+  std::unique_ptr<EntryBuilder> builder_;
   std::string why_;
+};
+
+// A file read through a buffer of its own: the parser takes one byte at a
+// time, which stdio answers with a locked call each.
+class FileBuffer : public std::streambuf {
+ public:
+  explicit FileBuffer(std::FILE* file)
+      : file_(file), bytes_(new char[kSize]) {}
+
+ protected:
+  int_type underflow() override {
+    const std::size_t got = std::fread(bytes_.get(), 1, kSize, file_);
+    if (got == 0) return traits_type::eof();
+    setg(bytes_.get(), bytes_.get(), bytes_.get() + got);
+    return traits_type::to_int_type(bytes_[0]);
+  }
+
+ private:
+  static constexpr std::size_t kSize = 64 * 1024;
+  std::FILE* file_;
+  std::unique_ptr<char[]> bytes_;
 };
 
 // What the reader's document members make of the file, once read whole.
@@ -657,7 +876,7 @@ StateError judgeDocument(const StateReader& reader, long long* version,
 
 }  // namespace
 
-std::uint64_t headlineDigest(const std::string& bytes) {
+std::uint64_t headlineDigest(std::string_view bytes) {
   std::uint64_t digest = 14695981039346656037ull;
   for (unsigned char c : bytes) {
     digest ^= c;
@@ -670,14 +889,22 @@ StateError readState(std::FILE* file, StatePages* pages,
                      std::vector<std::string>* notes, long long* version,
                      std::string* why) {
   try {
-    StateReader reader(pages, notes);
-    if (!Json::sax_parse(file, &reader)) {
+    EntryTaker taker(pages, notes);
+    EntryQueue queue(&taker);
+    StateReader reader(&queue);
+    FileBuffer buffer(file);
+    std::istream stream(&buffer);
+    const bool parsed = Json::sax_parse(stream, &reader);
+    if (!queue.finish()) {
+      *why = kOutOfMemory;
+    } else if (!parsed) {
       *why = reader.why().empty() ? "not JSON, or cut off" : reader.why();
-      return StateError::kNotStateFile;
+    } else {
+      return judgeDocument(reader, version, why);
     }
-    return judgeDocument(reader, version, why);
+    return StateError::kNotStateFile;
   } catch (const std::bad_alloc&) {
-    *why = "too large to read in the memory there is";
+    *why = kOutOfMemory;
   } catch (const std::exception&) {
     *why = "not JSON, or cut off";
   }

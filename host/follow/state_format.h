@@ -65,6 +65,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/exit_status.h"
@@ -142,7 +143,7 @@ using StatePages = std::map<std::string, PageMemory>;
 
 // The digest by which a headline's bytes are recognised (FNV-1a, 64 bits).
 // A page could make two of its own headlines share one; no other page's.
-std::uint64_t headlineDigest(const std::string& bytes);
+std::uint64_t headlineDigest(std::string_view bytes);
 
 // Reads a state file from file (at most mostBytes of it; its size was
 // checked) into *pages. Answers kNone, with one line in *notes for each

@@ -7,8 +7,12 @@
 namespace vantoki {
 
 Answer readAnswer(const char* bytes, std::size_t count) {
+  return readAnswer(std::string(bytes, count));
+}
+
+Answer readAnswer(std::string bytes) {
   Answer answer;
-  answer.bytes.assign(bytes, count);
+  answer.bytes = std::move(bytes);
   if (answer.bytes == notFoundMessage) {
     answer.kind = AnswerKind::kNotFound;
   } else if (answer.bytes.compare(0, std::strlen(parseFailedLead),
@@ -64,9 +68,25 @@ std::string lineText(AnswerKind kind, const std::string& line) {
 
 std::vector<std::string> headlinesOf(const Answer& answer) {
   std::vector<std::string> headlines;
+  for (const std::string_view headline : headlineViews(answer)) {
+    headlines.emplace_back(headline);
+  }
+  return headlines;
+}
+
+std::vector<std::string_view> headlineViews(const Answer& answer) {
+  std::vector<std::string_view> headlines;
   if (answer.kind != AnswerKind::kHeadlines) return headlines;
-  for (const std::string& line : answer.lines()) {
-    headlines.push_back(lineText(AnswerKind::kHeadlines, line));
+  const std::string_view bytes(answer.bytes);
+  const std::string_view bullet(headlineBullet);
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::size_t end = bytes.find(lineEnd, at);
+    if (end == std::string_view::npos) end = bytes.size();
+    std::string_view line = bytes.substr(at, end - at);
+    if (line.substr(0, bullet.size()) == bullet) line.remove_prefix(bullet.size());
+    headlines.push_back(line);
+    at = end + std::strlen(lineEnd);
   }
   return headlines;
 }

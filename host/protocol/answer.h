@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/exit_status.h"
@@ -34,6 +35,7 @@ struct Answer {
 
 // Reads count answer bytes: tells the messages from headlines.
 Answer readAnswer(const char* bytes, std::size_t count);
+Answer readAnswer(std::string bytes);
 
 // The page status that an answer of this kind gives.
 ExitStatus statusOf(AnswerKind kind);
@@ -45,6 +47,10 @@ std::string lineText(AnswerKind kind, const std::string& line);
 // The headline bytes of an answer's lines (without the bullet), or none
 // for a message.
 std::vector<std::string> headlinesOf(const Answer& answer);
+
+// The same headlines as views into answer.bytes, made without copying
+// them: valid while the answer lives unchanged.
+std::vector<std::string_view> headlineViews(const Answer& answer);
 
 }  // namespace vantoki
 
