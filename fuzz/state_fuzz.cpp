@@ -25,6 +25,7 @@
 #include "host/protocol/answer.h"
 #include "host/system/url_resolve.h"
 #include "host/url_text.h"
+#include "host/utc_time.h"
 #include "host/web/validators.h"
 #include "testing/files.h"
 
@@ -52,10 +53,12 @@ std::vector<std::string> linesOf(const std::string& text) {
 void giveNews(const std::string& news, vantoki::StateFile* state) {
   std::vector<std::string> lines = linesOf(news);
   if (lines.size() < 6) lines.resize(6);
-  vantoki::FollowedPage page = vantoki::followedPage(lines[0]);
+  vantoki::FollowedPage page = vantoki::followedPage(lines[0], state);
   const std::string& address = lines[1];
-  page.validators = vantoki::validatorsOf(
-      vantoki::isWebAddress(address) ? address : page.url, lines[2], lines[3]);
+  vantoki::keepValidators(
+      &page,
+      vantoki::validatorsOf(vantoki::isWebAddress(address) ? address : page.url,
+                            lines[2], lines[3]));
   std::string answer;
   for (std::size_t i = 6; i < lines.size(); ++i) {
     answer += lines[i] + (i + 1 < lines.size() ? "\n" : "");
@@ -74,11 +77,12 @@ void giveNews(const std::string& news, vantoki::StateFile* state) {
     kept->links.push_back(
         vantoki::resolveUrl(kept->address, href).value_or(std::string()));
   }
-  page.kept = kept;
-  state->see(page.key, headlines, kNow);
-  vantoki::keepPage(page, state);
-  state->recordFetch(page.key, {kNow, vantoki::statusOf(kept->answer.kind),
-                                std::strtol(lines[5].c_str(), nullptr, 10)});
+  std::int64_t now = 0;
+  vantoki::utcSecondsOf(kNow, &now);
+  page.memory->see(vantoki::headlineViews(kept->answer), now);
+  page.memory->answer = kept;
+  page.memory->recordFetch({kNow, vantoki::statusOf(kept->answer.kind),
+                            std::strtol(lines[5].c_str(), nullptr, 10)});
 }
 
 // Saves the open state and closes it (its lock goes with it): the bytes

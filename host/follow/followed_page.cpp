@@ -8,25 +8,6 @@
 namespace vantoki {
 namespace {
 
-// The validators as the state keeps them: the page's own under its key,
-// a redirect target's as they are, and none of a URL with a password.
-Validators storedValidators(const FollowedPage& page) {
-  Validators kept = page.validators;
-  if (kept.url == page.url) {
-    kept.url = page.key;
-  } else if (redactedUrl(kept.url) != kept.url) {
-    return Validators();
-  }
-  return kept;
-}
-
-// The validators to send, from the ones the state keeps.
-Validators requestValidators(const FollowedPage& page, const Validators& kept) {
-  Validators sent = kept;
-  if (sent.url == page.key) sent.url = page.url;
-  return sent;
-}
-
 // The headline as a feed shows it: text, its references decoded.
 std::string entryTitle(const std::string& headline) {
   std::string title;
@@ -37,36 +18,40 @@ std::string entryTitle(const std::string& headline) {
 
 }  // namespace
 
-FollowedPage followedPage(const std::string& name) {
+FollowedPage followedPage(const std::string& name, StateFile* state) {
   FollowedPage page;
   page.name = name;
   if (isWebAddress(name)) page.url = requestUrl(name);
   page.key = redactedUrl(name);
+  page.memory =
+      state != nullptr ? state->page(page.key) : std::make_shared<PageMemory>();
+  if (!page.answered()) return page;
+  page.status = statusOf(page.answer().kind);
+  page.answeredAt = page.memory->lastFetch.time;
+  page.firstSeen = page.memory->firstSeen(page.answer());
+  page.firstSeen.resize(page.answer().lineCount(), -1);
   return page;
 }
 
-void restorePage(const StateFile& state, FollowedPage* page) {
-  const PageMemory* memory = state.find(page->key);
-  if (memory == nullptr) return;
-  page->restingUntil = memory->restingUntil;
-  if (memory->answer == nullptr) return;
-  page->kept = memory->answer;  // the state's own record, shared
-  page->status = statusOf(page->answer().kind);
-  page->validators = requestValidators(*page, memory->validators);
-  page->answeredAt = memory->lastFetch.time;
-  page->firstSeen = state.firstSeen(page->key, page->answer());
-  page->firstSeen.resize(page->answer().lineCount(), -1);
+Validators requestValidators(const FollowedPage& page) {
+  Validators sent = page.memory->validators;
+  if (sent.url == page.key) sent.url = page.url;
+  return sent;
 }
 
-void keepPage(const FollowedPage& page, StateFile* state) {
-  state->setValidators(page.key, storedValidators(page));
-  state->setRestingUntil(page.key, page.restingUntil);
-  if (page.answered()) state->setAnswer(page.key, page.kept);
+void keepValidators(FollowedPage* page, const Validators& validators) {
+  Validators kept = validators;
+  if (kept.url == page->url) {
+    kept.url = page->key;
+  } else if (redactedUrl(kept.url) != kept.url) {
+    kept = Validators();
+  }
+  page->memory->validators = kept;
 }
 
 const Answer& FollowedPage::answer() const {
   static const Answer none;
-  return kept != nullptr ? kept->answer : none;
+  return memory->answer != nullptr ? memory->answer->answer : none;
 }
 
 ScanExtras feedFactsExtras(const Answer& answer) {
@@ -98,7 +83,7 @@ AtomPage atomPageOf(const FollowedPage& page) {
   atom.url = page.key;
   atom.fetched = page.fetched;
   if (!page.answered()) return atom;
-  const KeptAnswer& kept = *page.kept;
+  const KeptAnswer& kept = *page.memory->answer;
   atom.address = kept.address;
   atom.title = kept.title;
   const std::vector<std::string> headlines = headlinesOf(kept.answer);

@@ -1,10 +1,11 @@
-// FollowedPage: what the host knows of one page between rounds and, with a
-// state file (host/follow/state_file.h), across runs: the plug-in's answer in
-// effect, the validators of the page that gave it, and what the host read
-// of that same page for a feed (its title, its address, each headline's
-// link); with the ways between it, the state file and the Atom feed. The
-// answer with its feed facts is one record (KeptAnswer), made once for
-// each answer and shared with the state, never copied into it.
+// FollowedPage: one page that the host follows, from round to round and,
+// with a state file (host/follow/state_file.h), from run to run. What is
+// remembered of it (PageMemory: the plug-in's answer in effect with what
+// the host read of that same page for a feed, the validators of the page
+// that gave it, its rest, its last fetch, the headlines seen) is one
+// record, which the state holds too: a round changes it in place, and the
+// state writes it as it stands. The answer with its feed facts
+// (KeptAnswer) is made once for each answer and never changed after.
 //
 // A page has two names besides the argument: the URL the host asks for,
 // password included, and its key, the name it has in the state file, the
@@ -17,7 +18,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,41 +35,37 @@ struct FollowedPage {
   std::string url;   // a web page's URL as asked for (requestUrl), else empty
   std::string key;   // UTF-8, any password as "***"
 
-  // The answer in effect with what was read of its page for a feed
-  // (readFeedFacts), or null when none is.
-  std::shared_ptr<const KeptAnswer> kept;
+  // What is remembered of the page; with a state, the state's record of
+  // it. Never null.
+  std::shared_ptr<PageMemory> memory;
   ExitStatus status = ExitStatus::kHeadlines;
-  // Of the page the plug-in last answered for; none after a failure.
-  Validators validators;
   std::string answeredAt;  // when the page that gave the answer was fetched
 
   // With a state: for each answer line, when the state first saw its
   // headline (UTC, seconds since 1970), or -1 (a message's line); as see()
   // answered them.
   std::vector<std::int64_t> firstSeen;
-  // Not to be asked for before this time (UTC, seconds since 1970); kept
-  // in the state.
-  std::optional<std::int64_t> restingUntil;
 
   std::string fetched;  // when the current round fetched it (UTC)
 
-  bool answered() const { return kept != nullptr; }
+  bool answered() const { return memory->answer != nullptr; }
   // The answer in effect; an empty one when none is.
   const Answer& answer() const;
 };
 
-// The page an argument names, with nothing known of it yet.
-FollowedPage followedPage(const std::string& name);
+// The page an argument names, with what state (when not null) remembers
+// of it: its record is the state's own.
+FollowedPage followedPage(const std::string& name, StateFile* state);
 
-// Takes what the state keeps of the page: its last answer, with the
-// validators that belong to it, what was read for the feed and when its
-// headlines were first seen, and its resting time. Nothing of the answer
-// when the state holds none for it.
-void restorePage(const StateFile& state, FollowedPage* page);
+// The validators to send for the page: those its record keeps, for the
+// page's own URL (its password included) where they are for its key.
+Validators requestValidators(const FollowedPage& page);
 
-// Keeps the page's answer, validators, feed facts and resting time in the
-// state.
-void keepPage(const FollowedPage& page, StateFile* state);
+// Keeps the validators of the page the plug-in has just answered for, as
+// the record keeps them: the page's own under its key, a redirect target's
+// as they are, and none of a URL with a password (the next request then
+// asks in full).
+void keepValidators(FollowedPage* page, const Validators& validators);
 
 // What readFeedFacts needs of a page's scan (host/page/page_scan.h), for
 // the page that the plug-in answered for with answer: its title and as

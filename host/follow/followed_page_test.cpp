@@ -36,13 +36,13 @@ std::shared_ptr<KeptAnswer> keptOf(const Answer& answer) {
   return kept;
 }
 
-// A page the plug-in answered for, with validators of the URL it asked.
-FollowedPage answered(const std::string& name, const Validators& validators) {
-  FollowedPage page = followedPage(name);
-  page.kept = keptOf(answerOf({"one "}));
-  page.validators = validators;
-  page.answeredAt = kMonday;
-  return page;
+// A page the plug-in answered for, with validators of the URL it asked
+// kept in its record in state.
+void answered(const std::string& name, const Validators& validators,
+              StateFile* state) {
+  FollowedPage page = followedPage(name, state);
+  page.memory->answer = keptOf(answerOf({"one "}));
+  keepValidators(&page, validators);
 }
 
 StateFile* openState(TempDirectory* dir, StateFile* state) {
@@ -61,17 +61,17 @@ TEST(FollowedPage, NoPasswordIsStoredAndTheValidatorsStillApply) {
   StateFile state;
   openState(&dir, &state);
   const std::string url = "http://alice:s3cret@news.example.jp/top";
-  keepPage(answered(url, {url, "\"v1\"", ""}), &state);
+  answered(url, {url, "\"v1\"", ""}, &state);
   EXPECT_EQ(std::string::npos, state.serialized().find("s3cret"))
       << state.serialized();
   ASSERT_NE(nullptr, state.find("http://alice:***@news.example.jp/top"));
   for (const std::string& now :
        {url, std::string("http://alice:changed@news.example.jp/top")}) {
-    FollowedPage page = followedPage(now);
-    restorePage(state, &page);
+    FollowedPage page = followedPage(now, &state);
     EXPECT_TRUE(page.answered());
-    EXPECT_EQ("\"v1\"", page.validators.etag);
-    EXPECT_TRUE(page.validators.applyTo(now)) << now;
+    const Validators sent = requestValidators(page);
+    EXPECT_EQ("\"v1\"", sent.etag);
+    EXPECT_TRUE(sent.applyTo(now)) << now;
   }
 }
 
@@ -82,19 +82,17 @@ TEST(FollowedPage, ARedirectTargetWithAPasswordKeepsNoValidators) {
   StateFile state;
   openState(&dir, &state);
   const std::string target = "https://news.example.jp/moved";
-  keepPage(answered("http://a.example/", {target, "\"t\"", ""}), &state);
-  keepPage(answered("http://b.example/",
-                    {"https://bob:pw@news.example.jp/x", "\"p\"", ""}),
-           &state);
+  answered("http://a.example/", {target, "\"t\"", ""}, &state);
+  answered("http://b.example/",
+           {"https://bob:pw@news.example.jp/x", "\"p\"", ""}, &state);
   EXPECT_EQ(std::string::npos, state.serialized().find("pw@"));
-  FollowedPage a = followedPage("http://a.example/");
-  restorePage(state, &a);
-  EXPECT_TRUE(a.validators.applyTo(target));
-  EXPECT_FALSE(a.validators.applyTo("http://a.example/"));
-  FollowedPage b = followedPage("http://b.example/");
-  restorePage(state, &b);
+  const Validators a =
+      requestValidators(followedPage("http://a.example/", &state));
+  EXPECT_TRUE(a.applyTo(target));
+  EXPECT_FALSE(a.applyTo("http://a.example/"));
+  FollowedPage b = followedPage("http://b.example/", &state);
   EXPECT_TRUE(b.answered()) << "the answer stays";
-  EXPECT_EQ("", b.validators.etag);
+  EXPECT_EQ("", requestValidators(b).etag);
 }
 
 // What a page's answer and scan come to in a feed: each headline's link
@@ -107,7 +105,7 @@ TEST(FollowedPage, TheFeedTakesLinksOfMatchingHeadersAndFirstSightings) {
                            "<a href=\"2.html\">two</a>" + kEnd + kStart +
                            "three" + kEnd;
   TempFile file(page);
-  FollowedPage followed = followedPage("http://news.example.jp/top/");
+  FollowedPage followed = followedPage("http://news.example.jp/top/", nullptr);
   auto kept = std::make_shared<KeptAnswer>();
   // The second line is not the page's second headline: a plug-in short of
   // memory, say, answered other lines.
@@ -116,7 +114,7 @@ TEST(FollowedPage, TheFeedTakesLinksOfMatchingHeadersAndFirstSightings) {
   kept->address = "https://news.example.jp/moved/index.html";
   readFeedFacts(scanPage(file.path(), feedFactsExtras(kept->answer)),
                 kept.get());
-  followed.kept = kept;
+  followed.memory->answer = kept;
   EXPECT_EQ("T&T", kept->title);
   EXPECT_EQ(
       (std::vector<std::string>{"https://news.example.jp/a/1.html", "", ""}),
@@ -127,22 +125,29 @@ TEST(FollowedPage, TheFeedTakesLinksOfMatchingHeadersAndFirstSightings) {
   EXPECT_EQ("one", atom.entries[0].title);
   EXPECT_EQ("one ", atom.entries[0].bytes);
   EXPECT_EQ(kTuesday, atom.entries[2].updated);
-  // With a state, the first sightings come with the answer, as restored.
+  // With a state, the first sightings come with the answer, as the next
+  // run finds them.
   TempDirectory dir;
+  {
+    StateFile state;
+    openState(&dir, &state);
+    std::shared_ptr<PageMemory> memory = state.page(followed.key);
+    memory->see({"three "}, 1797228000);  // Monday
+    memory->answer = followed.memory->answer;
+    memory->recordFetch({kTuesday, ExitStatus::kHeadlines, 200});
+    std::string message;
+    ASSERT_EQ(StateError::kNone, state.save(&message)) << message;
+  }
   StateFile state;
   openState(&dir, &state);
-  state.see(followed.key, {"three "}, kMonday);
-  state.setAnswer(followed.key, followed.kept);
-  state.recordFetch(followed.key, {kTuesday, ExitStatus::kHeadlines, 200});
-  FollowedPage restored = followedPage("http://news.example.jp/top/");
-  restorePage(state, &restored);
+  FollowedPage restored = followedPage("http://news.example.jp/top/", &state);
   atom = atomPageOf(restored);
   ASSERT_EQ(3u, atom.entries.size());
   EXPECT_EQ(kMonday, atom.entries[2].updated);
   EXPECT_EQ(kTuesday, atom.entries[0].updated) << "not seen: the fetch's";
   EXPECT_EQ("https://news.example.jp/a/1.html", atom.entries[0].link);
   // A message gives no entry.
-  restored.kept = keptOf(
+  restored.memory->answer = keptOf(
       readAnswer(testing::kParseFailed.data(), testing::kParseFailed.size()));
   EXPECT_TRUE(atomPageOf(restored).entries.empty());
 }

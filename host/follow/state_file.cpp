@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <unordered_map>
 
 #include "host/system/atomic_file.h"
 #include "host/system/file_paths.h"
@@ -94,92 +93,16 @@ StateError StateFile::load(std::string* message) {
   return result;
 }
 
-const PageMemory* StateFile::find(const std::string& page) const {
-  const auto found = pages_.find(page);
-  return found == pages_.end() ? nullptr : &found->second;
+std::shared_ptr<PageMemory> StateFile::page(const std::string& key) {
+  touched_.insert(key);
+  std::shared_ptr<PageMemory>& memory = pages_[key];
+  if (memory == nullptr) memory = std::make_shared<PageMemory>();
+  return memory;
 }
 
-Validators StateFile::validators(const std::string& page) const {
-  const PageMemory* memory = find(page);
-  return memory == nullptr ? Validators() : memory->validators;
-}
-
-PageMemory& StateFile::touch(const std::string& page) {
-  touched_.insert(page);
-  return pages_[page];
-}
-
-std::vector<Sighting> StateFile::see(const std::string& page,
-                                     const std::vector<std::string>& headlines,
-                                     const std::string& now) {
-  std::vector<SeenHeadline>& seen = touch(page).headlines;
-  std::int64_t nowSeconds = 0;
-  utcSecondsOf(now, &nowSeconds);
-  std::unordered_map<std::uint64_t, std::int64_t> known;
-  for (const SeenHeadline& old : seen) known[old.digest] = old.firstSeen;
-  std::vector<Sighting> sightings;
-  std::vector<SeenHeadline> current;
-  std::unordered_map<std::uint64_t, bool> shown;
-  for (const std::string& headline : headlines) {
-    const std::uint64_t digest = headlineDigest(headline);
-    const auto old = known.find(digest);
-    sightings.push_back(old == known.end()
-                            ? Sighting{true, now}
-                            : Sighting{false, utcTextOf(old->second)});
-    if (shown.emplace(digest, true).second) {
-      current.push_back(
-          {digest, old == known.end() ? nowSeconds : old->second});
-    }
-  }
-  // Each to the newest end, in the page's order, with its first sighting.
-  seen.erase(std::remove_if(seen.begin(), seen.end(),
-                            [&shown](const SeenHeadline& old) {
-                              return shown.count(old.digest) != 0;
-                            }),
-             seen.end());
-  seen.insert(seen.end(), current.begin(), current.end());
-  if (seen.size() > kHeadlinesKept) {
-    seen.erase(seen.begin(), seen.end() - kHeadlinesKept);
-  }
-  return sightings;
-}
-
-std::vector<std::int64_t> StateFile::firstSeen(const std::string& page,
-                                               const Answer& answer) const {
-  const std::vector<std::string_view> headlines = headlineViews(answer);
-  std::vector<std::int64_t> times(headlines.size(), -1);
-  const PageMemory* memory = find(page);
-  if (memory == nullptr) return times;
-  std::unordered_map<std::uint64_t, std::int64_t> known;
-  for (const SeenHeadline& old : memory->headlines) {
-    known[old.digest] = old.firstSeen;
-  }
-  for (std::size_t i = 0; i < headlines.size(); ++i) {
-    const auto old = known.find(headlineDigest(headlines[i]));
-    if (old != known.end()) times[i] = old->second;
-  }
-  return times;
-}
-
-void StateFile::setAnswer(const std::string& page,
-                          std::shared_ptr<const KeptAnswer> answer) {
-  touch(page).answer = std::move(answer);
-}
-
-void StateFile::setValidators(const std::string& page,
-                              const Validators& validators) {
-  touch(page).validators = validators;
-}
-
-void StateFile::setRestingUntil(const std::string& page,
-                                std::optional<std::int64_t> until) {
-  touch(page).restingUntil = until;
-}
-
-void StateFile::recordFetch(const std::string& page, const FetchRecord& fetch) {
-  PageMemory& memory = touch(page);
-  memory.fetched = true;
-  memory.lastFetch = fetch;
+const PageMemory* StateFile::find(const std::string& key) const {
+  const auto found = pages_.find(key);
+  return found == pages_.end() ? nullptr : found->second.get();
 }
 
 std::string StateFile::serialized() const { return writeState(pages_); }
@@ -202,7 +125,7 @@ std::size_t StateFile::forgetOldest(std::size_t excess) {
   std::vector<Candidate> candidates;
   for (auto& page : pages_) {
     const bool touched = touched_.count(page.first) != 0;
-    for (SeenHeadline& seen : page.second.headlines) {
+    for (SeenHeadline& seen : page.second->headlines) {
       candidates.push_back({touched, seen.firstSeen, &seen});
     }
   }
@@ -219,7 +142,7 @@ std::size_t StateFile::forgetOldest(std::size_t excess) {
     candidates[count].seen->firstSeen = -1;  // no sighting read has less
   }
   for (auto& page : pages_) {
-    std::vector<SeenHeadline>& seen = page.second.headlines;
+    std::vector<SeenHeadline>& seen = page.second->headlines;
     seen.erase(
         std::remove_if(seen.begin(), seen.end(),
                        [](const SeenHeadline& s) { return s.firstSeen < 0; }),

@@ -31,6 +31,11 @@
 // refused at once, without waiting for a writer. The missing folders of
 // FILE are made, for the user alone, as mkdir -p would.
 //
+// Each page's record (PageMemory, host/follow/state_format.h) is the very
+// one that the page follows in the run holds (host/follow/followed_page.h):
+// a round changes it in place, and a save writes what it holds then;
+// nothing is copied between the page and the state.
+//
 // Use, as the host uses it:
 //   once a run (host/cli/main.cpp):
 //     switch (state.open(path, kStateWaitSeconds, interrupted, &message)) {
@@ -40,22 +45,15 @@
 //       case StateError::kLockFailed: say message; exit 73 (EX_CANTCREAT);
 //       default: say message; exit 65 (EX_DATAERR): the file is unusable;
 //     }
-//   for each page, once, before its first round (restorePage in
-//     host/follow/followed_page.h): state.find(key) gives its validators,
-//     its rest and its last answer, a record (KeptAnswer: the answer's
-//     bytes with its title, address and links) that the page then shares
-//     with the state, not a copy; state.firstSeen(key, headlines) gives,
-//     once, when the answer's headlines were first seen;
-//   in each round, for each page (host/run/rounds.cpp):
-//     on a page the plug-in answered: sightings = state.see(key, headlines,
-//       now): the new ones are shown, and their first-seen times go
-//       straight to the report and the feed; the answer with its feed
-//       facts is a new record;
-//     unless the server said the page is unchanged: keepPage, which calls
-//       setValidators (empty ones after a failure), setRestingUntil and,
-//       for an answered page, setAnswer with the page's record (shared);
-//     unless the page is at rest: state.recordFetch(key, {now, status,
-//       HTTP status});
+//   for each page, once, before its first round (followedPage in
+//     host/follow/followed_page.h): state.page(key) gives its record;
+//   in each round, for each page (host/run/rounds.cpp), on the record:
+//     on a page the plug-in answered: sightings = see(headlines, now): the
+//       new ones are shown, and their first-seen times go straight to the
+//       report and the feed; the answer with its feed facts is a new
+//       KeptAnswer, and the record's validators are the page's;
+//     after a failure: no validators, and the server's rest, if any;
+//     unless the page is at rest: recordFetch({now, status, HTTP status});
 //   after each round: if (state.save(&message) != kNone) say message (the
 //     old file is whole; whether the run goes on is the caller's); say each
 //     of state.takeNotes().
@@ -82,12 +80,6 @@ namespace vantoki {
 // A wait for another run's lock that a caller may take as its default.
 constexpr double kStateWaitSeconds = 30;
 
-// What see tells of one of the headlines it was given.
-struct Sighting {
-  bool isNew = false;     // the state had not seen it for this page
-  std::string firstSeen;  // when it was first seen (now, when new)
-};
-
 // The lock file of the state file at statePath: its name with ".lock",
 // beside the file that statePath leads to through links.
 std::string lockPathOf(const std::string& statePath);
@@ -111,43 +103,14 @@ class StateFile {
   bool isOpen() const { return open_; }
   const std::string& path() const { return path_; }
 
-  // The page's memory, or null when the state holds nothing of it.
-  const PageMemory* find(const std::string& page) const;
+  // The page's record, made empty when the state holds none. The page is
+  // then one of this run's: its sightings are the last to be forgotten
+  // for the bound. Only an open state has records.
+  std::shared_ptr<PageMemory> page(const std::string& key);
 
-  // The validators to send for the page (empty when none are kept).
-  Validators validators(const std::string& page) const;
-
-  // Marks the page's current headlines seen at now, and answers, for each
-  // of them in order, whether it is new and when it was first seen. The
-  // answers are as the state stood before the call (a headline that the
-  // page shows twice is new both times). Each one moves to the newest end
-  // of the page's list; the oldest beyond kHeadlinesKept are forgotten.
-  std::vector<Sighting> see(const std::string& page,
-                            const std::vector<std::string>& headlines,
-                            const std::string& now);
-
-  // When the state first saw each of the answer's headlines on the page
-  // (UTC, seconds since 1970), line by line, or -1 for one it has not seen
-  // (or has forgotten).
-  std::vector<std::int64_t> firstSeen(const std::string& page,
-                                      const Answer& answer) const;
-
-  // Keeps the validators of the page that the plug-in answered for (empty
-  // ones after a failure).
-  void setValidators(const std::string& page, const Validators& validators);
-
-  // Keeps the plug-in's last answer for the page: the very one the caller
-  // holds, shared, not a copy.
-  void setAnswer(const std::string& page,
-                 std::shared_ptr<const KeptAnswer> answer);
-
-  // Keeps the page's latest fetch.
-  void recordFetch(const std::string& page, const FetchRecord& fetch);
-
-  // Keeps the time before which the page is not to be asked for (UTC,
-  // seconds since 1970), or none.
-  void setRestingUntil(const std::string& page,
-                       std::optional<std::int64_t> until);
+  // The page's record as read or kept so far, or null when the state holds
+  // none; for a look that makes none.
+  const PageMemory* find(const std::string& key) const;
 
   // Writes the state to the file atomically, within the bound (see above:
   // sightings may be forgotten, with a note). Answers kNone; kSaveFailed
@@ -168,7 +131,6 @@ class StateFile {
 
  private:
   StateError load(std::string* message);
-  PageMemory& touch(const std::string& page);
   std::size_t forgetOldest(std::size_t excess);
   bool fitBound(std::string* bytes, std::size_t* forgotten);
 
@@ -176,7 +138,7 @@ class StateFile {
   bool open_ = false;
   FileLock lock_;
   StatePages pages_;
-  std::set<std::string> touched_;  // the pages of this run
+  std::set<std::string> touched_;  // the pages of this run (page)
   std::vector<std::string> notes_;
   std::size_t mostBytes_ = kMostStateBytes;
   bool saidBound_ = false;

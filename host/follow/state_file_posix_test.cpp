@@ -19,10 +19,11 @@ TEST(StateFilePosix, AReadOnlyFolderOrAFullDiskKeepsTheLastState) {
   StateFile state;
   std::string message;
   ASSERT_EQ(StateError::kNone, state.open(path, 0, nullptr, &message));
-  state.see("a.html", {"one"}, "2026-12-14T06:00:00Z");
+  state.page("a.html")->see({"one"}, 1797228000);
   ASSERT_EQ(StateError::kNone, state.save(&message));
   const std::string saved = readFile(path);
-  state.see("a.html", {std::string(300, 'x')}, "2026-12-15T06:00:00Z");
+  const std::string longer(300, 'x');
+  state.page("a.html")->see({longer}, 1797314400);
   {
     testing::ReadOnlyFolder readOnly(dir.path());
     EXPECT_EQ(StateError::kSaveFailed, state.save(&message));

@@ -9,6 +9,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/system/atomic_file.h"
@@ -35,6 +36,23 @@ std::string news(const std::vector<Sighting>& sightings) {
   return marks;
 }
 
+// A round's look at the page's headlines at now, on its record in state.
+std::vector<Sighting> see(StateFile* state, const std::string& page,
+                          const std::vector<std::string>& headlines,
+                          const std::string& now) {
+  std::int64_t seconds = 0;
+  EXPECT_TRUE(utcSecondsOf(now, &seconds)) << now;
+  return state->page(page)->see(
+      std::vector<std::string_view>(headlines.begin(), headlines.end()),
+      seconds);
+}
+
+// The validators that the state keeps for the page; none without a record.
+Validators storedValidators(const StateFile& state, const std::string& page) {
+  const PageMemory* memory = state.find(page);
+  return memory == nullptr ? Validators() : memory->validators;
+}
+
 StateError openIn(StateFile* state, const std::string& path,
                   std::string* message) {
   return state->open(path, 0, nullptr, message);
@@ -50,20 +68,20 @@ TEST(StateFile, FirstRunAllThenNothingThenOnlyTheNewHeadline) {
     StateFile state;
     ASSERT_EQ(StateError::kNone, openIn(&state, path, &message)) << message;
     EXPECT_EQ(nullptr, state.find(kPage)) << "no file yet: an empty state";
-    EXPECT_EQ("nn", news(state.see(kPage, first, kMonday)));
-    state.setValidators(kPage,
-                        {kPage, "\"v1\"", "Mon, 14 Dec 2026 05:00:00 GMT"});
-    state.recordFetch(kPage, {kMonday, ExitStatus::kHeadlines, 200});
+    EXPECT_EQ("nn", news(see(&state, kPage, first, kMonday)));
+    state.page(kPage)->validators =
+        Validators{kPage, "\"v1\"", "Mon, 14 Dec 2026 05:00:00 GMT"};
+    state.page(kPage)->recordFetch({kMonday, ExitStatus::kHeadlines, 200});
     ASSERT_EQ(StateError::kNone, state.save(&message)) << message;
   }
   {
     StateFile state;
     ASSERT_EQ(StateError::kNone, openIn(&state, path, &message)) << message;
-    const Validators v = state.validators(kPage);
+    const Validators v = storedValidators(state, kPage);
     EXPECT_EQ("\"v1\"", v.etag);
     EXPECT_EQ("Mon, 14 Dec 2026 05:00:00 GMT", v.lastModified);
     // Unchanged (a 304): only the fetch is recorded.
-    state.recordFetch(kPage, {kTuesday, ExitStatus::kHeadlines, 304});
+    state.page(kPage)->recordFetch({kTuesday, ExitStatus::kHeadlines, 304});
     ASSERT_EQ(StateError::kNone, state.save(&message));
   }
   StateFile state;
@@ -71,13 +89,13 @@ TEST(StateFile, FirstRunAllThenNothingThenOnlyTheNewHeadline) {
   EXPECT_EQ(kTuesday, state.find(kPage)->lastFetch.time);
   EXPECT_EQ(304, state.find(kPage)->lastFetch.httpStatus);
   const std::vector<Sighting> third =
-      state.see(kPage, {"new", first[0], first[1]}, kWednesday);
+      see(&state, kPage, {"new", first[0], first[1]}, kWednesday);
   EXPECT_EQ("n..", news(third));
-  EXPECT_EQ(kWednesday, third[0].firstSeen);
-  EXPECT_EQ(kMonday, third[1].firstSeen);
-  EXPECT_EQ(kMonday, third[2].firstSeen);
+  EXPECT_EQ(kWednesday, utcTextOf(third[0].firstSeen));
+  EXPECT_EQ(kMonday, utcTextOf(third[1].firstSeen));
+  EXPECT_EQ(kMonday, utcTextOf(third[2].firstSeen));
   // Another page of the same file has its own memory.
-  EXPECT_EQ("n", news(state.see("other.html", {first[0]}, kWednesday)));
+  EXPECT_EQ("n", news(see(&state, "other.html", {first[0]}, kWednesday)));
 }
 
 TEST(StateFile, KeepsEveryFieldAndAnyBytesAcrossASave) {
@@ -90,12 +108,12 @@ TEST(StateFile, KeepsEveryFieldAndAnyBytesAcrossASave) {
   {
     StateFile state;
     ASSERT_EQ(StateError::kNone, openIn(&state, path, &message));
-    state.see(oddPage, {oddHeadline, "plain"}, kMonday);
-    state.setValidators(oddPage, {oddPage, "W/\"x\\y\"", ""});
-    state.recordFetch(oddPage, {kMonday, ExitStatus::kParseFailed, 0});
+    see(&state, oddPage, {oddHeadline, "plain"}, kMonday);
+    state.page(oddPage)->validators = Validators{oddPage, "W/\"x\\y\"", ""};
+    state.page(oddPage)->recordFetch({kMonday, ExitStatus::kParseFailed, 0});
     // An ETag that is not UTF-8 is not kept.
-    state.setValidators(kPage,
-                        {kPage, "\xFF", "Mon, 14 Dec 2026 05:00:00 GMT"});
+    state.page(kPage)->validators =
+        Validators{kPage, "\xFF", "Mon, 14 Dec 2026 05:00:00 GMT"};
     ASSERT_EQ(StateError::kNone, state.save(&message)) << message;
     written = readFile(path);
   }
@@ -112,9 +130,9 @@ TEST(StateFile, KeepsEveryFieldAndAnyBytesAcrossASave) {
   EXPECT_EQ("W/\"x\\y\"", odd->validators.etag);
   EXPECT_TRUE(odd->fetched);
   EXPECT_EQ(ExitStatus::kParseFailed, odd->lastFetch.status);
-  EXPECT_EQ("", state.validators(kPage).etag);
+  EXPECT_EQ("", storedValidators(state, kPage).etag);
   EXPECT_EQ("Mon, 14 Dec 2026 05:00:00 GMT",
-            state.validators(kPage).lastModified);
+            storedValidators(state, kPage).lastModified);
   EXPECT_EQ(written, state.serialized()) << "read back, it writes the same";
 }
 
@@ -135,8 +153,8 @@ TEST(StateFile, KeepsTheLastAnswerWithItsTitleAddressAndLinks) {
   {
     StateFile state;
     ASSERT_EQ(StateError::kNone, openIn(&state, path, &message));
-    state.setAnswer(kPage, std::make_shared<KeptAnswer>(kept));
-    state.recordFetch(kPage, {kMonday, ExitStatus::kSaveFailed, 200});
+    state.page(kPage)->answer = std::make_shared<KeptAnswer>(kept);
+    state.page(kPage)->recordFetch({kMonday, ExitStatus::kSaveFailed, 200});
     ASSERT_EQ(StateError::kNone, state.save(&message)) << message;
   }
   StateFile state;
@@ -161,13 +179,13 @@ TEST(StateFile, ValidatorsKeepTheirUrlAndAreCheckedWhenRead) {
     StateFile state;
     ASSERT_EQ(StateError::kNone, openIn(&state, path, &message));
     // The page redirected: its validators are the target's.
-    state.setValidators(kPage, {moved, "\"v2\"", ""});
+    state.page(kPage)->validators = Validators{moved, "\"v2\"", ""};
     ASSERT_EQ(StateError::kNone, state.save(&message)) << message;
   }
   {
     StateFile state;
     ASSERT_EQ(StateError::kNone, openIn(&state, path, &message));
-    const Validators v = state.validators(kPage);
+    const Validators v = storedValidators(state, kPage);
     EXPECT_EQ(moved, v.url);
     EXPECT_EQ("\"v2\"", v.etag);
     EXPECT_FALSE(v.applyTo(kPage)) << "sent to the URL they came from only";
@@ -181,7 +199,7 @@ TEST(StateFile, ValidatorsKeepTheirUrlAndAreCheckedWhenRead) {
   ASSERT_TRUE(writeFile(path, text));
   StateFile state;
   ASSERT_EQ(StateError::kNone, openIn(&state, path, &message)) << message;
-  EXPECT_EQ("", state.validators(kPage).etag);
+  EXPECT_EQ("", storedValidators(state, kPage).etag);
 }
 
 // A page's rest (its server's Retry-After) is kept across runs; one that
@@ -194,9 +212,9 @@ TEST(StateFile, KeepsWhenAPageMayBeAskedForAgain) {
   {
     StateFile state;
     ASSERT_EQ(StateError::kNone, openIn(&state, path, &message));
-    state.setRestingUntil(kPage, 1797328800);
-    state.setRestingUntil(other, 1797328800);
-    state.setRestingUntil(other, std::nullopt);
+    state.page(kPage)->restingUntil = 1797328800;
+    state.page(other)->restingUntil = 1797328800;
+    state.page(other)->restingUntil = std::nullopt;
     ASSERT_EQ(StateError::kNone, state.save(&message)) << message;
   }
   const std::string text = readFile(path);
@@ -231,17 +249,17 @@ TEST(StateFile, KeepsTheNewest500HeadlinesByTheirLastSighting) {
   // A headline that stays on the page, among 700 that come and go.
   const std::string staying = "staying";
   for (int i = 0; i < 700; ++i) {
-    state.see(kPage, {staying, "h" + std::to_string(i)}, kMonday);
+    see(&state, kPage, {staying, "h" + std::to_string(i)}, kMonday);
   }
   const std::vector<SeenHeadline>& kept = state.find(kPage)->headlines;
   ASSERT_EQ(kHeadlinesKept, kept.size());
   EXPECT_EQ(headlineDigest("h201"), kept.front().digest);
   EXPECT_EQ(headlineDigest(staying), kept[kept.size() - 2].digest);
   EXPECT_EQ(headlineDigest("h699"), kept.back().digest);
-  EXPECT_EQ(".", news(state.see(kPage, {staying}, kTuesday)));
-  EXPECT_EQ("n", news(state.see(kPage, {"h0"}, kTuesday)));
+  EXPECT_EQ(".", news(see(&state, kPage, {staying}, kTuesday)));
+  EXPECT_EQ("n", news(see(&state, kPage, {"h0"}, kTuesday)));
   // A headline that a page shows twice is new both times, and kept once.
-  EXPECT_EQ("nn", news(state.see(kPage, {"twice", "twice"}, kTuesday)));
+  EXPECT_EQ("nn", news(see(&state, kPage, {"twice", "twice"}, kTuesday)));
   EXPECT_EQ(kHeadlinesKept, state.find(kPage)->headlines.size());
   ASSERT_EQ(StateError::kNone, state.save(&message));
 }
@@ -390,8 +408,8 @@ TEST(StateFile, ASaveBeyondTheBoundForgetsTheOldestSightingsOfOtherPages) {
   {
     StateFile state;
     ASSERT_EQ(StateError::kNone, openIn(&state, path, &message));
-    state.see("other", others, kTuesday);
-    state.see("current", current, kMonday);
+    see(&state, "other", others, kTuesday);
+    see(&state, "current", current, kMonday);
     ASSERT_EQ(StateError::kNone, state.save(&message)) << message;
   }
   // All of "other" and a few of "current" must go: a sighting takes
@@ -401,7 +419,7 @@ TEST(StateFile, ASaveBeyondTheBoundForgetsTheOldestSightingsOfOtherPages) {
     StateFile state;
     ASSERT_EQ(StateError::kNone, openIn(&state, path, &message)) << message;
     state.setMostBytesForTesting(bound);  // the file as read is larger
-    state.see("current", {"c-new"}, kWednesday);
+    see(&state, "current", {"c-new"}, kWednesday);
     ASSERT_EQ(StateError::kNone, state.save(&message)) << message;
     const std::vector<std::string> notes = state.takeNotes();
     ASSERT_EQ(1u, notes.size());
@@ -423,7 +441,7 @@ TEST(StateFile, ASaveBeyondTheBoundForgetsTheOldestSightingsOfOtherPages) {
     EXPECT_GT(kept.size(), 90u);
     EXPECT_LT(kept.size(), 100u);
     EXPECT_EQ(headlineDigest("c-new"), kept.back().digest);
-    EXPECT_EQ("n.", news(state.see("current", {"c0", "c99"}, kWednesday)))
+    EXPECT_EQ("n.", news(see(&state, "current", {"c0", "c99"}, kWednesday)))
         << "the oldest went first";
   }
   const std::string before = readFile(path);
@@ -431,9 +449,8 @@ TEST(StateFile, ASaveBeyondTheBoundForgetsTheOldestSightingsOfOtherPages) {
   state.setMostBytesForTesting(bound);
   ASSERT_EQ(StateError::kNone, openIn(&state, path, &message)) << message;
   const std::string tooMany(bound, 'x');
-  state.setAnswer("current",
-                  std::make_shared<KeptAnswer>(KeptAnswer{
-                      readAnswer(tooMany.data(), tooMany.size()), "", "", {}}));
+  state.page("current")->answer = std::make_shared<KeptAnswer>(
+      KeptAnswer{readAnswer(tooMany.data(), tooMany.size()), "", "", {}});
   EXPECT_EQ(StateError::kSaveFailed, state.save(&message));
   EXPECT_NE(std::string::npos, message.find("larger than a state file can be"))
       << message;
@@ -517,7 +534,7 @@ TEST(StateFileDeathTest, ACrashWhileSavingLeavesTheLastStateWhole) {
   if (!dir.rerun()) {
     StateFile state;
     ASSERT_EQ(StateError::kNone, state.open(path, 0, nullptr, &message));
-    state.see(kPage, {"old"}, kMonday);
+    see(&state, kPage, {"old"}, kMonday);
     ASSERT_EQ(StateError::kNone, state.save(&message));
   }
   const std::string before = readFile(path);
@@ -525,7 +542,7 @@ TEST(StateFileDeathTest, ACrashWhileSavingLeavesTheLastStateWhole) {
       {
         StateFile state;
         state.open(path, 0, nullptr, &message);
-        state.see(kPage, {"new"}, kTuesday);
+        see(&state, kPage, {"new"}, kTuesday);
         setBeforeRenameHookForTesting(endAbruptly);
         state.save(&message);
         std::_Exit(2);
@@ -536,7 +553,7 @@ TEST(StateFileDeathTest, ACrashWhileSavingLeavesTheLastStateWhole) {
   StateFile state;
   ASSERT_EQ(StateError::kNone, state.open(path, 0, nullptr, &message))
       << message;
-  EXPECT_EQ("n.", news(state.see(kPage, {"new", "old"}, kWednesday)));
+  EXPECT_EQ("n.", news(see(&state, kPage, {"new", "old"}, kWednesday)));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "host/follow/state_format.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -409,11 +410,10 @@ void linksFrom(const Json& answer, KeptAnswer* kept, Dropped* dropped) {
   for (std::size_t i = 0; links->is_array() && i < links->size(); ++i) {
     const Json& item = (*links)[i];
     std::string link;
-    const bool ok =
-        item.is_string() &&
-        linkOfSharedForm(*previous, item.get_ref<const std::string&>(),
-                         &link) &&
-        isKeptAddress(link);
+    const bool ok = item.is_string() &&
+                    linkOfSharedForm(
+                        *previous, item.get_ref<const std::string&>(), &link) &&
+                    isKeptAddress(link);
     if (!ok) link.clear();
     kept->links.push_back(std::move(link));
     if (!kept->links.back().empty()) previous = &kept->links.back();
@@ -594,9 +594,9 @@ class EntryTaker {
 
   void take(const Json& entry) {
     std::string key;
-    PageMemory memory;
+    auto memory = std::make_shared<PageMemory>();
     Dropped dropped;
-    if (!pageFrom(entry, &key, &memory, &dropped)) {
+    if (!pageFrom(entry, &key, memory.get(), &dropped)) {
       note("an entry of \"pages\" without a page's name was dropped");
       return;
     }
@@ -836,8 +836,7 @@ class StateReader {
 // time, which stdio answers with a locked call each.
 class FileBuffer : public std::streambuf {
  public:
-  explicit FileBuffer(std::FILE* file)
-      : file_(file), bytes_(new char[kSize]) {}
+  explicit FileBuffer(std::FILE* file) : file_(file), bytes_(new char[kSize]) {}
 
  protected:
   int_type underflow() override {
@@ -875,6 +874,56 @@ StateError judgeDocument(const StateReader& reader, long long* version,
 }
 
 }  // namespace
+
+void PageMemory::recordFetch(const FetchRecord& fetch) {
+  fetched = true;
+  lastFetch = fetch;
+}
+
+std::vector<Sighting> PageMemory::see(
+    const std::vector<std::string_view>& current, std::int64_t now) {
+  std::unordered_map<std::uint64_t, std::int64_t> known;
+  known.reserve(headlines.size());
+  for (const SeenHeadline& old : headlines) known[old.digest] = old.firstSeen;
+  std::vector<Sighting> sightings;
+  sightings.reserve(current.size());
+  std::vector<SeenHeadline> shownNow;
+  std::unordered_map<std::uint64_t, bool> shown;
+  for (const std::string_view headline : current) {
+    const std::uint64_t digest = headlineDigest(headline);
+    const auto old = known.find(digest);
+    const Sighting sighting =
+        old == known.end() ? Sighting{true, now} : Sighting{false, old->second};
+    sightings.push_back(sighting);
+    if (shown.emplace(digest, true).second) {
+      shownNow.push_back({digest, sighting.firstSeen});
+    }
+  }
+  // Each to the newest end, in the page's order, with its first sighting.
+  headlines.erase(std::remove_if(headlines.begin(), headlines.end(),
+                                 [&shown](const SeenHeadline& old) {
+                                   return shown.count(old.digest) != 0;
+                                 }),
+                  headlines.end());
+  headlines.insert(headlines.end(), shownNow.begin(), shownNow.end());
+  if (headlines.size() > kHeadlinesKept) {
+    headlines.erase(headlines.begin(), headlines.end() - kHeadlinesKept);
+  }
+  return sightings;
+}
+
+std::vector<std::int64_t> PageMemory::firstSeen(const Answer& answer) const {
+  const std::vector<std::string_view> current = headlineViews(answer);
+  std::vector<std::int64_t> times(current.size(), -1);
+  std::unordered_map<std::uint64_t, std::int64_t> known;
+  known.reserve(headlines.size());
+  for (const SeenHeadline& old : headlines) known[old.digest] = old.firstSeen;
+  for (std::size_t i = 0; i < current.size(); ++i) {
+    const auto old = known.find(headlineDigest(current[i]));
+    if (old != known.end()) times[i] = old->second;
+  }
+  return times;
+}
 
 std::uint64_t headlineDigest(std::string_view bytes) {
   std::uint64_t digest = 14695981039346656037ull;
@@ -918,7 +967,7 @@ StateError readState(std::FILE* file, StatePages* pages,
 std::size_t writtenSizeHint(const StatePages& pages) {
   std::size_t size = 64;
   for (const auto& page : pages) {
-    const PageMemory& memory = page.second;
+    const PageMemory& memory = *page.second;
     size += 2 * page.first.size() + 512 + memory.validators.url.size() +
             memory.validators.etag.size() +
             memory.validators.lastModified.size() +
@@ -945,7 +994,7 @@ std::string writeState(const StatePages& pages) {
     if (page.first.empty()) continue;
     if (!first) out.append(",\n");
     first = false;
-    appendPage(page.first, page.second, &out);
+    appendPage(page.first, *page.second, &out);
   }
   out.append("\n]}\n");
   return out;

@@ -126,8 +126,19 @@ struct KeptAnswer {
                                    // or empty; as many as it has, or fewer
 };
 
-// What the state holds of one page.
+// What see tells of one of the headlines it was given.
+struct Sighting {
+  bool isNew = false;          // not seen before on this page
+  std::int64_t firstSeen = 0;  // when it was first seen (now, when new);
+                               // UTC, seconds since 1970
+};
+
+// What the host remembers of one page: the one record of it, held by the
+// page across the rounds of a run (host/follow/followed_page.h) and, with
+// a state file, by the state as well, which writes what it holds.
 struct PageMemory {
+  // Of the page the plug-in last answered for, with the page's own URL as
+  // its key; none after a failure, nor of a URL with a password.
   Validators validators;
   // The plug-in's last answer, or null when none is kept.
   std::shared_ptr<const KeptAnswer> answer;
@@ -137,9 +148,27 @@ struct PageMemory {
   std::optional<std::int64_t> restingUntil;
   // Oldest sighting first; at most kHeadlinesKept.
   std::vector<SeenHeadline> headlines;
+
+  // Keeps the page's latest fetch.
+  void recordFetch(const FetchRecord& fetch);
+
+  // Marks the page's current headlines seen at now (UTC, seconds since
+  // 1970), and answers, for each of them in order, whether it is new and
+  // when it was first seen. The answers are as the record stood before
+  // the call (a headline that the page shows twice is new both times).
+  // Each one moves to the newest end of the list; the oldest beyond
+  // kHeadlinesKept are forgotten.
+  std::vector<Sighting> see(const std::vector<std::string_view>& current,
+                            std::int64_t now);
+
+  // When each of the answer's headlines was first seen (UTC, seconds since
+  // 1970), line by line, or -1 for one not seen (or forgotten).
+  std::vector<std::int64_t> firstSeen(const Answer& answer) const;
 };
 
-using StatePages = std::map<std::string, PageMemory>;
+// The pages of a state file by their keys; each record is shared with the
+// page that follows it in a run.
+using StatePages = std::map<std::string, std::shared_ptr<PageMemory>>;
 
 // The digest by which a headline's bytes are recognised (FNV-1a, 64 bits).
 // A page could make two of its own headlines share one; no other page's.

@@ -84,7 +84,8 @@ std::vector<std::string_view> headlineViews(const Answer& answer) {
     std::size_t end = bytes.find(lineEnd, at);
     if (end == std::string_view::npos) end = bytes.size();
     std::string_view line = bytes.substr(at, end - at);
-    if (line.substr(0, bullet.size()) == bullet) line.remove_prefix(bullet.size());
+    if (line.substr(0, bullet.size()) == bullet)
+      line.remove_prefix(bullet.size());
     headlines.push_back(line);
     at = end + std::strlen(lineEnd);
   }

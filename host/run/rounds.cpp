@@ -40,10 +40,7 @@ Rounds::Rounds(const PluginLibrary* plugin, Output* output,
                const RunSettings& settings)
     : plugin_(plugin), output_(output), settings_(settings) {
   for (const std::string& name : settings_.pages) {
-    pages_.push_back(followedPage(name));
-    if (settings_.state != nullptr) {
-      restorePage(*settings_.state, &pages_.back());
-    }
+    pages_.push_back(followedPage(name, settings_.state));
   }
 }
 
@@ -104,8 +101,9 @@ void Rounds::startDownloads() {
   for (std::size_t i = 0; i < pages_.size(); ++i) {
     const FollowedPage& page = pages_[i];
     if (page.url.empty()) continue;
-    resting_[i] = page.restingUntil && now < *page.restingUntil;
-    if (!resting_[i]) jobs.push_back({i, page.url, page.validators});
+    const std::optional<std::int64_t>& until = page.memory->restingUntil;
+    resting_[i] = until && now < *until;
+    if (!resting_[i]) jobs.push_back({i, page.url, requestValidators(page)});
   }
   if (jobs.empty()) return;
   if (downloads_ == nullptr) {
@@ -174,12 +172,12 @@ PageOutcome Rounds::runPage(int round, std::size_t index) {
       // The next request asks in full: whatever the failure, the server's
       // word that the page is unchanged must not hide a page that never
       // reached the plug-in.
-      page->validators = Validators();
-      page->restingUntil = file.restingUntil;
+      page->memory->validators = Validators();
+      page->memory->restingUntil = file.restingUntil;
       return reportFailure(file, index, &report);
     case PageFile::Kind::kNotModified:
       // Unchanged: nothing goes to the plug-in, nothing new to show.
-      page->restingUntil.reset();
+      page->memory->restingUntil.reset();
       report.answer = &page->answer();
       return finish(file, nullptr, page, &report);
     case PageFile::Kind::kReady: break;
@@ -198,8 +196,8 @@ PageOutcome Rounds::runPage(int round, std::size_t index) {
   }
   // The validators hold only once the plug-in has answered for this very
   // body: a page that never reached it is asked for again in full.
-  page->validators = file.validators;
-  page->restingUntil.reset();
+  keepValidators(page, file.validators);
+  page->memory->restingUntil.reset();
   return reportAnswer(file, std::move(answer), page, &report);
 }
 
@@ -216,12 +214,13 @@ PageFile Rounds::obtainPage(std::size_t index) {
 PageOutcome Rounds::reportFailure(const PageFile& file, std::size_t index,
                                   PageReport* report) {
   FollowedPage* page = &pages_[index];
+  const std::optional<std::int64_t>& until = page->memory->restingUntil;
   std::string rest;
-  if (page->restingUntil) {
-    report->restingUntil = utcTextOf(*page->restingUntil);
+  if (until) {
+    report->restingUntil = utcTextOf(*until);
     rest = "; as the server asks, it is not asked for again before " +
            report->restingUntil;
-    restSaid_[index] = page->restingUntil;
+    restSaid_[index] = until;
   }
   sayAbout(page->name, std::string(file.kind == PageFile::Kind::kNotSaved
                                        ? "cannot save the page for the plug-in"
@@ -237,13 +236,14 @@ PageOutcome Rounds::reportFailure(const PageFile& file, std::size_t index,
 // effect; a page never answered counts as not downloaded.
 PageOutcome Rounds::reportResting(std::size_t index, PageReport* report) {
   FollowedPage* page = &pages_[index];
+  const std::optional<std::int64_t>& until = page->memory->restingUntil;
   report->resting = true;
-  report->restingUntil = utcTextOf(*page->restingUntil);
-  if (restSaid_[index] != page->restingUntil) {
+  report->restingUntil = utcTextOf(*until);
+  if (restSaid_[index] != until) {
     sayAbout(page->name,
              "resting until " + report->restingUntil +
                  ", as its server asked: not asked for before then");
-    restSaid_[index] = page->restingUntil;
+    restSaid_[index] = until;
   }
   PageFile file;
   file.fetched = report->fetched = utcNow();
@@ -259,27 +259,29 @@ PageOutcome Rounds::reportAnswer(const PageFile& file, Answer answer,
                                  FollowedPage* page, PageReport* report) {
   const Answer* previous = page->answered() ? &page->answer() : nullptr;
   if (settings_.state != nullptr) {
+    std::int64_t now = 0;
+    utcSecondsOf(file.fetched, &now);
     const std::vector<Sighting> sightings =
-        settings_.state->see(page->key, headlinesOf(answer), file.fetched);
+        page->memory->see(headlineViews(answer), now);
     report->shown = unseenLines(previous, answer, sightings);
     // The first sightings go with the answer to the report and the feed.
     page->firstSeen.assign(answer.lineCount(), -1);
     for (std::size_t i = 0; i < sightings.size(); ++i) {
-      utcSecondsOf(sightings[i].firstSeen, &page->firstSeen[i]);
+      page->firstSeen[i] = sightings[i].firstSeen;
     }
   } else {
     report->shown =
         previous != nullptr ? changedLines(*previous, answer) : answer.lines();
   }
   const bool changedKind = previous == nullptr || previous->kind != answer.kind;
-  // A new record for the new answer: the last one may be the state's too.
+  // A new record for the new answer: the last one is never changed.
   auto kept = std::make_shared<KeptAnswer>();
   kept->answer = std::move(answer);
   kept->address = redactedUrl(file.address);
   page->status = statusOf(kept->answer.kind);
   page->answeredAt = file.fetched;
   readPage(file, changedKind, page->name, kept.get());
-  page->kept = std::move(kept);
+  page->memory->answer = std::move(kept);
   report->answer = &page->answer();
   return finish(file, &page->answer(), page, report);
 }
@@ -306,19 +308,17 @@ void Rounds::readPage(const PageFile& file, bool changedKind,
   if (why) noteWhy(name, file.path, kind, scan);
 }
 
-// Reports the page's round, after keeping what it came to in the state.
+// Reports the page's round, after keeping its fetch in its record.
 // answer is the plug-in's for a ready file, null when the call failed.
 PageOutcome Rounds::finish(const PageFile& file, const Answer* answer,
                            FollowedPage* page, PageReport* report) {
   const ExitStatus status = pageStatus(file.kind, answer, page->status);
   report->status = status;
-  if (StateFile* state = settings_.state) {
-    // An unchanged page, or one at rest, changed nothing but its fetch.
-    if (file.kind != PageFile::Kind::kNotModified) keepPage(*page, state);
-    // A page at rest was not fetched.
-    if (!report->resting) {
-      state->recordFetch(page->key, {file.fetched, status, file.httpStatus});
-    }
+  // A page at rest was not fetched.
+  if (!report->resting) {
+    page->memory->recordFetch({file.fetched, status, file.httpStatus});
+  }
+  if (settings_.state != nullptr) {
     report->remembered = true;
     if (report->answer != nullptr) report->firstSeen = page->firstSeen;
   }

@@ -65,9 +65,9 @@ TEST(ChangedLines, ShowsWhatTheLastAnswerDidNotHold) {
 // headline it saw shows no more, even when the last answer lacked it.
 TEST(UnseenLines, ShowsWhatTheStateHadNotSeen) {
   const Answer parse = message(AnswerKind::kParseFailed, "no headline");
-  const Sighting seen{false, "2026-01-01T00:00:00Z"};
-  const Sighting fresh{true, "2026-01-02T00:00:00Z"};
-  const Answer none;  // no answer in effect: previous null
+  const Sighting seen{false, 1767225600};  // 2026-01-01
+  const Sighting fresh{true, 1767312000};  // 2026-01-02
+  const Answer none;                       // no answer in effect: previous null
   struct Case {
     const char* name;
     bool answered;
