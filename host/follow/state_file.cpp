@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 #include "host/system/atomic_file.h"
 #include "host/system/file_paths.h"
@@ -151,16 +152,29 @@ std::size_t StateFile::forgetOldest(std::size_t excess) {
   return count;
 }
 
-// Makes *bytes (the state as written) fit mostBytes_ by forgetting the
+namespace {
+
+std::size_t sizeOf(const std::vector<std::string>& pieces) {
+  std::size_t size = 0;
+  for (const std::string& piece : pieces) size += piece.size();
+  return size;
+}
+
+}  // namespace
+
+// Makes *pieces (the state as written) fit mostBytes_ by forgetting the
 // oldest sightings. Answers whether it fits, with *forgotten how many
 // went.
-bool StateFile::fitBound(std::string* bytes, std::size_t* forgotten) {
+bool StateFile::fitBound(std::vector<std::string>* pieces,
+                         std::size_t* forgotten) {
   *forgotten = 0;
-  while (bytes->size() > mostBytes_) {
-    const std::size_t gone = forgetOldest(bytes->size() - mostBytes_);
+  for (std::size_t size = sizeOf(*pieces); size > mostBytes_;
+       size = sizeOf(*pieces)) {
+    const std::size_t gone = forgetOldest(size - mostBytes_);
     if (gone == 0) return false;
     *forgotten += gone;
-    *bytes = writeState(pages_);
+    pieces->clear();  // the old pieces go before the new are made
+    *pieces = writeStatePieces(pages_);
   }
   return true;
 }
@@ -170,9 +184,18 @@ StateError StateFile::save(std::string* message) {
     *message = "the state file " + path_ + " is not open: nothing is saved";
     return StateError::kClosed;
   }
-  std::string bytes = serialized();
+  std::vector<std::string> pieces;
   std::size_t forgotten = 0;
-  if (!fitBound(&bytes, &forgotten)) {
+  bool fits = false;
+  try {
+    pieces = writeStatePieces(pages_);
+    fits = fitBound(&pieces, &forgotten);
+  } catch (const std::bad_alloc&) {
+    *message = "cannot save the state: " + path_ +
+               " would take more memory than there is to write";
+    return StateError::kSaveFailed;
+  }
+  if (!fits) {
     *message = "cannot save the state: " + path_ +
                " would be larger than a state file can be (" +
                std::to_string(mostBytes_) + " bytes) even without sightings";
@@ -186,7 +209,8 @@ StateError StateFile::save(std::string* message) {
                      std::to_string(mostBytes_) + " bytes");
   }
   std::string why;
-  if (!replaceFile(path_, bytes, FileAccess::kOwnerOnly, &why)) {
+  const FilePieces written(pieces.begin(), pieces.end());
+  if (!replaceFile(path_, written, FileAccess::kOwnerOnly, &why)) {
     *message = "cannot save the state: " + why;
     return StateError::kSaveFailed;
   }

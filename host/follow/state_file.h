@@ -132,7 +132,7 @@ class StateFile {
  private:
   StateError load(std::string* message);
   std::size_t forgetOldest(std::size_t excess);
-  bool fitBound(std::string* bytes, std::size_t* forgotten);
+  bool fitBound(std::vector<std::string>* pieces, std::size_t* forgotten);
 
   std::string path_;
   bool open_ = false;

@@ -170,6 +170,47 @@ TEST(StateFile, KeepsTheLastAnswerWithItsTitleAddressAndLinks) {
   EXPECT_FALSE(state.find("other")) << "no page, no answer";
 }
 
+// A large state is written in pieces made side by side: they join into
+// one file that reads back whole, also where the first piece holds only a
+// page that is left out (one without a name).
+TEST(StateFile, ALargeStateWrittenInPiecesReadsBackWhole) {
+  TempDirectory dir;
+  const std::string path = dir.path() + "/state.json";
+  std::string message;
+  auto answerOf = [](std::size_t bytes, char fill) {
+    const std::string line = "\x81\xA1" + std::string(60, fill) + "\r\n";
+    std::string all;
+    while (all.size() < bytes) all += line;
+    return std::make_shared<KeptAnswer>(
+        KeptAnswer{readAnswer(all.data(), all.size()), "", "", {}});
+  };
+  std::string saved;
+  {
+    StateFile state;
+    ASSERT_EQ(StateError::kNone, openIn(&state, path, &message));
+    state.page("")->answer = answerOf(3u << 20, 'x');
+    for (const char* page : {"a", "b", "c", "d", "e"}) {
+      state.page(page)->answer = answerOf(1u << 20, page[0]);
+      see(&state, page, {page}, kMonday);
+    }
+    ASSERT_EQ(StateError::kNone, state.save(&message)) << message;
+    saved = readFile(path);
+  }
+  EXPECT_EQ(std::string::npos, saved.find("[\n,")) << "no comma first";
+  StateFile state;
+  ASSERT_EQ(StateError::kNone, openIn(&state, path, &message)) << message;
+  EXPECT_TRUE(state.takeNotes().empty()) << "nothing dropped";
+  EXPECT_EQ(nullptr, state.find(""));
+  for (const char* page : {"a", "b", "c", "d", "e"}) {
+    const PageMemory* memory = state.find(page);
+    ASSERT_NE(nullptr, memory) << page;
+    ASSERT_NE(nullptr, memory->answer) << page;
+    EXPECT_EQ(answerOf(1u << 20, page[0])->answer.bytes,
+              memory->answer->answer.bytes);
+  }
+  EXPECT_EQ(saved, state.serialized());
+}
+
 TEST(StateFile, ValidatorsKeepTheirUrlAndAreCheckedWhenRead) {
   TempDirectory dir;
   const std::string path = dir.path() + "/state.json";

@@ -960,43 +960,119 @@ StateError readState(std::FILE* file, StatePages* pages,
   return StateError::kNotStateFile;
 }
 
-// At least what writeState writes of pages, most often: its string is made
-// this large at once, not doubled as it grows, which would hold the old
-// and the new buffer side by side at every step. Room that is reserved
-// but not written is never touched, and costs no memory in use.
-std::size_t writtenSizeHint(const StatePages& pages) {
-  std::size_t size = 64;
-  for (const auto& page : pages) {
-    const PageMemory& memory = *page.second;
-    size += 2 * page.first.size() + 512 + memory.validators.url.size() +
-            memory.validators.etag.size() +
-            memory.validators.lastModified.size() +
-            48 * memory.headlines.size();
-    if (memory.answer == nullptr) continue;
-    const KeptAnswer& kept = *memory.answer;
-    size += kept.answer.bytes.size() / 3 * 4 + 4 + 2 * kept.title.size() +
-            2 * kept.address.size();
-    for (const std::string& link : kept.links) size += link.size() + 8;
-  }
+namespace {
+
+// About what appendPage writes of a page, most often at least: a piece is
+// made this large at once, not doubled as it grows, which would hold the
+// old and the new buffer side by side at every step. Room that is
+// reserved but not written is never touched, and costs no memory in use.
+std::size_t pageSizeHint(const std::string& key, const PageMemory& memory) {
+  std::size_t size = 2 * key.size() + 512 + memory.validators.url.size() +
+                     memory.validators.etag.size() +
+                     memory.validators.lastModified.size() +
+                     48 * memory.headlines.size();
+  if (memory.answer == nullptr) return size;
+  const KeptAnswer& kept = *memory.answer;
+  size += kept.answer.bytes.size() / 3 * 4 + 4 + 2 * kept.title.size() +
+          2 * kept.address.size();
+  for (const std::string& link : kept.links) size += link.size() + 8;
   return size;
 }
 
-std::string writeState(const StatePages& pages) {
-  std::string out;
-  out.reserve(writtenSizeHint(pages));
-  out.append("{\"format\":\"");
-  out.append(kFormat).append("\",\"version\":");
-  out.append(std::to_string(kStateVersion)).append(",\"pages\":[\n");
-  bool first = true;
-  for (const auto& page : pages) {
+// One piece of the file: the pages from first to last (not included), each
+// after ",\n" when a page was written before it (wroteBefore: in an earlier
+// piece).
+void appendPages(StatePages::const_iterator first,
+                 StatePages::const_iterator last, bool wroteBefore,
+                 std::string* out) {
+  for (; first != last; ++first) {
     // A page without a name, which no reader could tell by its name, is
     // left out: what is written is what reads again.
-    if (page.first.empty()) continue;
-    if (!first) out.append(",\n");
-    first = false;
-    appendPage(page.first, *page.second, &out);
+    if (first->first.empty()) continue;
+    if (wroteBefore) out->append(",\n");
+    wroteBefore = true;
+    appendPage(first->first, *first->second, out);
   }
-  out.append("\n]}\n");
+}
+
+// Below this, a state is written on one thread.
+constexpr std::size_t kLeastBytesToShare = 1u << 20;
+constexpr unsigned kMostWriters = 4;
+
+}  // namespace
+
+std::vector<std::string> writeStatePieces(const StatePages& pages) {
+  // The pages in order, cut into runs of about equal size, one a writer.
+  std::vector<std::size_t> hints;
+  std::size_t total = 0;
+  for (const auto& page : pages) {
+    hints.push_back(pageSizeHint(page.first, *page.second));
+    total += hints.back();
+  }
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned writers =
+      total < kLeastBytesToShare ? 1 : std::min(kMostWriters, cores);
+  struct Run {
+    StatePages::const_iterator first;
+    StatePages::const_iterator last;
+    std::size_t hint = 64;
+    bool wroteBefore = false;  // a page with a name stands in a run before
+  };
+  std::vector<Run> runs(1, Run{pages.begin(), pages.begin()});
+  bool named = false;
+  std::size_t i = 0;
+  std::size_t done = 0;
+  for (auto page = pages.begin(); page != pages.end(); ++page, ++i) {
+    if (done * writers >= total * runs.size() && runs.back().hint > 64) {
+      runs.back().last = page;
+      runs.push_back(Run{page, page, 64, named});
+    }
+    runs.back().hint += hints[i];
+    done += hints[i];
+    named = named || !page->first.empty();
+  }
+  runs.back().last = pages.end();
+
+  std::vector<std::string> pieces(runs.size());
+  std::vector<char> failed(runs.size(), 0);
+  auto write = [&](std::size_t k) {
+    try {
+      std::string& piece = pieces[k];
+      piece.reserve(runs[k].hint);
+      if (k == 0) {
+        piece.append("{\"format\":\"").append(kFormat);
+        piece.append("\",\"version\":").append(std::to_string(kStateVersion));
+        piece.append(",\"pages\":[\n");
+      }
+      appendPages(runs[k].first, runs[k].last, runs[k].wroteBefore, &piece);
+      if (k + 1 == runs.size()) piece.append("\n]}\n");
+    } catch (const std::bad_alloc&) {
+      failed[k] = 1;
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (std::size_t k = 1; k < runs.size(); ++k) {
+    try {
+      helpers.emplace_back(write, k);
+    } catch (const std::system_error&) {
+      write(k);  // on this thread instead
+    }
+  }
+  write(0);
+  for (std::thread& helper : helpers) helper.join();
+  if (std::find(failed.begin(), failed.end(), 1) != failed.end()) {
+    throw std::bad_alloc();
+  }
+  return pieces;
+}
+
+std::string writeState(const StatePages& pages) {
+  const std::vector<std::string> pieces = writeStatePieces(pages);
+  std::size_t size = 0;
+  for (const std::string& piece : pieces) size += piece.size();
+  std::string out;
+  out.reserve(size);
+  for (const std::string& piece : pieces) out += piece;
   return out;
 }
 

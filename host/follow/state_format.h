@@ -187,6 +187,11 @@ StateError readState(std::FILE* file, StatePages* pages,
 // key, which readState drops, is left out.
 std::string writeState(const StatePages& pages);
 
+// The same bytes in pieces, one after another, made side by side (a large
+// state on a few threads): for writing without joining them first. Throws
+// std::bad_alloc when memory runs out.
+std::vector<std::string> writeStatePieces(const StatePages& pages);
+
 }  // namespace vantoki
 
 #endif  // VANTOKI_HOST_FOLLOW_STATE_FORMAT_H_

@@ -2,6 +2,11 @@
 
 namespace vantoki {
 
+bool replaceFile(const std::string& path, const std::string& bytes,
+                 FileAccess access, std::string* error) {
+  return replaceFile(path, FilePieces{bytes}, access, error);
+}
+
 bool randomName(std::string* name) {
   unsigned char bytes[8];
   if (!randomBytes(bytes, sizeof bytes)) return false;

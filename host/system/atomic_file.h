@@ -38,6 +38,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vantoki {
 
@@ -58,6 +60,14 @@ enum class FileAccess {
 // left on device"; for a folder that is not there, "its folder DIR does
 // not exist").
 bool replaceFile(const std::string& path, const std::string& bytes,
+                 FileAccess access, std::string* error);
+
+// The contents of a file as pieces, one after another: what was made in
+// parts need not be joined in memory first.
+using FilePieces = std::vector<std::string_view>;
+
+// As replaceFile above, with the pieces' bytes in order.
+bool replaceFile(const std::string& path, const FilePieces& pieces,
                  FileAccess access, std::string* error);
 
 // How openStoredFile ended.

@@ -42,34 +42,36 @@ int createBeside(const std::string& path, mode_t mode, std::string* name) {
 // Writes every byte, carrying on after short writes and after a signal
 // that asks for no end; an interrupt (interrupts.h) ends it with EINTR, so
 // that a pipe or a FIFO whose reader stopped reading holds no run.
-bool writeAll(int fd, const std::string& bytes) {
-  const char* next = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    if (interrupted()) {
-      errno = EINTR;
-      return false;
+bool writeAll(int fd, const FilePieces& pieces) {
+  for (const std::string_view piece : pieces) {
+    const char* next = piece.data();
+    std::size_t left = piece.size();
+    while (left > 0) {
+      if (interrupted()) {
+        errno = EINTR;
+        return false;
+      }
+      const ssize_t n = write(fd, next, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (n == 0) errno = EIO;
+        return false;
+      }
+      next += n;
+      left -= static_cast<std::size_t>(n);
     }
-    const ssize_t n = write(fd, next, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    next += n;
-    left -= static_cast<std::size_t>(n);
   }
   return true;
 }
 
-// Writes bytes to the open new file, sets its permission bits when keep,
+// Writes the pieces to the open new file, sets its permission bits when keep,
 // flushes and closes it. Answers the failed step, or null; errno tells the
 // failure. The descriptor is closed either way.
-const char* fill(int fd, const std::string& bytes, const struct stat* keep) {
+const char* fill(int fd, const FilePieces& pieces, const struct stat* keep) {
   const char* step = nullptr;
   if (keep != nullptr && fchmod(fd, keep->st_mode & 07777) != 0) {
     step = "setting its permissions";
-  } else if (!writeAll(fd, bytes)) {
+  } else if (!writeAll(fd, pieces)) {
     step = "writing";
   } else if (fsync(fd) != 0) {
     step = "flushing to the disk";
@@ -90,16 +92,16 @@ void flushFolder(const std::string& path) {
   close(fd);
 }
 
-// Writes bytes straight into what stands at path (a device, a FIFO, a
+// Writes the pieces straight into what stands at path (a device, a FIFO, a
 // pipe): there is no file to replace, and a rename would take its place.
-bool writeInto(const std::string& path, const std::string& bytes,
+bool writeInto(const std::string& path, const FilePieces& pieces,
                std::string* error) {
   const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     *error = failure(path, "opening it", errno);
     return false;
   }
-  const bool written = writeAll(fd, bytes);
+  const bool written = writeAll(fd, pieces);
   const int writeError = errno;
   const bool closed = close(fd) == 0;
   if (!written || !closed) {
@@ -112,7 +114,7 @@ bool writeInto(const std::string& path, const std::string& bytes,
 
 // Replaces the plain file target (or makes it), that path leads to.
 bool replaceAt(const std::string& path, const std::string& target,
-               const std::string& bytes, FileAccess access,
+               const FilePieces& pieces, FileAccess access,
                std::string* error) {
   struct stat old;
   const bool keep = lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
@@ -128,7 +130,7 @@ bool replaceAt(const std::string& path, const std::string& target,
     *error = failure(path, "creating a new file beside it", errno);
     return false;
   }
-  const char* step = fill(fd, bytes, keep ? &old : nullptr);
+  const char* step = fill(fd, pieces, keep ? &old : nullptr);
   if (step != nullptr) {
     *error = failure(path, step, errno);
     unlink(name.c_str());
@@ -158,10 +160,10 @@ void setBeforeRenameHookForTesting(BeforeRenameHook hook) {
   beforeRename = hook;
 }
 
-bool replaceFile(const std::string& path, const std::string& bytes,
+bool replaceFile(const std::string& path, const FilePieces& pieces,
                  FileAccess access, std::string* error) {
   const FileKind kind = fileKindAt(path);
-  if (kind == FileKind::kOther) return writeInto(path, bytes, error);
+  if (kind == FileKind::kOther) return writeInto(path, pieces, error);
   std::string target;
   std::string why;
   if (!pathBehindLinks(path, &target, &why)) {
@@ -171,9 +173,9 @@ bool replaceFile(const std::string& path, const std::string& bytes,
   // A link that names no file's path (/dev/stdout when standard output is
   // a file that has been removed) leads to no folder to rename in.
   if (kind == FileKind::kRegular && !sameFile(path, target)) {
-    return writeInto(path, bytes, error);
+    return writeInto(path, pieces, error);
   }
-  return replaceAt(path, target, bytes, access, error);
+  return replaceAt(path, target, pieces, access, error);
 }
 
 StoredFileOpen openStoredFile(const std::string& path, std::uint64_t mostBytes,

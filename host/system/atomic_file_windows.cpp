@@ -60,30 +60,32 @@ HANDLE createBeside(const std::wstring& path, FileAccess access,
   return file;
 }
 
-// Writes every byte, in pieces that a DWORD counts.
-bool writeAll(HANDLE file, const std::string& bytes) {
-  const char* next = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const DWORD piece = left > (1u << 30) ? (1u << 30) : DWORD(left);
-    DWORD written = 0;
-    if (!WriteFile(file, next, piece, &written, nullptr)) return false;
-    if (written == 0) {
-      SetLastError(ERROR_WRITE_FAULT);
-      return false;
+// Writes every byte, in parts that a DWORD counts.
+bool writeAll(HANDLE file, const FilePieces& pieces) {
+  for (const std::string_view piece : pieces) {
+    const char* next = piece.data();
+    std::size_t left = piece.size();
+    while (left > 0) {
+      const DWORD part = left > (1u << 30) ? (1u << 30) : DWORD(left);
+      DWORD written = 0;
+      if (!WriteFile(file, next, part, &written, nullptr)) return false;
+      if (written == 0) {
+        SetLastError(ERROR_WRITE_FAULT);
+        return false;
+      }
+      next += written;
+      left -= written;
     }
-    next += written;
-    left -= written;
   }
   return true;
 }
 
-// Writes bytes to the open new file, flushes and closes it. Answers the
+// Writes the pieces to the open new file, flushes and closes it. Answers the
 // failed step, or null, with *error the system's code. The handle is
 // closed either way.
-const char* fill(HANDLE file, const std::string& bytes, DWORD* error) {
+const char* fill(HANDLE file, const FilePieces& pieces, DWORD* error) {
   const char* step = nullptr;
-  if (!writeAll(file, bytes)) {
+  if (!writeAll(file, pieces)) {
     step = "writing";
   } else if (!FlushFileBuffers(file)) {
     step = "flushing to the disk";
@@ -96,9 +98,9 @@ const char* fill(HANDLE file, const std::string& bytes, DWORD* error) {
   return step;
 }
 
-// Writes bytes straight into the device at path (NUL, CON): there is no
+// Writes the pieces straight into the device at path (NUL, CON): there is no
 // file to replace.
-bool writeInto(const std::string& path, const std::string& bytes,
+bool writeInto(const std::string& path, const FilePieces& pieces,
                std::string* error) {
   HANDLE file = CreateFileW(wideText(path).c_str(), GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -107,7 +109,7 @@ bool writeInto(const std::string& path, const std::string& bytes,
     *error = failure(path, "opening it", GetLastError());
     return false;
   }
-  const bool written = writeAll(file, bytes);
+  const bool written = writeAll(file, pieces);
   const DWORD writeError = GetLastError();
   CloseHandle(file);
   if (!written) {
@@ -132,10 +134,10 @@ void setBeforeRenameHookForTesting(BeforeRenameHook hook) {
   beforeRename = hook;
 }
 
-bool replaceFile(const std::string& path, const std::string& bytes,
+bool replaceFile(const std::string& path, const FilePieces& pieces,
                  FileAccess access, std::string* error) {
   if (fileKindAt(path) == FileKind::kOther) {
-    return writeInto(path, bytes, error);
+    return writeInto(path, pieces, error);
   }
   const std::wstring target = wideText(path);
   std::wstring name;
@@ -150,7 +152,7 @@ bool replaceFile(const std::string& path, const std::string& bytes,
     return false;
   }
   DWORD code = 0;
-  const char* step = fill(file, bytes, &code);
+  const char* step = fill(file, pieces, &code);
   if (step != nullptr) {
     *error = failure(path, step, code);
     DeleteFileW(name.c_str());
