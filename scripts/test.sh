@@ -123,10 +123,6 @@ pool_flags() { echo "-j$jobs --jobserver-auth=$1,$1"; }
 # release builds, niced, share half as many.
 pool 8 $((jobs - 1))
 pool 9 $((jobs / 2))
-# give_later_jobs: once a first build is done, two of its jobs go to the
-# niced release builds, which then make the longest path; the kernel still
-# runs the tests first.
-give_later_jobs() { printf '++' >&9; }
 first_jobs=$(pool_flags 8)
 later_jobs=$(pool_flags 9)
 makeflags=$first_jobs  # the pool of the lane at hand
@@ -209,10 +205,7 @@ quick_checks() {
 native() {
   configure_and_build "native build" "$root/build" -DVANTOKI_TESTS=ON \
     -DVANTOKI_MEMCHECK=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
-  local built=$?
-  give_later_jobs
-  [ "$built" -eq 0 ] || return
+    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON || return
   check "function sizes of the host (at most 60 lines)" \
     "$logs/function-sizes.log" \
     bash "$root/scripts/check-function-size.sh" "$root/build" &
@@ -224,10 +217,7 @@ native() {
 sanitized() {
   CC=clang CXX=clang++ configure_and_build "sanitized build (clang)" \
     "$root/build-sanitize" -DVANTOKI_FUZZ=ON -DVANTOKI_TESTS=ON \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  local built=$?
-  give_later_jobs
-  [ "$built" -eq 0 ] || return
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo || return
   tests "sanitized tests (ASan, UBSan) and fuzzing" \
     "$logs/sanitized-tests.log" "$root/build-sanitize" --parallel "$jobs"
 }
@@ -261,7 +251,6 @@ under_wine() {
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" \
     -DVANTOKI_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
   local built=$?
-  give_later_jobs
   wait "$prefix" && prefix_made=1
   if [ "$prefix_made" -eq 1 ]; then
     /usr/lib/wine/wineserver -p 300 </dev/null >/dev/null 2>&1 || true
@@ -292,15 +281,14 @@ win32_test_build() {
 }
 
 # The 32-bit release package. Each release.sh run prints its package last;
-# the reproducibility lane waits for it in $logs/.win32-package (empty when
-# the build failed).
+# the reproducibility lane waits for it in $logs/.win32-package, which is
+# empty when the build failed, and made whenever the lane ends.
 win32_package() {
   local build=$root/build-release-win32
-  if ! release "Windows i686 release package" "$logs/release-win32.log"; then
-    : >"$logs/.win32-package"
-    return 1
-  fi
-  tail -n 1 "$logs/release-win32.log" >"$logs/.win32-package"
+  trap 'touch "$logs/.win32-package"' EXIT
+  release "Windows i686 release package" "$logs/release-win32.log" || return
+  tail -n 1 "$logs/release-win32.log" >"$logs/.win32-package.part"
+  mv "$logs/.win32-package.part" "$logs/.win32-package"
   check "the i686 package's files, texts and binaries" \
     "$logs/package-win32.log" /usr/bin/python3 \
     "$root/scripts/check-package.py" "$(tail -n 1 "$logs/release-win32.log")" \
@@ -314,19 +302,14 @@ message and the package send users to; name the real one with --contact \
 ADDRESS" "$logs/release-win32.log"
 }
 
-# The i686 package built again, in a clone at another path, after the
-# package lane's, and compared with it: one build more, not two. A checkout
-# with changes (a package not of its commit) builds both in clones.
+# The i686 package built again, in a clone at another path, beside the
+# package lane's build, and compared with its package: one build more, not
+# two. A checkout with changes (a package not of its commit) builds both
+# in clones.
 reproducible() {
   local first=()
-  # The package lane says where its package is, or ends without a word.
-  until [ -e "$logs/.win32-package" ] ||
-      grep -qxF "later win32_package" "$logs/.lanes-ended" 2>/dev/null; do
-    sleep 2
-  done
-  if [ -s "$logs/.win32-package" ] &&
-      [ -z "$(git -C "$root" status --porcelain --untracked-files=no)" ]; then
-    first=(--against "$(cat "$logs/.win32-package")")
+  if [ -z "$(git -C "$root" status --porcelain --untracked-files=no)" ]; then
+    first=(--against-when-ready "$logs/.win32-package")
   fi
   MAKEFLAGS=$makeflags check "the i686 package is reproducible" \
     "$logs/reproducible.log" bash "$root/scripts/check-reproducible.sh" \

@@ -999,10 +999,17 @@ void appendPages(StatePages::const_iterator first,
 constexpr std::size_t kLeastBytesToShare = 1u << 20;
 constexpr unsigned kMostWriters = 4;
 
-}  // namespace
+// A run of pages that one writer writes as one piece of the file.
+struct Run {
+  StatePages::const_iterator first;
+  StatePages::const_iterator last;
+  std::size_t hint = 64;     // what its piece will hold, about
+  bool wroteBefore = false;  // a page with a name stands in a run before
+};
 
-std::vector<std::string> writeStatePieces(const StatePages& pages) {
-  // The pages in order, cut into runs of about equal size, one a writer.
+// The pages in order, cut into runs of about equal size, one a writer:
+// a small state is one run.
+std::vector<Run> runsOf(const StatePages& pages) {
   std::vector<std::size_t> hints;
   std::size_t total = 0;
   for (const auto& page : pages) {
@@ -1012,12 +1019,6 @@ std::vector<std::string> writeStatePieces(const StatePages& pages) {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const unsigned writers =
       total < kLeastBytesToShare ? 1 : std::min(kMostWriters, cores);
-  struct Run {
-    StatePages::const_iterator first;
-    StatePages::const_iterator last;
-    std::size_t hint = 64;
-    bool wroteBefore = false;  // a page with a name stands in a run before
-  };
   std::vector<Run> runs(1, Run{pages.begin(), pages.begin()});
   bool named = false;
   std::size_t i = 0;
@@ -1032,7 +1033,13 @@ std::vector<std::string> writeStatePieces(const StatePages& pages) {
     named = named || !page->first.empty();
   }
   runs.back().last = pages.end();
+  return runs;
+}
 
+}  // namespace
+
+std::vector<std::string> writeStatePieces(const StatePages& pages) {
+  const std::vector<Run> runs = runsOf(pages);
   std::vector<std::string> pieces(runs.size());
   std::vector<char> failed(runs.size(), 0);
   auto write = [&](std::size_t k) {
