@@ -170,9 +170,9 @@ TEST(StateFile, KeepsTheLastAnswerWithItsTitleAddressAndLinks) {
   EXPECT_FALSE(state.find("other")) << "no page, no answer";
 }
 
-// A large state is written in pieces made side by side: they join into
-// one file that reads back whole, also where the first piece holds only a
-// page that is left out (one without a name).
+// A large state (above 1 MiB) is written in pieces made side by side:
+// they join into one file that reads back whole, also where the first
+// piece holds only a page that is left out (one without a name).
 TEST(StateFile, ALargeStateWrittenInPiecesReadsBackWhole) {
   TempDirectory dir;
   const std::string path = dir.path() + "/state.json";
@@ -188,9 +188,10 @@ TEST(StateFile, ALargeStateWrittenInPiecesReadsBackWhole) {
   {
     StateFile state;
     ASSERT_EQ(StateError::kNone, openIn(&state, path, &message));
-    state.page("")->answer = answerOf(3u << 20, 'x');
+    // More than half of the whole: a piece of its own on 2 cores or more.
+    state.page("")->answer = answerOf(3u << 19, 'x');
     for (const char* page : {"a", "b", "c", "d", "e"}) {
-      state.page(page)->answer = answerOf(1u << 20, page[0]);
+      state.page(page)->answer = answerOf(1u << 17, page[0]);
       see(&state, page, {page}, kMonday);
     }
     ASSERT_EQ(StateError::kNone, state.save(&message)) << message;
@@ -205,7 +206,7 @@ TEST(StateFile, ALargeStateWrittenInPiecesReadsBackWhole) {
     const PageMemory* memory = state.find(page);
     ASSERT_NE(nullptr, memory) << page;
     ASSERT_NE(nullptr, memory->answer) << page;
-    EXPECT_EQ(answerOf(1u << 20, page[0])->answer.bytes,
+    EXPECT_EQ(answerOf(1u << 17, page[0])->answer.bytes,
               memory->answer->answer.bytes);
   }
   EXPECT_EQ(saved, state.serialized());
