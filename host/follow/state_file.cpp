@@ -78,7 +78,7 @@ StateError StateFile::load(std::string* message) {
   long long version = 0;
   std::vector<std::string> dropped;
   if (file != nullptr) {
-    result = readState(file, &pages_, &dropped, &version, &why);
+    result = readState(file, size, &pages_, &dropped, &version, &why);
     std::fclose(file);
   }
   const std::string leftAlone = "; it is left as it is";

@@ -28,6 +28,9 @@ using Json = nlohmann::json;
 constexpr char kFormat[] = "vantoki-host state";
 constexpr char kNoFormat[] = "no \"format\": \"vantoki-host state\"";
 constexpr char kOutOfMemory[] = "too large to read in the memory there is";
+// Below this, a state is read and written on one thread: a thread costs
+// more than it would save.
+constexpr std::size_t kLeastBytesToShare = 1u << 20;
 
 // A digest as "seen" writes it: 16 lower-case hex digits.
 std::string digestText(std::uint64_t digest) {
@@ -621,16 +624,17 @@ class EntryTaker {
 };
 
 // Hands the parser's page entries (and notes) to an EntryTaker on a thread
-// of its own, so that parsing one entry and taking the one before it run
+// of its own (for a large file: a thread costs more than a small one's
+// reading), so that parsing one entry and taking the one before it run
 // side by side. At most kMostWaiting entries wait: memory stays a few
-// pages' trees. Without a thread (none could be made) each is taken at
-// once. An allocation failure on the taker's side stops it; every later
-// hand-over then answers false.
+// pages' trees. Without a thread (a small file, or none could be made)
+// each is taken at once. An allocation failure on the taker's side stops it;
+// every later hand-over then answers false.
 class EntryQueue {
  public:
-  explicit EntryQueue(EntryTaker* taker) : taker_(taker) {
+  EntryQueue(EntryTaker* taker, bool thread) : taker_(taker) {
     try {
-      thread_ = std::thread([this] { work(); });
+      if (thread) thread_ = std::thread([this] { work(); });
     } catch (const std::system_error&) {
       // Taken on the parser's thread instead.
     }
@@ -934,12 +938,12 @@ std::uint64_t headlineDigest(std::string_view bytes) {
   return digest;
 }
 
-StateError readState(std::FILE* file, StatePages* pages,
+StateError readState(std::FILE* file, std::uint64_t size, StatePages* pages,
                      std::vector<std::string>* notes, long long* version,
                      std::string* why) {
   try {
     EntryTaker taker(pages, notes);
-    EntryQueue queue(&taker);
+    EntryQueue queue(&taker, size >= kLeastBytesToShare);
     StateReader reader(&queue);
     FileBuffer buffer(file);
     std::istream stream(&buffer);
@@ -995,8 +999,6 @@ void appendPages(StatePages::const_iterator first,
   }
 }
 
-// Below this, a state is written on one thread.
-constexpr std::size_t kLeastBytesToShare = 1u << 20;
 constexpr unsigned kMostWriters = 4;
 
 // A run of pages that one writer writes as one piece of the file.

@@ -174,12 +174,13 @@ using StatePages = std::map<std::string, std::shared_ptr<PageMemory>>;
 // A page could make two of its own headlines share one; no other page's.
 std::uint64_t headlineDigest(std::string_view bytes);
 
-// Reads a state file from file (at most mostBytes of it; its size was
-// checked) into *pages. Answers kNone, with one line in *notes for each
+// Reads a state file from file, of size bytes (at most mostBytes: its size
+// was checked; from 1 MiB on, parsing and taking the pages' entries run on
+// two threads), into *pages. Answers kNone, with one line in *notes for each
 // page of which a field was dropped (naming the page and the fields);
 // kNotStateFile with *why one phrase; or kNewerVersion with *version. An
 // allocation failure while reading answers kNotStateFile.
-StateError readState(std::FILE* file, StatePages* pages,
+StateError readState(std::FILE* file, std::uint64_t size, StatePages* pages,
                      std::vector<std::string>* notes, long long* version,
                      std::string* why);
 
