@@ -65,7 +65,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -73,7 +72,6 @@
 #include "host/exit_status.h"
 #include "host/follow/state_format.h"
 #include "host/system/file_lock.h"
-#include "host/web/validators.h"
 
 namespace vantoki {
 

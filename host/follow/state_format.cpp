@@ -260,15 +260,16 @@ void splitSightings(const PageMemory& memory,
 
 void appendLinks(const std::vector<std::string>& links, std::string* out) {
   out->append(",\"links\":[");
-  std::string previous;
+  static const std::string none;
+  const std::string* previous = &none;  // the last link written
   for (std::size_t i = 0; i < links.size(); ++i) {
     if (i > 0) out->push_back(',');
     if (!isStorableAddress(links[i])) {
       out->append("\"\"");
       continue;
     }
-    appendSharedForm(previous, links[i], out);
-    previous = links[i];
+    appendSharedForm(*previous, links[i], out);
+    previous = &links[i];
   }
   out->push_back(']');
 }
