@@ -28,6 +28,7 @@ using Json = nlohmann::json;
 constexpr char kFormat[] = "vantoki-host state";
 constexpr char kNoFormat[] = "no \"format\": \"vantoki-host state\"";
 constexpr char kOutOfMemory[] = "too large to read in the memory there is";
+constexpr char kDamaged[] = "not JSON, or cut off";
 // Below this, a state is read and written on one thread: a thread costs
 // more than it would save.
 constexpr std::size_t kLeastBytesToShare = 1u << 20;
@@ -648,7 +649,7 @@ class EntryQueue {
   }
 
   // Waits for every entry handed over to be taken. Answers false when the
-  // taker ran out of memory.
+  // taker failed (why() says how).
   bool finish() {
     if (thread_.joinable()) {
       {
@@ -660,6 +661,7 @@ class EntryQueue {
     }
     return !failed_;
   }
+  const char* why() const { return why_; }
 
  private:
   static constexpr std::size_t kMostWaiting = 4;
@@ -701,15 +703,19 @@ class EntryQueue {
       waiting_.pop_front();
       changed_.notify_all();
       hold.unlock();
-      bool ok = true;
+      const char* why = nullptr;
+      // What leaves this thread ends the program: every failure stays here.
       try {
         takeItem(item);
       } catch (const std::bad_alloc&) {
-        ok = false;
+        why = kOutOfMemory;
+      } catch (const std::exception&) {
+        why = kDamaged;
       }
       hold.lock();
-      if (!ok) {
+      if (why != nullptr) {
         failed_ = true;
+        why_ = why;
         waiting_.clear();
         changed_.notify_all();
         return;
@@ -724,6 +730,7 @@ class EntryQueue {
   std::deque<Item> waiting_;
   bool closed_ = false;
   bool failed_ = false;  // written under mutex_, or with no thread
+  const char* why_ = kOutOfMemory;
 };
 
 // The events of the whole file, as nlohmann-json's parser gives them. The
@@ -758,7 +765,7 @@ class StateReader {
   }
   bool parse_error(std::size_t, const std::string&,
                    const nlohmann::detail::exception&) {
-    return fail("not JSON, or cut off");
+    return fail(kDamaged);
   }
 
   const std::string& why() const { return why_; }
@@ -950,9 +957,9 @@ StateError readState(std::FILE* file, std::uint64_t size, StatePages* pages,
     std::istream stream(&buffer);
     const bool parsed = Json::sax_parse(stream, &reader);
     if (!queue.finish()) {
-      *why = kOutOfMemory;
+      *why = queue.why();
     } else if (!parsed) {
-      *why = reader.why().empty() ? "not JSON, or cut off" : reader.why();
+      *why = reader.why().empty() ? kDamaged : reader.why();
     } else {
       return judgeDocument(reader, version, why);
     }
@@ -960,7 +967,7 @@ StateError readState(std::FILE* file, std::uint64_t size, StatePages* pages,
   } catch (const std::bad_alloc&) {
     *why = kOutOfMemory;
   } catch (const std::exception&) {
-    *why = "not JSON, or cut off";
+    *why = kDamaged;
   }
   return StateError::kNotStateFile;
 }
