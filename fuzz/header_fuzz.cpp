@@ -210,7 +210,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   NoSink sink;
   vantoki::HttpResponse response;
-  vantoki::Transfer transfer{&sink, curl, &response};
+  vantoki::Transfer transfer;
+  transfer.sink = &sink;
+  transfer.curl = curl;
+  transfer.response = &response;
   std::size_t fed = 0;
   const Expected want = expected(lines, &fed);
   for (std::size_t i = 0; i < fed; ++i) {
