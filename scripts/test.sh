@@ -200,11 +200,21 @@ quick_checks() {
     "$logs/contact-refused.log" refuses_contact "ニュース係 <news@example.jp>"
 }
 
+# The test trees carry line tables only (-g1; clang's -gline-tables-only):
+# what valgrind's and the sanitizers' reports name functions, inlined
+# frames included, files and lines from, at a little more than the compile
+# time of none; full debug information costs half as much again. The
+# Windows trees, whose programs run under Wine or not at all, carry none:
+# Release is RelWithDebInfo without -g, and -g does not change the code.
+native_flags="-O2 -g1 -DNDEBUG"
+sanitized_flags="-O2 -gline-tables-only -DNDEBUG"
+
 # The native build's tests start with the valgrind runs, the longest (their
 # COST in cmake/Tests.cmake), beside the function sizes' clang-tidy.
 native() {
   configure_and_build "native build" "$root/build" -DVANTOKI_TESTS=ON \
     -DVANTOKI_MEMCHECK=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$native_flags" \
     -DCMAKE_EXPORT_COMPILE_COMMANDS=ON || return
   check "function sizes of the host (at most 60 lines)" \
     "$logs/function-sizes.log" \
@@ -217,7 +227,8 @@ native() {
 sanitized() {
   CC=clang CXX=clang++ configure_and_build "sanitized build (clang)" \
     "$root/build-sanitize" -DVANTOKI_FUZZ=ON -DVANTOKI_TESTS=ON \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo || return
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitized_flags" || return
   tests "sanitized tests (ASan, UBSan) and fuzzing" \
     "$logs/sanitized-tests.log" "$root/build-sanitize" --parallel "$jobs"
 }
@@ -249,7 +260,7 @@ under_wine() {
   release_pid=$!
   configure_and_build "Windows x86-64 build" "$root/build-win64" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" \
-    -DVANTOKI_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    -DVANTOKI_TESTS=ON -DCMAKE_BUILD_TYPE=Release
   local built=$?
   wait "$prefix" && prefix_made=1
   if [ "$prefix_made" -eq 1 ]; then
@@ -275,7 +286,7 @@ win32_test_build() {
   configure_and_build "Windows i686 build (the product)" \
     "$root/build-win32" -DVANTOKI_TESTS=ON \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo || return
+    -DCMAKE_BUILD_TYPE=Release || return
   tests "Windows i686 export table" "$logs/win32-tests.log" \
     "$root/build-win32" -R dll_exports
 }
