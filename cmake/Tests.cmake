@@ -34,17 +34,23 @@ function(add_suite name count)
   set(suite_tests_${name} ${names} PARENT_SCOPE)
 endfunction()
 
-# The 32-bit MinGW linker takes a template's copy from GoogleTest's
-# objects (compiled without link-time optimisation) and the same copy from
-# the optimised objects of the host as two definitions: the test programs
-# of that build keep the first (they are the same code).
-if(MINGW AND CMAKE_SIZEOF_VOID_P EQUAL 4)
-  add_link_options(-Wl,--allow-multiple-definition)
-endif()
+# vantoki_test_program(NAME): the test program NAME links the machine code
+# of the libraries' objects (see -ffat-lto-objects in CMakeLists.txt):
+# without -fno-lto, GCC's linker would optimise their other form again.
+function(vantoki_test_program name)
+  set_target_properties(${name} PROPERTIES
+    INTERPROCEDURAL_OPTIMIZATION OFF
+    INTERPROCEDURAL_OPTIMIZATION_RELEASE OFF
+    INTERPROCEDURAL_OPTIMIZATION_RELWITHDEBINFO OFF)
+  if(VANTOKI_LTO)
+    target_link_options(${name} PRIVATE -fno-lto)
+  endif()
+endfunction()
 
 # vantoki_test(NAME SOURCES...): one test program, run as one test.
 function(vantoki_test name)
   add_executable(${name} ${ARGN})
+  vantoki_test_program(${name})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE vantoki_core vantoki_host_protocol
                         GTest::gtest_main)
@@ -186,6 +192,7 @@ add_suite(host_http 3
 # The host's Atom feeds, read by Debian's feedparser: a small program
 # prints feeds of fixtures that the test writes.
 add_executable(atom_feed_print testing/atom_feed_print.cpp)
+vantoki_test_program(atom_feed_print)
 target_link_libraries(atom_feed_print PRIVATE vantoki_host_app)
 set(atom_test_arguments --printer $<TARGET_FILE:atom_feed_print>)
 if(CMAKE_CROSSCOMPILING_EMULATOR)
