@@ -289,8 +289,12 @@ endif()
 
 if(VANTOKI_MEMCHECK)
   find_program(VALGRIND valgrind REQUIRED)
+  # A report's frames name the function that was called and the file and
+  # line of the code itself, inlined or not. Leaving out the names of the
+  # inlined functions saves about a tenth of each start: the host suites
+  # start the host under valgrind about 250 times, at about a second each.
   set(memcheck ${VALGRIND} --quiet --error-exitcode=99 --leak-check=full
-      --errors-for-leak-kinds=definite,indirect)
+      --errors-for-leak-kinds=definite,indirect --read-inline-info=no)
   # The out-of-memory test brings its own malloc: valgrind tracks the
   # C library's allocator beneath it instead of replacing it.
   list(APPEND memcheck --soname-synonyms=somalloc=nouserintercepts)
