@@ -34,15 +34,16 @@ function(add_suite name count)
   set(suite_tests_${name} ${names} PARENT_SCOPE)
 endfunction()
 
-# vantoki_test_program(NAME): the test program NAME links the machine code
-# of the libraries' objects (see -ffat-lto-objects in CMakeLists.txt):
-# without -fno-lto, GCC's linker would optimise their other form again.
+# vantoki_test_program(NAME): where the objects are fat (see
+# -ffat-lto-objects in CMakeLists.txt), the test program NAME links their
+# machine code: without -fno-lto, GCC's linker would optimise their other
+# form again. Elsewhere it links as the plug-in and the host do.
 function(vantoki_test_program name)
-  set_target_properties(${name} PROPERTIES
-    INTERPROCEDURAL_OPTIMIZATION OFF
-    INTERPROCEDURAL_OPTIMIZATION_RELEASE OFF
-    INTERPROCEDURAL_OPTIMIZATION_RELWITHDEBINFO OFF)
-  if(VANTOKI_LTO)
+  if(VANTOKI_FAT_OBJECTS)
+    set_target_properties(${name} PROPERTIES
+      INTERPROCEDURAL_OPTIMIZATION OFF
+      INTERPROCEDURAL_OPTIMIZATION_RELEASE OFF
+      INTERPROCEDURAL_OPTIMIZATION_RELWITHDEBINFO OFF)
     target_link_options(${name} PRIVATE -fno-lto)
   endif()
 endfunction()

@@ -59,7 +59,7 @@ std::string utcTextOf(std::int64_t seconds) {
   const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
   const long long year = yearOfEra + era * 400 + (month <= 2);
   const int second = static_cast<int>(seconds % 86400);
-  char text[80];  // room for any value in each field: never cut
+  char text[96];  // room for any value of each field's type: never cut
   std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02dZ", year,
                 month, day, second / 3600, second / 60 % 60, second % 60);
   return text;
