@@ -12,7 +12,8 @@
 //     "W/", a quoted string of printable ASCII without quote), and a
 //     Last-Modified only when it is a real date written as IMF-fixdate: a
 //     day that its month has in its year (no 31 Feb, no 29 Feb of a common
-//     year), at a time of day.
+//     year), at a time of day; such a date, in any of HTTP's forms, has
+//     a time (httpDateSeconds), at any time the clock says.
 // The client's file is compiled into this target, so that its callback is
 // called as it is; the session's handle gives status 0, as libcurl does
 // before it has read a status.
@@ -246,5 +247,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         "the ETag check and the grammar differ");
   check(vantoki::isHttpDate(input) == isRealDate(input),
         "the date check and the calendar differ");
+  // Every form of HTTP date as a time, whatever the clock says.
+  const std::int64_t nows[] = {INT64_MIN, 0, 1797328800, INT64_MAX};
+  for (const std::int64_t now : nows) {
+    check(
+        vantoki::httpDateSeconds(input, now).has_value() || !isRealDate(input),
+        "a date in its preferred form that gives no time");
+  }
   return 0;
 }

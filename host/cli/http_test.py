@@ -559,8 +559,8 @@ class Polling(HostCase):
         def resting(status, value):
             return response(status, [(b"Retry-After", value)], b"wait")
 
-        def http_date(seconds):
-            return time.strftime("%a, %d %b %Y %H:%M:%S GMT", time.gmtime(
+        def http_date(seconds, form="%a, %d %b %Y %H:%M:%S GMT"):
+            return time.strftime(form, time.gmtime(
                 time.time() + seconds)).encode()
 
         def utc(text):
@@ -574,6 +574,14 @@ class Polling(HostCase):
             ([ok, resting(b"503 Service Unavailable", http_date(600)), ok],
              4, 2, ["headlines", "download-failed", "resting", "resting"],
              600),
+            # The two older forms of an HTTP date: RFC 850's, with its
+            # two-digit year, and asctime's.
+            ([resting(b"429 Too Many Requests",
+                      http_date(600, "%A, %d-%b-%y %H:%M:%S GMT"))], 2, 1,
+             ["download-failed", "resting"], 600),
+            ([resting(b"503 Service Unavailable",
+                      http_date(600, "%a %b %e %H:%M:%S %Y"))], 2, 1,
+             ["download-failed", "resting"], 600),
             # At most six hours.
             ([resting(b"429 Too Many Requests", b"999999999")], 2, 1,
              ["download-failed", "resting"], 6 * 3600),
