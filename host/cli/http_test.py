@@ -17,6 +17,7 @@ Wine; its temporary files are then in the Wine prefix's temp folder. With
 case fails when the checker exits with N (testing/host_runner.py).
 """
 import base64
+import calendar
 import getpass
 import glob
 import gzip
@@ -1336,6 +1337,79 @@ class Following(HostCase):
                     self.assertEqual(1, len(runs[1].err.splitlines()),
                                      runs[1].err)
                 self.assertEqual("", runs[2].err, "the file was mended")
+
+    def test_times_read_back_from_a_state_are_held_to_the_runs_own(self):
+        # A state saved while the clock ran a year ahead, or edited by
+        # hand: a rest read back ends at most six hours from now, one past
+        # any time (2^63-1) is dropped with its note and the page asked
+        # for, and a headline first seen in 2100 was first seen now at the
+        # latest, in the output, the feed and the state saved.
+        self.server.route("/news", Page(page_with("one"), etag='"v1"'))
+        url = self.server.url("/news")
+        most_rest = 6 * 3600
+
+        def utc(text):
+            return calendar.timegm(time.strptime(text, "%Y-%m-%dT%H:%M:%SZ"))
+
+        cases = [
+            ("a year ahead", "resting_until",
+             lambda: int(time.time()) + 365 * 86400),
+            ("past any time", "resting_until", lambda: 2 ** 63 - 1),
+            ("in 2100", "first_seen", lambda: 4102444800),
+        ]
+        for number, (what, field, value) in enumerate(cases):
+            with self.subTest(what=what):
+                name = "state-%d.json" % number
+                state = os.path.join(self.work, name)
+                run = self.host("--state", name, url)
+                self.assertEqual(0, run.status, run.err)
+                with open(state, encoding="utf-8") as f:
+                    document = json.load(f)
+                page = document["pages"][0]
+                if field == "first_seen":
+                    page["answer"]["first_seen"][0] = value()
+                else:
+                    page[field] = value()
+                with open(state, "w", encoding="utf-8") as f:
+                    json.dump(document, f)
+                began = time.time()
+                run = self.host("--json", "--state", name, url)
+                ended = time.time()
+                record = json.loads(run.out)
+                with open(state, encoding="utf-8") as f:
+                    saved = json.load(f)["pages"][0]
+                asked = len(self.server.requests_for("/news"))
+                self.server.requests.clear()
+                if what == "a year ahead":
+                    self.assertEqual(("resting", 1),
+                                     (record["status"], asked), run.err)
+                    until = utc(record["resting_until"])
+                    self.assertLessEqual(began + most_rest - 1, until)
+                    self.assertLessEqual(until, ended + most_rest)
+                    self.assertEqual(["vantoki-host: %s: resting until %s, "
+                                      "as its server asked: not asked for "
+                                      "before then" % (
+                                          url, record["resting_until"])],
+                                     run.err.splitlines())
+                    self.assertEqual(until, saved["resting_until"])
+                elif what == "past any time":
+                    self.assertEqual((304, 2),
+                                     (record.get("http_status"), asked),
+                                     run.err)
+                    self.assertEqual(["vantoki-host: %s: page %s: dropped "
+                                      "what could not be read back (resting "
+                                      "time)" % (name, url)],
+                                     run.err.splitlines())
+                    self.assertNotIn("resting_until", saved)
+                else:
+                    first = utc(record["first_seen"][0])
+                    self.assertLessEqual(first, ended)
+                    self.assertLessEqual(saved["answer"]["first_seen"][0],
+                                         ended)
+                    feed = self.feed(self.host("--atom", "--state", name,
+                                               url).raw)
+                    self.assertLessEqual(calendar.timegm(
+                        feed.entries[0].updated_parsed), ended)
 
     def test_a_version_1_state_is_read_and_written_back_as_version_2(self):
         # testing/state_v1/: a state that the host of version 1 of the

@@ -27,6 +27,7 @@
 #include "host/run/rounds.h"
 #include "host/system/host_platform.h"
 #include "host/system/interrupts.h"
+#include "host/system/utc_clock.h"
 #include "platform/win32.h"
 #include "plugin/answer_texts.h"
 #include "version.h"
@@ -139,8 +140,8 @@ Ending runWithPlugin(const PluginLibrary& plugin, const std::string& path,
 int openState(const Options& options, StateFile* state) {
   if (options.state.empty() || options.version) return 0;
   std::string why;
-  const StateError error =
-      state->open(options.state, kStateWaitSeconds, interrupted, &why);
+  const StateError error = state->open(options.state, kStateWaitSeconds,
+                                       interrupted, utcSeconds(), &why);
   for (const std::string& note : state->takeNotes()) {
     say(note);
   }

@@ -19,6 +19,7 @@
 #include "host/protocol/answer.h"
 #include "host/url_text.h"
 #include "host/utf8.h"
+#include "host/web/retry_after.h"
 
 namespace vantoki {
 namespace {
@@ -330,7 +331,7 @@ void appendPage(const std::string& key, const PageMemory& memory,
   if (!v.lastModified.empty()) {
     appendMember("last_modified", v.lastModified, out);
   }
-  if (memory.restingUntil && *memory.restingUntil >= 0) {
+  if (memory.restingUntil && isUtcSeconds(*memory.restingUntil)) {
     out->append(",\"resting_until\":")
         .append(std::to_string(*memory.restingUntil));
   }
@@ -525,29 +526,40 @@ void answerSightingsFrom(const Json& entry, PageMemory* memory,
   if (bad) dropped->push_back("first sightings");
 }
 
-void restingFrom(const Json& entry, PageMemory* memory, Dropped* dropped) {
+// "resting_until": a time, held to the bound of a rest from now (one
+// asked for while the clock ran ahead, or written by hand, never outlasts
+// it).
+void restingFrom(const Json& entry, std::int64_t now, PageMemory* memory,
+                 Dropped* dropped) {
   const auto resting = entry.find("resting_until");
   if (resting == entry.end()) return;
-  if (resting->is_number_integer() && resting->get<std::int64_t>() >= 0) {
-    memory->restingUntil = resting->get<std::int64_t>();
+  if (resting->is_number_integer() &&
+      isUtcSeconds(resting->get<std::int64_t>())) {
+    memory->restingUntil = restWithinBound(resting->get<std::int64_t>(), now);
   } else {
     dropped->push_back("resting time");
   }
 }
 
-// One page entry into *key and *memory, its failed fields into *dropped.
-// Answers false when the entry names no page (nothing of it is kept).
-bool pageFrom(const Json& entry, std::string* key, PageMemory* memory,
-              Dropped* dropped) {
+// One page entry into *key and *memory, its failed fields into *dropped,
+// its times held to now. Answers false when the entry names no page
+// (nothing of it is kept).
+bool pageFrom(const Json& entry, std::int64_t now, std::string* key,
+              PageMemory* memory, Dropped* dropped) {
   if (!entry.is_object() || !keyFrom(entry, key)) return false;
   validatorsFrom(entry, *key, memory, dropped);
-  restingFrom(entry, memory, dropped);
+  restingFrom(entry, now, memory, dropped);
   answerFrom(entry, memory, dropped);
   fetchFrom(entry, memory, dropped);
   sightingsFrom(entry, "headlines", true, memory, dropped);
   sightingsFrom(entry, "seen", false, memory, dropped);
   answerSightingsFrom(entry, memory, dropped);
   std::vector<SeenHeadline>& kept = memory->headlines;
+  // Seen at now at the latest: a time after it (a clock that ran ahead)
+  // would stand in the feed for good.
+  for (SeenHeadline& seen : kept) {
+    seen.firstSeen = std::min(seen.firstSeen, now);
+  }
   if (kept.size() > kHeadlinesKept) {
     kept.erase(kept.begin(), kept.end() - kHeadlinesKept);
     dropped->push_back("sightings beyond " + std::to_string(kHeadlinesKept));
@@ -592,8 +604,9 @@ class EntryBuilder {
 // order, with a note for each entry or field that could not be taken.
 class EntryTaker {
  public:
-  EntryTaker(StatePages* pages, std::vector<std::string>* notes)
-      : pages_(pages), notes_(notes) {}
+  EntryTaker(std::int64_t now, StatePages* pages,
+             std::vector<std::string>* notes)
+      : now_(now), pages_(pages), notes_(notes) {}
 
   void note(std::string text) { notes_->push_back(std::move(text)); }
 
@@ -601,7 +614,7 @@ class EntryTaker {
     std::string key;
     auto memory = std::make_shared<PageMemory>();
     Dropped dropped;
-    if (!pageFrom(entry, &key, memory.get(), &dropped)) {
+    if (!pageFrom(entry, now_, &key, memory.get(), &dropped)) {
       note("an entry of \"pages\" without a page's name was dropped");
       return;
     }
@@ -621,6 +634,7 @@ class EntryTaker {
   }
 
  private:
+  std::int64_t now_;
   StatePages* pages_;
   std::vector<std::string>* notes_;
 };
@@ -946,11 +960,11 @@ std::uint64_t headlineDigest(std::string_view bytes) {
   return digest;
 }
 
-StateError readState(std::FILE* file, std::uint64_t size, StatePages* pages,
-                     std::vector<std::string>* notes, long long* version,
-                     std::string* why) {
+StateError readState(std::FILE* file, std::uint64_t size, std::int64_t now,
+                     StatePages* pages, std::vector<std::string>* notes,
+                     long long* version, std::string* why) {
   try {
-    EntryTaker taker(pages, notes);
+    EntryTaker taker(now, pages, notes);
     EntryQueue queue(&taker, size >= kLeastBytesToShare);
     StateReader reader(&queue);
     FileBuffer buffer(file);

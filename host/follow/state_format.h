@@ -33,8 +33,14 @@
 // kHeadlinesKept (the newest). A page key that is not UTF-8 (a path's
 // bytes) is kept as "page_hex" instead of "page". "validators_url" is the
 // URL whose response gave the validators, when it is not the page's (a
-// redirect). "resting_until" (seconds since 1970, UTC) is a time before
-// which the page is not to be asked for again. Every field but the page's
+// redirect). "resting_until" (seconds since 1970, UTC, up to the end of
+// year 9999) is a time before which the page is not to be asked for
+// again. Read back, the times are held to the reader's now, the run's
+// own time: a rest ends at most kMostRestSeconds (host/web/retry_after.h)
+// after it, and a headline was first seen at it at the latest, so that
+// a state saved while the clock ran ahead (or edited by hand) neither
+// keeps a page unasked for nor dates a headline in the future for good.
+// Every field but the page's
 // name is left out when there is nothing to say; keys that the reader
 // does not know are ignored.
 //
@@ -176,13 +182,14 @@ std::uint64_t headlineDigest(std::string_view bytes);
 
 // Reads a state file from file, of size bytes (at most mostBytes: its size
 // was checked; from 1 MiB on, parsing and taking the pages' entries run on
-// two threads), into *pages. Answers kNone, with one line in *notes for each
+// two threads), into *pages, its times held to now (UTC, seconds since
+// 1970; see above). Answers kNone, with one line in *notes for each
 // page of which a field was dropped (naming the page and the fields);
 // kNotStateFile with *why one phrase; or kNewerVersion with *version. An
 // allocation failure while reading answers kNotStateFile.
-StateError readState(std::FILE* file, std::uint64_t size, StatePages* pages,
-                     std::vector<std::string>* notes, long long* version,
-                     std::string* why);
+StateError readState(std::FILE* file, std::uint64_t size, std::int64_t now,
+                     StatePages* pages, std::vector<std::string>* notes,
+                     long long* version, std::string* why);
 
 // The state file of pages, version kStateVersion; a page with an empty
 // key, which readState drops, is left out.

@@ -2,8 +2,10 @@
 // before a time, in a 429 (too many requests) or 503 (unavailable)
 // response, as seconds to wait or as an HTTP date (in any of its forms,
 // host/web/validators.h). The host honours it up to kMostRestSeconds,
-// across rounds and, with a state, across runs. Times are UTC seconds
-// since 1970-01-01T00:00:00Z.
+// across rounds and, with a state, across runs: a rest is held to that
+// bound when it is asked for and again when a state is read back, so that
+// one asked for while the clock ran ahead never outlasts it. Times are UTC
+// seconds since 1970-01-01T00:00:00Z.
 #ifndef VANTOKI_HOST_WEB_RETRY_AFTER_H_
 #define VANTOKI_HOST_WEB_RETRY_AFTER_H_
 
