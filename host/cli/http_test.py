@@ -653,6 +653,32 @@ class Polling(HostCase):
             self.assertNotIn("resting_until", f.read())
 
 
+    def test_rounds_in_which_every_page_rests_are_a_second_apart(self):
+        # Also the first such round, right after the round whose 429 began
+        # the rest: each round's line is read as it comes.
+        raw = RawServer()
+        self.addCleanup(raw.close)
+        raw.route("/busy", response(b"429 Too Many Requests",
+                                    [(b"Retry-After", b"120")], b"wait"))
+        process = subprocess.Popen(
+            self.command(["--json", "--every", "0.000000001", "--count", "3",
+                          raw.url("/busy")], False),
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE, env=self.environment(), cwd=self.work)
+        self.addCleanup(process.kill)
+        came = []
+        for line in process.stdout:
+            came.append((time.monotonic(), json.loads(line)["status"]))
+        _, err = process.communicate(timeout=120)
+        self.assertEqual(["download-failed", "resting", "resting"],
+                         [status for _, status in came], err)
+        self.assertEqual(1, len(raw.requests_for("/busy")))
+        gaps = [later - earlier
+                for (earlier, _), (later, _) in zip(came, came[1:])]
+        self.assertTrue(all(gap > 0.9 for gap in gaps), gaps)
+        self.assertEqual(4, process.returncode, err)
+
+
 class Hostile(HostCase):
     """What a hostile server sends, byte for byte (testing/raw_server.py),
     and what of it reaches the user's terminal, the files and the next
