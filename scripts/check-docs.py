@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Checks that the README and the manual page name what the host offers:
-every option of the options table (host/cli/options.cpp), long name and
+every option of the options table (host/cli/option_table.cpp), long name and
 short letter, and every status word of --json (host/run/output.cpp). The
 manual page may write a hyphen as \\- (roff).
 
@@ -16,15 +16,15 @@ import shutil
 import sys
 import tempfile
 
-OPTIONS = "host/cli/options.cpp"
+OPTIONS = "host/cli/option_table.cpp"
 OUTPUT = "host/run/output.cpp"
 README = "README.md"
 MANUAL = "host/cli/vantoki-host.1"
 
 # A row of the options table starts with its long name and its letter:
-#     {"quiet", 'q', Kind::kFlag, nullptr,
-ROW = re.compile(r"""^\s*\{"([a-z][a-z-]*)",\s*(0|'([A-Za-z])'),\s*Kind::""",
-                 re.M)
+#     {"quiet", 'q', OptionKind::kFlag, nullptr,
+ROW = re.compile(
+    r"""^\s*\{"([a-z][a-z-]*)",\s*(0|'([A-Za-z])'),\s*OptionKind::""", re.M)
 
 
 def read(root, name):

@@ -17,6 +17,7 @@
 #include "host/cli/locations.h"
 #include "host/cli/options.h"
 #include "host/cli/settings_report.h"
+#include "host/cli/usage.h"
 #include "host/exit_status.h"
 #include "host/follow/state_file.h"
 #include "host/messages.h"
