@@ -207,6 +207,7 @@ int main(int argc, char** argv) {
   }
   if (options.help) return printAndExit(usageText());
   if (options.completion) return printAndExit(bashCompletion());
+  if (options.listing) return printAndExit(optionListing());
   if (options.raw && standardOutputIsTerminal()) {
     // The plug-in's bytes are the page's: a terminal would take its
     // controls for commands.

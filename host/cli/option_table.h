@@ -1,8 +1,10 @@
 // The host's options, in one table of records, one per option: the one
 // home of an option's names, of what it takes and where its value goes,
-// and of what the usage text says of it. The command line is read by it
-// (host/cli/options.h); the usage text and the bash completion are made
-// from it (host/cli/usage.h).
+// and of what the usage text and the manual page say of it. The command
+// line is read by it (host/cli/options.h); the usage text, the bash
+// completion and the listing of the options are made from it
+// (host/cli/usage.h); the docs check holds the manual page's OPTIONS
+// section to it, through the listing.
 #ifndef VANTOKI_HOST_CLI_OPTION_TABLE_H_
 #define VANTOKI_HOST_CLI_OPTION_TABLE_H_
 
@@ -42,8 +44,8 @@ struct OptionValue {
   unsigned long long number = 0;
 };
 
-// One option. In help a line break reads as a space: the text is wrapped
-// where it is shown.
+// One option. In help and manual a line break reads as a space: the texts
+// are wrapped where they are shown.
 struct OptionRow {
   const char* name;  // the long name, without "--"
   char letter;       // the short letter, or 0
@@ -55,6 +57,9 @@ struct OptionRow {
   // and the completion leave out.
   const char* help;
   std::string (*byDefault)();  // the default the usage text shows, or null
+  // What the manual page's OPTIONS section says of it, word for word; null
+  // for an option that the section leaves out.
+  const char* manual;
 };
 
 // The rows of the table, in the usage text's order, for a range-for.

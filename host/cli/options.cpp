@@ -212,7 +212,10 @@ bool checkTogether(const Options& options,
     return false;
   }
   if (!checkFeed(options, why)) return false;
-  if (options.help || options.version || options.completion) return true;
+  if (options.help || options.version || options.completion ||
+      options.listing) {
+    return true;
+  }
   if (options.settings) return checkSettings(options, given, why);
   if (options.pages.empty()) {
     *why = "no page given";
@@ -318,7 +321,7 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* why) {
     }
   }
   if (options->settings || options->help || options->version ||
-      options->completion) {
+      options->completion || options->listing) {
     return checkTogether(*options, given, why);
   }
   return addListedPages(options, why) && checkTogether(*options, given, why) &&

@@ -37,6 +37,7 @@ struct Options {
   bool version = false;     // --version, -V
   bool settings = false;    // --settings
   bool completion = false;  // --bash-completion (left out of the usage text)
+  bool listing = false;     // --list-options (left out of the usage text)
   std::optional<double> every;  // --every SECONDS (above 0): repeat, with
                                 // that pause between rounds
   std::optional<long> count;    // --count N (1 or more): that many rounds
@@ -65,8 +66,9 @@ struct Options {
 // be read or lists a page that is refused, options that exclude each
 // other, a page given twice with --state or --atom, an --output that names
 // the state file, its lock file, a page file or the --pages file), which
-// is a usage error. --help, --version and --bash-completion go with
-// anything; --settings with --plugin and --dir alone.
+// is a usage error. --help, --version, --bash-completion and
+// --list-options go with anything; --settings with --plugin and --dir
+// alone.
 bool parseOptions(int argc, char** argv, Options* options, std::string* why);
 
 }  // namespace vantoki

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <nlohmann/json.hpp>
 
 #include "host/cli/option_table.h"
 #include "host/display_text.h"
@@ -20,8 +21,8 @@ std::string oneLine(std::string text) {
   return text;
 }
 
-// An option's forms as the usage text shows them: "-q, --quiet",
-// "--dir DIR".
+// An option's forms as the usage text and the manual page show them:
+// "-q, --quiet", "--dir DIR".
 std::string formsOf(const OptionRow& option) {
   std::string forms;
   if (option.letter != 0) forms += std::string("-") + option.letter + ", ";
@@ -113,6 +114,26 @@ std::string downloadsText() {
       76);
 }
 
+// A kind as the listing names it.
+const char* kindName(OptionKind kind) {
+  switch (kind) {
+    case OptionKind::kFlag: return "flag";
+    case OptionKind::kText: return "file";
+    case OptionKind::kFolder: return "folder";
+    case OptionKind::kWords: return "text";
+    case OptionKind::kSeconds: return "seconds";
+    case OptionKind::kCount: return "count";
+    case OptionKind::kBytes: break;
+  }
+  return "bytes";
+}
+
+// A text of the table as the listing writes it: on one line, or null.
+nlohmann::json listed(const char* text) {
+  if (text == nullptr) return nullptr;
+  return oneLine(text);
+}
+
 }  // namespace
 
 std::string usageText() {
@@ -196,6 +217,27 @@ std::string bashCompletion() {
          "  fi\n"
          "}\n"
          "complete -o filenames -F _vantoki_host vantoki-host\n";
+}
+
+std::string optionListing() {
+  std::string listing;
+  for (const OptionRow& option : optionRows()) {
+    nlohmann::json record = nlohmann::json::object();
+    record["name"] = option.name;
+    record["letter"] = option.letter != 0
+                           ? nlohmann::json(std::string(1, option.letter))
+                           : nlohmann::json(nullptr);
+    record["value"] = listed(option.valueName);
+    record["kind"] = kindName(option.kind);
+    record["forms"] = formsOf(option);
+    record["help"] = listed(option.help);
+    record["default"] = option.byDefault != nullptr
+                            ? listed(option.byDefault().c_str())
+                            : nlohmann::json(nullptr);
+    record["manual"] = listed(option.manual);
+    listing += jsonLine(record.dump()) + "\n";
+  }
+  return listing;
 }
 
 }  // namespace vantoki

@@ -1,6 +1,7 @@
 // What the host says of its options, made from its table of options
-// (host/cli/option_table.h): the usage text of --help and the bash
-// completion of --bash-completion.
+// (host/cli/option_table.h): the usage text of --help, the bash completion
+// of --bash-completion, and the listing of --list-options that the docs
+// check reads.
 #ifndef VANTOKI_HOST_CLI_USAGE_H_
 #define VANTOKI_HOST_CLI_USAGE_H_
 
@@ -22,6 +23,16 @@ extern const char kTryHelp[];
 // page's file name elsewhere. The options that the usage text leaves out
 // are not offered.
 std::string bashCompletion();
+
+// Every record of the options table, in its order, as one JSON object a
+// line: "name" (without "--"), "letter" (or null), "value" (what the usage
+// text calls the value, or null for a flag), "kind" ("flag", "file",
+// "folder", "text", "seconds", "count" or "bytes"), "forms" (as the usage
+// text and the manual page show them: "-o, --output FILE"), "help" and
+// "default" (as the usage text shows them, or null), and "manual" (the
+// text of the manual page's OPTIONS item, or null). Line breaks in the
+// texts are spaces.
+std::string optionListing();
 
 }  // namespace vantoki
 
