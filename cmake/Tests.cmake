@@ -90,6 +90,7 @@ vantoki_test(host_support_test
   host/page/encoding_guess_test.cpp
   host/cli/options_test.cpp
   host/cli/pages_file_test.cpp
+  host/cli/usage_test.cpp
   host/web/validators_test.cpp)
 target_link_libraries(host_support_test PRIVATE vantoki_host_app)
 if(NOT WIN32)

@@ -612,6 +612,31 @@ class CommandLine(HostCase):
                       for line in options)
         self.assertEqual(longest + 2, column)
 
+    def test_the_hidden_listing_of_the_options(self):
+        # --list-options prints the options table for the docs check, a
+        # JSON object a line: its records with a help are --help's options,
+        # in its order, and the option itself is one --help leaves out.
+        run = self.host("--list-options", "--json", "--count", "2")
+        self.assertEqual(0, run.status, run.err)
+        self.assertEqual("", run.err)
+        records = [json.loads(line) for line in run.out.splitlines()]
+        usage = self.host("--help").out
+        shown = re.findall(r"^  ((?:-\w, )?--[a-z-]+(?: [A-Z]+)?)  ", usage,
+                           re.M)
+        self.assertIn("-o, --output FILE", shown)
+        self.assertEqual(shown, [record["forms"] for record in records
+                                 if record["help"] is not None])
+        listing = [record for record in records
+                   if record["name"] == "list-options"]
+        self.assertEqual([{"name": "list-options", "letter": None,
+                           "value": None, "kind": "flag",
+                           "forms": "--list-options", "help": None,
+                           "default": None, "manual": None}], listing)
+        self.assertNotIn("list-options", usage)
+        for record in records:
+            self.assertEqual(record["help"] is None, record["manual"] is None,
+                             record)
+
     def test_the_exit_statuses_are_one_list(self):
         # --help prints the list; the README and the manual page repeat it
         # with the same meanings, and nothing more.
@@ -648,7 +673,8 @@ class CommandLine(HostCase):
             targets.append(("/dev/full", lambda: open("/dev/full", "wb")))
         for name, opener in targets:
             for args in ([self.sample], ["--version"], ["--help"],
-                         ["--settings"], ["--json", self.sample]):
+                         ["--settings"], ["--json", self.sample],
+                         ["--list-options"]):
                 with opener() as out:
                     run = self.host(*args, stdout=out)
                 self.assertEqual(74, run.status, (name, args, run.err))

@@ -17,6 +17,7 @@
 #include "host/cli/locations.h"
 #include "host/cli/options.h"
 #include "host/cli/settings_report.h"
+#include "host/cli/usage.h"
 #include "host/exit_status.h"
 #include "host/follow/state_file.h"
 #include "host/messages.h"
@@ -207,6 +208,7 @@ int main(int argc, char** argv) {
   }
   if (options.help) return printAndExit(usageText());
   if (options.completion) return printAndExit(bashCompletion());
+  if (options.listing) return printAndExit(optionListing());
   if (options.raw && standardOutputIsTerminal()) {
     // The plug-in's bytes are the page's: a terminal would take its
     // controls for commands.
