@@ -80,6 +80,7 @@ vantoki_test(plugin_test
 
 vantoki_test(host_support_test
   host/system/host_platform_test.cpp
+  host/base64_test.cpp
   host/display_text_test.cpp
   host/utc_time_test.cpp
   host/utf8_test.cpp
