@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 
+#include "host/follow/state_writer.h"
 #include "host/system/atomic_file.h"
 #include "host/system/file_paths.h"
 

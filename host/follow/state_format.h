@@ -1,6 +1,9 @@
-// The state file's bytes: what the host keeps of each page, and how it is
-// written and read back (host/follow/state_file.h holds the file itself:
-// its lock, loading and saving).
+// The state file's format: what its bytes are, its bounds, its field
+// names, and the rules that its writer (host/follow/state_writer.h) and
+// its reader (host/follow/state_reader.h) both follow, so that what is
+// written is what reads back. The record kept of each page is
+// host/follow/page_memory.h; host/follow/state_file.h holds the file
+// itself: its lock, loading and saving.
 //
 // The file is JSON (UTF-8), "format": "vantoki-host state", "version": 2,
 // one page a line:
@@ -51,20 +54,15 @@
 // and of the file kept. Only a file that is not JSON, nested deeper than
 // any state file, not a state file, of a newer version, or larger than
 // its bound, is refused as a whole.
-//
-// Reading takes the file as a stream (one page's entry at a time), and
-// what it keeps is the compact form below: its memory is about what the
-// file holds, never a tree of the whole document.
 #ifndef VANTOKI_HOST_FOLLOW_STATE_FORMAT_H_
 #define VANTOKI_HOST_FOLLOW_STATE_FORMAT_H_
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <vector>
 
 #include "host/follow/page_memory.h"
+#include "host/web/validators.h"
 
 namespace vantoki {
 
@@ -75,39 +73,46 @@ constexpr int kStateVersion = 2;
 constexpr std::size_t kMostStateBytes = 256u << 20;  // 256 MiB
 // The deepest nesting of arrays and objects in a state file.
 constexpr int kMostStateDepth = 8;
+// Below this, a state is read and written on one thread: a thread costs
+// more than it would save.
+constexpr std::size_t kLeastStateBytesToShare = 1u << 20;
+// The "format" that names a state file.
+constexpr char kStateFormatName[] = "vantoki-host state";
 
-// How opening, loading or saving the state ended.
-enum class StateError {
-  kNone,
-  kBusy,          // another run kept the lock for the whole wait
-  kInterrupted,   // stop answered true during the wait
-  kLockFailed,    // the folder or the lock file could not be made, or
-                  // the lock could not be taken
-  kUnreadable,    // the file is there but could not be read
-  kNotStateFile,  // not JSON, not a state file, or a damaged one
-  kNewerVersion,  // a state file of a later version than kStateVersion
-  kSaveFailed,    // the new state could not replace the file
-  kClosed,        // save on a state that is not open (or refused)
-};
+// ---- What the writer writes and the reader takes, field by field ----
 
-// Reads a state file from file, of size bytes (at most mostBytes: its size
-// was checked; from 1 MiB on, parsing and taking the pages' entries run on
-// two threads), into *pages. Answers kNone, with one line in *notes for each
-// page of which a field was dropped (naming the page and the fields);
-// kNotStateFile with *why one phrase; or kNewerVersion with *version. An
-// allocation failure while reading answers kNotStateFile.
-StateError readState(std::FILE* file, std::uint64_t size, StatePages* pages,
-                     std::vector<std::string>* notes, long long* version,
-                     std::string* why);
+// A link or an address as kept: a storable address, or nothing.
+bool isKeptAddress(const std::string& text);
 
-// The state file of pages, version kStateVersion; a page with an empty
-// key, which readState drops, is left out.
-std::string writeState(const StatePages& pages);
+// The validators as kept for the page key: none unless one is well formed
+// and their URL is the page's own or a storable one.
+Validators keptValidators(const std::string& key, const Validators& given);
 
-// The same bytes in pieces, one after another, made side by side (a large
-// state on a few threads): for writing without joining them first. Throws
-// std::bad_alloc when memory runs out.
-std::vector<std::string> writeStatePieces(const StatePages& pages);
+// Whether status is one of the page statuses that a fetch keeps.
+bool isPageStatus(long long status);
+
+// Whether fetch is kept: its time is UTC text, its status a page status
+// and its HTTP status 0 to 999.
+bool isKeptFetch(const FetchRecord& fetch);
+
+// A digest as "seen" writes it: 16 lower-case hex digits.
+std::string digestText(std::uint64_t digest);
+
+// The digest that text (as digestText writes it) stands for; false for
+// anything else.
+bool digestOfText(const std::string& text, std::uint64_t* digest);
+
+// How many of link's first bytes "links" writes as a count after previous
+// (the link before it): those that the two share, when 8 or more; else 0,
+// and the link is written whole (a web address starts with a letter,
+// never a digit).
+std::size_t sharedFormCount(const std::string& previous,
+                            const std::string& link);
+
+// The link that text (as "links" writes it: "N:rest", or the link whole)
+// stands for, after previous; false for a count that previous cannot give.
+bool linkOfSharedForm(const std::string& previous, const std::string& text,
+                      std::string* link);
 
 }  // namespace vantoki
 

@@ -1,0 +1,298 @@
+#include "host/follow/state_writer.h"
+
+#include <algorithm>
+#include <new>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+
+#include "host/base64.h"
+#include "host/follow/state_format.h"
+#include "host/hex.h"
+#include "host/protocol/answer.h"
+#include "host/url_text.h"
+#include "host/utf8.h"
+
+namespace vantoki {
+namespace {
+
+// text as the inside of a JSON string; text is UTF-8. What needs no
+// escape is copied in runs.
+void appendEscaped(std::string_view text, std::string* out) {
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c != '"' && c != '\\' && c >= 0x20) continue;
+    out->append(text.data() + run, i - run);
+    run = i + 1;
+    if (c == '"' || c == '\\') {
+      out->push_back('\\');
+      out->push_back(static_cast<char>(c));
+    } else {
+      out->append("\\u00");
+      appendHex(c, HexCase::kLower, out);
+    }
+  }
+  out->append(text.data() + run, text.size() - run);
+}
+
+// text as a JSON string; text is UTF-8.
+void appendString(std::string_view text, std::string* out) {
+  out->push_back('"');
+  appendEscaped(text, out);
+  out->push_back('"');
+}
+
+// A link as "links" writes it after the previous one, as a JSON string:
+// "N:rest" (sharedFormCount), else the link itself.
+void appendSharedForm(const std::string& previous, const std::string& link,
+                      std::string* out) {
+  const std::size_t shared = sharedFormCount(previous, link);
+  if (shared == 0) {
+    appendString(link, out);
+    return;
+  }
+  out->push_back('"');
+  out->append(std::to_string(shared)).push_back(':');
+  appendEscaped(std::string_view(link).substr(shared), out);
+  out->push_back('"');
+}
+
+// ,"name":"text"
+void appendMember(const char* name, const std::string& text, std::string* out) {
+  out->append(",\"").append(name).append("\":");
+  appendString(text, out);
+}
+
+// The first-seen times of the answer's headlines, line by line (-1 for
+// a line without one), and the other sightings, oldest first.
+void splitSightings(const PageMemory& memory,
+                    std::vector<std::int64_t>* current,
+                    std::vector<SeenHeadline>* older) {
+  std::unordered_map<std::uint64_t, std::size_t> lineOf;
+  if (memory.answer != nullptr) {
+    const std::vector<std::string_view> headlines =
+        headlineViews(memory.answer->answer);
+    lineOf.reserve(headlines.size());
+    for (std::size_t i = 0; i < headlines.size(); ++i) {
+      lineOf.emplace(headlineDigest(headlines[i]), i);
+    }
+    current->assign(headlines.size(), -1);
+  }
+  for (const SeenHeadline& seen : memory.headlines) {
+    const auto line = lineOf.find(seen.digest);
+    if (line != lineOf.end() && (*current)[line->second] < 0) {
+      (*current)[line->second] = seen.firstSeen;
+    } else {
+      older->push_back(seen);
+    }
+  }
+}
+
+void appendLinks(const std::vector<std::string>& links, std::string* out) {
+  out->append(",\"links\":[");
+  static const std::string none;
+  const std::string* previous = &none;  // the last link written
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    if (i > 0) out->push_back(',');
+    if (!isStorableAddress(links[i])) {
+      out->append("\"\"");
+      continue;
+    }
+    appendSharedForm(*previous, links[i], out);
+    previous = &links[i];
+  }
+  out->push_back(']');
+}
+
+void appendAnswer(const KeptAnswer& answer,
+                  const std::vector<std::int64_t>& firstSeen,
+                  std::string* out) {
+  out->append(",\"answer\":{\"sjis64\":\"");
+  appendBase64(answer.answer.bytes, out);
+  out->push_back('"');
+  appendMember("title", isValidUtf8(answer.title) ? answer.title : "", out);
+  appendMember("address", isKeptAddress(answer.address) ? answer.address : "",
+               out);
+  appendLinks(answer.links, out);
+  out->append(",\"first_seen\":[");
+  for (std::size_t i = 0; i < firstSeen.size(); ++i) {
+    if (i > 0) out->push_back(',');
+    out->append(firstSeen[i] < 0 ? "null" : std::to_string(firstSeen[i]));
+  }
+  out->append("]}");
+}
+
+void appendSightings(const std::vector<SeenHeadline>& seen, std::string* out) {
+  out->append(",\"seen\":[");
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    if (i > 0) out->push_back(',');
+    out->append("[\"").append(digestText(seen[i].digest)).append("\",");
+    out->append(std::to_string(seen[i].firstSeen)).push_back(']');
+  }
+  out->push_back(']');
+}
+
+void appendFetch(const FetchRecord& fetch, std::string* out) {
+  out->append(",\"last_fetch\":{\"time\":\"")
+      .append(fetch.time)
+      .append("\",\"status\":")
+      .append(std::to_string(static_cast<int>(fetch.status)))
+      .append(",\"http\":")
+      .append(std::to_string(fetch.httpStatus))
+      .push_back('}');
+}
+
+void appendPage(const std::string& key, const PageMemory& memory,
+                std::string* out) {
+  if (isValidUtf8(key)) {
+    out->append("{\"page\":");
+    appendString(key, out);
+  } else {
+    out->append("{\"page_hex\":\"");
+    out->append(lowerHex(key));
+    out->push_back('"');
+  }
+  const Validators v = keptValidators(key, memory.validators);
+  if (!v.url.empty() && v.url != key)
+    appendMember("validators_url", v.url, out);
+  if (!v.etag.empty()) appendMember("etag", v.etag, out);
+  if (!v.lastModified.empty()) {
+    appendMember("last_modified", v.lastModified, out);
+  }
+  if (memory.restingUntil && *memory.restingUntil >= 0) {
+    out->append(",\"resting_until\":")
+        .append(std::to_string(*memory.restingUntil));
+  }
+  std::vector<std::int64_t> current;
+  std::vector<SeenHeadline> older;
+  splitSightings(memory, &current, &older);
+  if (memory.answer != nullptr) appendAnswer(*memory.answer, current, out);
+  if (memory.fetched && isKeptFetch(memory.lastFetch)) {
+    appendFetch(memory.lastFetch, out);
+  }
+  appendSightings(older, out);
+  out->push_back('}');
+}
+
+// About what appendPage writes of a page, most often at least: a piece is
+// made this large at once, not doubled as it grows, which would hold the
+// old and the new buffer side by side at every step. Room that is
+// reserved but not written is never touched, and costs no memory in use.
+std::size_t pageSizeHint(const std::string& key, const PageMemory& memory) {
+  std::size_t size = 2 * key.size() + 512 + memory.validators.url.size() +
+                     memory.validators.etag.size() +
+                     memory.validators.lastModified.size() +
+                     48 * memory.headlines.size();
+  if (memory.answer == nullptr) return size;
+  const KeptAnswer& kept = *memory.answer;
+  size += kept.answer.bytes.size() / 3 * 4 + 4 + 2 * kept.title.size() +
+          2 * kept.address.size();
+  for (const std::string& link : kept.links) size += link.size() + 8;
+  return size;
+}
+
+// One piece of the file: the pages from first to last (not included), each
+// after ",\n" when a page was written before it (wroteBefore: in an earlier
+// piece).
+void appendPages(StatePages::const_iterator first,
+                 StatePages::const_iterator last, bool wroteBefore,
+                 std::string* out) {
+  for (; first != last; ++first) {
+    // A page without a name, which no reader could tell by its name, is
+    // left out: what is written is what reads again.
+    if (first->first.empty()) continue;
+    if (wroteBefore) out->append(",\n");
+    wroteBefore = true;
+    appendPage(first->first, *first->second, out);
+  }
+}
+
+constexpr unsigned kMostWriters = 4;
+
+// A run of pages that one writer writes as one piece of the file.
+struct Run {
+  StatePages::const_iterator first;
+  StatePages::const_iterator last;
+  std::size_t hint = 64;     // what its piece will hold, about
+  bool wroteBefore = false;  // a page with a name stands in a run before
+};
+
+// The pages in order, cut into runs of about equal size, one a writer:
+// a small state is one run.
+std::vector<Run> runsOf(const StatePages& pages) {
+  std::vector<std::size_t> hints;
+  std::size_t total = 0;
+  for (const auto& page : pages) {
+    hints.push_back(pageSizeHint(page.first, *page.second));
+    total += hints.back();
+  }
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned writers =
+      total < kLeastStateBytesToShare ? 1 : std::min(kMostWriters, cores);
+  std::vector<Run> runs(1, Run{pages.begin(), pages.begin()});
+  bool named = false;
+  std::size_t i = 0;
+  std::size_t done = 0;
+  for (auto page = pages.begin(); page != pages.end(); ++page, ++i) {
+    if (done * writers >= total * runs.size() && runs.back().hint > 64) {
+      runs.back().last = page;
+      runs.push_back(Run{page, page, 64, named});
+    }
+    runs.back().hint += hints[i];
+    done += hints[i];
+    named = named || !page->first.empty();
+  }
+  runs.back().last = pages.end();
+  return runs;
+}
+
+}  // namespace
+
+std::vector<std::string> writeStatePieces(const StatePages& pages) {
+  const std::vector<Run> runs = runsOf(pages);
+  std::vector<std::string> pieces(runs.size());
+  std::vector<char> failed(runs.size(), 0);
+  auto write = [&](std::size_t k) {
+    try {
+      std::string& piece = pieces[k];
+      piece.reserve(runs[k].hint);
+      if (k == 0) {
+        piece.append("{\"format\":\"").append(kStateFormatName);
+        piece.append("\",\"version\":").append(std::to_string(kStateVersion));
+        piece.append(",\"pages\":[\n");
+      }
+      appendPages(runs[k].first, runs[k].last, runs[k].wroteBefore, &piece);
+      if (k + 1 == runs.size()) piece.append("\n]}\n");
+    } catch (const std::bad_alloc&) {
+      failed[k] = 1;
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (std::size_t k = 1; k < runs.size(); ++k) {
+    try {
+      helpers.emplace_back(write, k);
+    } catch (const std::system_error&) {
+      write(k);  // on this thread instead
+    }
+  }
+  write(0);
+  for (std::thread& helper : helpers) helper.join();
+  if (std::find(failed.begin(), failed.end(), 1) != failed.end()) {
+    throw std::bad_alloc();
+  }
+  return pieces;
+}
+
+std::string writeState(const StatePages& pages) {
+  const std::vector<std::string> pieces = writeStatePieces(pages);
+  std::size_t size = 0;
+  for (const std::string& piece : pieces) size += piece.size();
+  std::string out;
+  out.reserve(size);
+  for (const std::string& piece : pieces) out += piece;
+  return out;
+}
+
+}  // namespace vantoki
