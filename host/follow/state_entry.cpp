@@ -31,41 +31,47 @@ bool textMember(const Json& object, const char* name, std::string* out) {
 // has neither, or an empty one.
 bool keyFrom(const Json& entry, std::string* key) {
   std::string hex;
-  if (textMember(entry, "page", key)) return !key->empty();
-  return textMember(entry, "page_hex", &hex) && bytesOfLowerHex(hex, key) &&
-         !key->empty();
+  if (textMember(entry, state_field::kPage, key)) return !key->empty();
+  return textMember(entry, state_field::kPageHex, &hex) &&
+         bytesOfLowerHex(hex, key) && !key->empty();
 }
 
 void validatorsFrom(const Json& entry, const std::string& key,
                     PageMemory* memory, Dropped* dropped) {
   Validators given;
   given.url = key;
-  const bool any = entry.contains("etag") || entry.contains("last_modified");
-  const bool url = !entry.contains("validators_url") ||
-                   textMember(entry, "validators_url", &given.url);
-  textMember(entry, "etag", &given.etag);
-  textMember(entry, "last_modified", &given.lastModified);
+  const bool any = entry.contains(state_field::kEtag) ||
+                   entry.contains(state_field::kLastModified);
+  const bool url = !entry.contains(state_field::kValidatorsUrl) ||
+                   textMember(entry, state_field::kValidatorsUrl, &given.url);
+  textMember(entry, state_field::kEtag, &given.etag);
+  textMember(entry, state_field::kLastModified, &given.lastModified);
   memory->validators = url ? keptValidators(key, given) : Validators();
   const Validators& kept = memory->validators;
-  if (!url || (entry.contains("etag") && kept.etag.empty()) ||
-      (entry.contains("last_modified") && kept.lastModified.empty()) ||
+  if (!url || (entry.contains(state_field::kEtag) && kept.etag.empty()) ||
+      (entry.contains(state_field::kLastModified) &&
+       kept.lastModified.empty()) ||
       (any && kept.url.empty())) {
     dropped->push_back("validators");
   }
 }
 
 void fetchFrom(const Json& entry, PageMemory* memory, Dropped* dropped) {
-  const auto fetch = entry.find("last_fetch");
+  const auto fetch = entry.find(state_field::kLastFetch);
   if (fetch == entry.end()) return;
   FetchRecord* record = &memory->lastFetch;
   const bool ok =
-      fetch->is_object() && textMember(*fetch, "time", &record->time) &&
-      fetch->contains("status") && (*fetch)["status"].is_number_integer() &&
-      isPageStatus((*fetch)["status"].get<long long>()) &&
-      fetch->contains("http") && (*fetch)["http"].is_number_integer();
+      fetch->is_object() &&
+      textMember(*fetch, state_field::kTime, &record->time) &&
+      fetch->contains(state_field::kStatus) &&
+      (*fetch)[state_field::kStatus].is_number_integer() &&
+      isPageStatus((*fetch)[state_field::kStatus].get<long long>()) &&
+      fetch->contains(state_field::kHttp) &&
+      (*fetch)[state_field::kHttp].is_number_integer();
   if (ok) {
-    record->status = static_cast<ExitStatus>((*fetch)["status"].get<int>());
-    const long long http = (*fetch)["http"].get<long long>();
+    record->status =
+        static_cast<ExitStatus>((*fetch)[state_field::kStatus].get<int>());
+    const long long http = (*fetch)[state_field::kHttp].get<long long>();
     record->httpStatus =
         http >= 0 && http <= 999 ? static_cast<long>(http) : -1;
   }
@@ -74,7 +80,7 @@ void fetchFrom(const Json& entry, PageMemory* memory, Dropped* dropped) {
 }
 
 void linksFrom(const Json& answer, KeptAnswer* kept, Dropped* dropped) {
-  const auto links = answer.find("links");
+  const auto links = answer.find(state_field::kLinks);
   if (links == answer.end()) return;
   bool bad = !links->is_array();
   if (!bad) kept->links.reserve(links->size());
@@ -92,41 +98,42 @@ void linksFrom(const Json& answer, KeptAnswer* kept, Dropped* dropped) {
     if (!kept->links.back().empty()) previous = &kept->links.back();
     bad = bad || !ok;
   }
-  if (bad) dropped->push_back("links");
+  if (bad) dropped->push_back(state_field::kLinks);
 }
 
 // The answer's bytes: "sjis64" (base64), or "sjis" (hex, version 1).
 bool answerBytesFrom(const Json& answer, std::string* bytes) {
-  const auto base64 = answer.find("sjis64");
+  const auto base64 = answer.find(state_field::kSjis64);
   if (base64 != answer.end() && base64->is_string()) {
     return bytesOfBase64(base64->get_ref<const std::string&>(), bytes);
   }
   std::string text;
-  return textMember(answer, "sjis", &text) && bytesOfLowerHex(text, bytes);
+  return textMember(answer, state_field::kSjis, &text) &&
+         bytesOfLowerHex(text, bytes);
 }
 
 void answerFrom(const Json& entry, PageMemory* memory, Dropped* dropped) {
-  const auto answer = entry.find("answer");
+  const auto answer = entry.find(state_field::kAnswer);
   if (answer == entry.end()) return;
   auto kept = std::make_shared<KeptAnswer>();
   std::string bytes;
   if (!answer->is_object() || !answerBytesFrom(*answer, &bytes)) {
-    dropped->push_back("answer");
+    dropped->push_back(state_field::kAnswer);
     return;
   }
   kept->answer = readAnswer(std::move(bytes));
   memory->answer = kept;
-  if (answer->contains("title") &&
-      (!textMember(*answer, "title", &kept->title) ||
+  if (answer->contains(state_field::kTitle) &&
+      (!textMember(*answer, state_field::kTitle, &kept->title) ||
        !isValidUtf8(kept->title))) {
     kept->title.clear();
-    dropped->push_back("title");
+    dropped->push_back(state_field::kTitle);
   }
-  if (answer->contains("address") &&
-      (!textMember(*answer, "address", &kept->address) ||
+  if (answer->contains(state_field::kAddress) &&
+      (!textMember(*answer, state_field::kAddress, &kept->address) ||
        !isKeptAddress(kept->address))) {
     kept->address.clear();
-    dropped->push_back("address");
+    dropped->push_back(state_field::kAddress);
   }
   linksFrom(*answer, kept.get(), dropped);
 }
@@ -136,9 +143,9 @@ bool oldSightingFrom(const Json& item, SeenHeadline* seen) {
   std::string hex;
   std::string bytes;
   std::string time;
-  if (!item.is_object() || !textMember(item, "sjis", &hex) ||
+  if (!item.is_object() || !textMember(item, state_field::kSjis, &hex) ||
       !bytesOfLowerHex(hex, &bytes) || bytes.empty() ||
-      !textMember(item, "first_seen", &time)) {
+      !textMember(item, state_field::kFirstSeen, &time)) {
     return false;
   }
   seen->digest = headlineDigest(bytes);
@@ -173,9 +180,11 @@ void sightingsFrom(const Json& entry, const char* name, bool old,
 // order, each headline once.
 void answerSightingsFrom(const Json& entry, PageMemory* memory,
                          Dropped* dropped) {
-  const auto answer = entry.find("answer");
-  if (memory->answer == nullptr || !answer->contains("first_seen")) return;
-  const Json& times = (*answer)["first_seen"];
+  const auto answer = entry.find(state_field::kAnswer);
+  if (memory->answer == nullptr || !answer->contains(state_field::kFirstSeen)) {
+    return;
+  }
+  const Json& times = (*answer)[state_field::kFirstSeen];
   const std::vector<std::string_view> headlines =
       headlineViews(memory->answer->answer);
   bool bad = !times.is_array() || times.size() > headlines.size();
@@ -194,7 +203,7 @@ void answerSightingsFrom(const Json& entry, PageMemory* memory,
 }
 
 void restingFrom(const Json& entry, PageMemory* memory, Dropped* dropped) {
-  const auto resting = entry.find("resting_until");
+  const auto resting = entry.find(state_field::kRestingUntil);
   if (resting == entry.end()) return;
   if (resting->is_number_integer() && resting->get<std::int64_t>() >= 0) {
     memory->restingUntil = resting->get<std::int64_t>();
@@ -212,8 +221,8 @@ bool pageFrom(const Json& entry, std::string* key, PageMemory* memory,
   restingFrom(entry, memory, dropped);
   answerFrom(entry, memory, dropped);
   fetchFrom(entry, memory, dropped);
-  sightingsFrom(entry, "headlines", true, memory, dropped);
-  sightingsFrom(entry, "seen", false, memory, dropped);
+  sightingsFrom(entry, state_field::kHeadlines, true, memory, dropped);
+  sightingsFrom(entry, state_field::kSeen, false, memory, dropped);
   answerSightingsFrom(entry, memory, dropped);
   std::vector<SeenHeadline>& kept = memory->headlines;
   if (kept.size() > kHeadlinesKept) {
@@ -230,7 +239,8 @@ void EntryTaker::take(const Json& entry) {
   auto memory = std::make_shared<PageMemory>();
   Dropped dropped;
   if (!pageFrom(entry, &key, memory.get(), &dropped)) {
-    note("an entry of \"pages\" without a page's name was dropped");
+    note("an entry of " + quotedName(state_field::kPages) +
+         " without a page's name was dropped");
     return;
   }
   const std::string name = "page " + key + ": ";

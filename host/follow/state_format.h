@@ -79,6 +79,40 @@ constexpr std::size_t kLeastStateBytesToShare = 1u << 20;
 // The "format" that names a state file.
 constexpr char kStateFormatName[] = "vantoki-host state";
 
+// The file's names, each written here alone: the document's members, a
+// page entry's, and those inside its "answer" and "last_fetch".
+namespace state_field {
+constexpr char kFormat[] = "format";
+constexpr char kVersion[] = "version";
+constexpr char kPages[] = "pages";
+constexpr char kPage[] = "page";
+constexpr char kPageHex[] = "page_hex";
+constexpr char kValidatorsUrl[] = "validators_url";
+constexpr char kEtag[] = "etag";
+constexpr char kLastModified[] = "last_modified";
+constexpr char kRestingUntil[] = "resting_until";
+constexpr char kAnswer[] = "answer";
+constexpr char kSjis64[] = "sjis64";
+constexpr char kTitle[] = "title";
+constexpr char kAddress[] = "address";
+constexpr char kLinks[] = "links";
+constexpr char kFirstSeen[] = "first_seen";  // a version 1 sighting's too
+constexpr char kLastFetch[] = "last_fetch";
+constexpr char kTime[] = "time";
+constexpr char kStatus[] = "status";
+constexpr char kHttp[] = "http";
+constexpr char kSeen[] = "seen";
+// Version 1's own, only read: the bytes in hex (of an answer, and of a
+// sighting), and the list of sightings.
+constexpr char kSjis[] = "sjis";
+constexpr char kHeadlines[] = "headlines";
+}  // namespace state_field
+
+// name in double quotes, as a message names a field of the file.
+inline std::string quotedName(const char* name) {
+  return std::string("\"") + name + "\"";
+}
+
 // ---- What the writer writes and the reader takes, field by field ----
 
 // A link or an address as kept: a storable address, or nothing.

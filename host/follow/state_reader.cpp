@@ -16,9 +16,19 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr char kNoFormat[] = "no \"format\": \"vantoki-host state\"";
 constexpr char kOutOfMemory[] = "too large to read in the memory there is";
 constexpr char kDamaged[] = "not JSON, or cut off";
+
+// Why a file is not a state file: it does not name the format.
+std::string noFormat() {
+  return "no " + quotedName(state_field::kFormat) + ": " +
+         quotedName(kStateFormatName);
+}
+
+// Why a state file is damaged: its pages are not a list.
+std::string pagesNotAList() {
+  return "damaged: " + quotedName(state_field::kPages) + " is not a list";
+}
 
 // Builds one page entry's tree from the parser's events, moving each value
 // into place: the answers' bytes, most of the file, are not copied on the
@@ -104,15 +114,16 @@ class StateReader {
       builder_->value(std::move(value));
       return true;
     }
-    if (depth_ == 0) return fail(kNoFormat);
-    if (depth_ == 1 && member_ == "format" && value.is_string()) {
+    if (depth_ == 0) return fail(noFormat());
+    if (depth_ == 1 && member_ == state_field::kFormat && value.is_string()) {
       format_ = value.get<std::string>();
-    } else if (depth_ == 1 && member_ == "version") {
+    } else if (depth_ == 1 && member_ == state_field::kVersion) {
       version_ = value;
-    } else if (depth_ == 1 && member_ == "pages") {
-      return fail("damaged: \"pages\" is not a list");
+    } else if (depth_ == 1 && member_ == state_field::kPages) {
+      return fail(pagesNotAList());
     } else if (inPages_ && depth_ == 2) {
-      if (!queue_->note("an entry of \"pages\" that is no page was dropped")) {
+      if (!queue_->note("an entry of " + quotedName(state_field::kPages) +
+                        " that is no page was dropped")) {
         return fail(kOutOfMemory);
       }
     }
@@ -121,9 +132,9 @@ class StateReader {
 
   bool open(bool array) {
     if (++depth_ > kMostStateDepth) return fail("damaged: nested too deeply");
-    if (depth_ == 1 && array) return fail(kNoFormat);
-    if (depth_ == 2 && member_ == "pages") {
-      if (!array) return fail("damaged: \"pages\" is not a list");
+    if (depth_ == 1 && array) return fail(noFormat());
+    if (depth_ == 2 && member_ == state_field::kPages) {
+      if (!array) return fail(pagesNotAList());
       inPages_ = sawPages_ = true;
       return true;
     }
@@ -186,18 +197,18 @@ class FileBuffer : public std::streambuf {
 StateError judgeDocument(const StateReader& reader, long long* version,
                          std::string* why) {
   if (reader.format() != kStateFormatName) {
-    *why = kNoFormat;
+    *why = noFormat();
     return StateError::kNotStateFile;
   }
   const Json& number = reader.version();
   if (!number.is_number_integer() || number.get<long long>() < 1) {
-    *why = "no \"version\"";
+    *why = "no " + quotedName(state_field::kVersion);
     return StateError::kNotStateFile;
   }
   *version = number.get<long long>();
   if (*version > kStateVersion) return StateError::kNewerVersion;
   if (!reader.sawPages()) {
-    *why = "damaged: it has no list of \"pages\"";
+    *why = "damaged: it has no list of " + quotedName(state_field::kPages);
     return StateError::kNotStateFile;
   }
   return StateError::kNone;

@@ -59,9 +59,16 @@ void appendSharedForm(const std::string& previous, const std::string& link,
   out->push_back('"');
 }
 
+// before (',' or '{'), then "name": (one of state_field's names).
+void appendName(char before, const char* name, std::string* out) {
+  out->push_back(before);
+  out->push_back('"');
+  out->append(name).append("\":");
+}
+
 // ,"name":"text"
 void appendMember(const char* name, const std::string& text, std::string* out) {
-  out->append(",\"").append(name).append("\":");
+  appendName(',', name, out);
   appendString(text, out);
 }
 
@@ -91,7 +98,8 @@ void splitSightings(const PageMemory& memory,
 }
 
 void appendLinks(const std::vector<std::string>& links, std::string* out) {
-  out->append(",\"links\":[");
+  appendName(',', state_field::kLinks, out);
+  out->push_back('[');
   static const std::string none;
   const std::string* previous = &none;  // the last link written
   for (std::size_t i = 0; i < links.size(); ++i) {
@@ -109,14 +117,18 @@ void appendLinks(const std::vector<std::string>& links, std::string* out) {
 void appendAnswer(const KeptAnswer& answer,
                   const std::vector<std::int64_t>& firstSeen,
                   std::string* out) {
-  out->append(",\"answer\":{\"sjis64\":\"");
+  appendName(',', state_field::kAnswer, out);
+  appendName('{', state_field::kSjis64, out);
+  out->push_back('"');
   appendBase64(answer.answer.bytes, out);
   out->push_back('"');
-  appendMember("title", isValidUtf8(answer.title) ? answer.title : "", out);
-  appendMember("address", isKeptAddress(answer.address) ? answer.address : "",
-               out);
+  appendMember(state_field::kTitle,
+               isValidUtf8(answer.title) ? answer.title : "", out);
+  appendMember(state_field::kAddress,
+               isKeptAddress(answer.address) ? answer.address : "", out);
   appendLinks(answer.links, out);
-  out->append(",\"first_seen\":[");
+  appendName(',', state_field::kFirstSeen, out);
+  out->push_back('[');
   for (std::size_t i = 0; i < firstSeen.size(); ++i) {
     if (i > 0) out->push_back(',');
     out->append(firstSeen[i] < 0 ? "null" : std::to_string(firstSeen[i]));
@@ -125,7 +137,8 @@ void appendAnswer(const KeptAnswer& answer,
 }
 
 void appendSightings(const std::vector<SeenHeadline>& seen, std::string* out) {
-  out->append(",\"seen\":[");
+  appendName(',', state_field::kSeen, out);
+  out->push_back('[');
   for (std::size_t i = 0; i < seen.size(); ++i) {
     if (i > 0) out->push_back(',');
     out->append("[\"").append(digestText(seen[i].digest)).append("\",");
@@ -135,35 +148,38 @@ void appendSightings(const std::vector<SeenHeadline>& seen, std::string* out) {
 }
 
 void appendFetch(const FetchRecord& fetch, std::string* out) {
-  out->append(",\"last_fetch\":{\"time\":\"")
-      .append(fetch.time)
-      .append("\",\"status\":")
-      .append(std::to_string(static_cast<int>(fetch.status)))
-      .append(",\"http\":")
-      .append(std::to_string(fetch.httpStatus))
-      .push_back('}');
+  appendName(',', state_field::kLastFetch, out);
+  appendName('{', state_field::kTime, out);
+  out->push_back('"');
+  out->append(fetch.time).push_back('"');
+  appendName(',', state_field::kStatus, out);
+  out->append(std::to_string(static_cast<int>(fetch.status)));
+  appendName(',', state_field::kHttp, out);
+  out->append(std::to_string(fetch.httpStatus)).push_back('}');
 }
 
 void appendPage(const std::string& key, const PageMemory& memory,
                 std::string* out) {
   if (isValidUtf8(key)) {
-    out->append("{\"page\":");
+    appendName('{', state_field::kPage, out);
     appendString(key, out);
   } else {
-    out->append("{\"page_hex\":\"");
+    appendName('{', state_field::kPageHex, out);
+    out->push_back('"');
     out->append(lowerHex(key));
     out->push_back('"');
   }
   const Validators v = keptValidators(key, memory.validators);
-  if (!v.url.empty() && v.url != key)
-    appendMember("validators_url", v.url, out);
-  if (!v.etag.empty()) appendMember("etag", v.etag, out);
+  if (!v.url.empty() && v.url != key) {
+    appendMember(state_field::kValidatorsUrl, v.url, out);
+  }
+  if (!v.etag.empty()) appendMember(state_field::kEtag, v.etag, out);
   if (!v.lastModified.empty()) {
-    appendMember("last_modified", v.lastModified, out);
+    appendMember(state_field::kLastModified, v.lastModified, out);
   }
   if (memory.restingUntil && *memory.restingUntil >= 0) {
-    out->append(",\"resting_until\":")
-        .append(std::to_string(*memory.restingUntil));
+    appendName(',', state_field::kRestingUntil, out);
+    out->append(std::to_string(*memory.restingUntil));
   }
   std::vector<std::int64_t> current;
   std::vector<SeenHeadline> older;
@@ -191,6 +207,16 @@ std::size_t pageSizeHint(const std::string& key, const PageMemory& memory) {
           2 * kept.address.size();
   for (const std::string& link : kept.links) size += link.size() + 8;
   return size;
+}
+
+// What the file holds before its first page.
+void appendDocumentHead(std::string* out) {
+  appendName('{', state_field::kFormat, out);
+  appendString(kStateFormatName, out);
+  appendName(',', state_field::kVersion, out);
+  out->append(std::to_string(kStateVersion));
+  appendName(',', state_field::kPages, out);
+  out->append("[\n");
 }
 
 // One piece of the file: the pages from first to last (not included), each
@@ -258,11 +284,7 @@ std::vector<std::string> writeStatePieces(const StatePages& pages) {
     try {
       std::string& piece = pieces[k];
       piece.reserve(runs[k].hint);
-      if (k == 0) {
-        piece.append("{\"format\":\"").append(kStateFormatName);
-        piece.append("\",\"version\":").append(std::to_string(kStateVersion));
-        piece.append(",\"pages\":[\n");
-      }
+      if (k == 0) appendDocumentHead(&piece);
       appendPages(runs[k].first, runs[k].last, runs[k].wroteBefore, &piece);
       if (k + 1 == runs.size()) piece.append("\n]}\n");
     } catch (const std::bad_alloc&) {
