@@ -129,7 +129,10 @@ bool isPageStatus(long long status);
 // and its HTTP status 0 to 999.
 bool isKeptFetch(const FetchRecord& fetch);
 
-// A digest as "seen" writes it: 16 lower-case hex digits.
+// The digits of a digest as "seen" writes it.
+constexpr std::size_t kDigestDigits = 16;
+
+// A digest as "seen" writes it: kDigestDigits lower-case hex digits.
 std::string digestText(std::uint64_t digest);
 
 // The digest that text (as digestText writes it) stands for; false for

@@ -199,8 +199,12 @@ void appendPage(const std::string& key, const PageMemory& memory,
 std::size_t pageSizeHint(const std::string& key, const PageMemory& memory) {
   std::size_t size = 2 * key.size() + 512 + memory.validators.url.size() +
                      memory.validators.etag.size() +
-                     memory.validators.lastModified.size() +
-                     48 * memory.headlines.size();
+                     memory.validators.lastModified.size();
+  // A sighting takes at most its entry in "seen" and a comma (in the
+  // answer's "first_seen", its seconds alone).
+  for (const SeenHeadline& seen : memory.headlines) {
+    size += sightingBytes(seen) + 1;
+  }
   if (memory.answer == nullptr) return size;
   const KeptAnswer& kept = *memory.answer;
   size += kept.answer.bytes.size() / 3 * 4 + 4 + 2 * kept.title.size() +
@@ -275,6 +279,11 @@ std::vector<Run> runsOf(const StatePages& pages) {
 }
 
 }  // namespace
+
+std::size_t sightingBytes(const SeenHeadline& seen) {
+  // ["<digest>",<seconds>], as appendSightings writes it.
+  return 5 + kDigestDigits + std::to_string(seen.firstSeen).size();
+}
 
 std::vector<std::string> writeStatePieces(const StatePages& pages) {
   const std::vector<Run> runs = runsOf(pages);

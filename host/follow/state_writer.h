@@ -4,6 +4,7 @@
 #ifndef VANTOKI_HOST_FOLLOW_STATE_WRITER_H_
 #define VANTOKI_HOST_FOLLOW_STATE_WRITER_H_
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ std::string writeState(const StatePages& pages);
 // state on a few threads): for writing without joining them first. Throws
 // std::bad_alloc when memory runs out.
 std::vector<std::string> writeStatePieces(const StatePages& pages);
+
+// The bytes that seen takes in the file as an entry of "seen", the comma
+// between two entries aside. A sighting of one of the answer's headlines
+// takes fewer: its seconds alone, in the answer's "first_seen".
+std::size_t sightingBytes(const SeenHeadline& seen);
 
 }  // namespace vantoki
 
