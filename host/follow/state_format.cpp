@@ -45,8 +45,9 @@ std::string digestText(std::uint64_t digest) {
 
 bool digestOfText(const std::string& text, std::uint64_t* digest) {
   std::string bytes;
-  if (text.size() != kDigestDigits || !bytesOfLowerHex(text, &bytes))
+  if (text.size() != kDigestDigits || !bytesOfLowerHex(text, &bytes)) {
     return false;
+  }
   *digest = 0;
   for (unsigned char c : bytes) *digest = *digest << 8 | c;
   return true;

@@ -18,14 +18,14 @@ namespace vantoki {
 namespace {
 
 // text as the inside of a JSON string; text is UTF-8. What needs no
-// escape is copied in runs.
+// escape is copied a stretch at a time.
 void appendEscaped(std::string_view text, std::string* out) {
-  std::size_t run = 0;
+  std::size_t plain = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c != '"' && c != '\\' && c >= 0x20) continue;
-    out->append(text.data() + run, i - run);
-    run = i + 1;
+    out->append(text.data() + plain, i - plain);
+    plain = i + 1;
     if (c == '"' || c == '\\') {
       out->push_back('\\');
       out->push_back(static_cast<char>(c));
@@ -34,7 +34,7 @@ void appendEscaped(std::string_view text, std::string* out) {
       appendHex(c, HexCase::kLower, out);
     }
   }
-  out->append(text.data() + run, text.size() - run);
+  out->append(text.data() + plain, text.size() - plain);
 }
 
 // text as a JSON string; text is UTF-8.
@@ -241,17 +241,18 @@ void appendPages(StatePages::const_iterator first,
 
 constexpr unsigned kMostWriters = 4;
 
-// A run of pages that one writer writes as one piece of the file.
-struct Run {
+// A span of pages, in order, that one writer writes as one piece of the
+// file.
+struct PageSpan {
   StatePages::const_iterator first;
   StatePages::const_iterator last;
   std::size_t hint = 64;     // what its piece will hold, about
-  bool wroteBefore = false;  // a page with a name stands in a run before
+  bool wroteBefore = false;  // a page with a name stands in a span before
 };
 
-// The pages in order, cut into runs of about equal size, one a writer:
-// a small state is one run.
-std::vector<Run> runsOf(const StatePages& pages) {
+// The pages in order, cut into spans of about equal size, one a writer:
+// a small state is one span.
+std::vector<PageSpan> spansOf(const StatePages& pages) {
   std::vector<std::size_t> hints;
   std::size_t total = 0;
   for (const auto& page : pages) {
@@ -261,21 +262,21 @@ std::vector<Run> runsOf(const StatePages& pages) {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const unsigned writers =
       total < kLeastStateBytesToShare ? 1 : std::min(kMostWriters, cores);
-  std::vector<Run> runs(1, Run{pages.begin(), pages.begin()});
+  std::vector<PageSpan> spans(1, PageSpan{pages.begin(), pages.begin()});
   bool named = false;
   std::size_t i = 0;
   std::size_t done = 0;
   for (auto page = pages.begin(); page != pages.end(); ++page, ++i) {
-    if (done * writers >= total * runs.size() && runs.back().hint > 64) {
-      runs.back().last = page;
-      runs.push_back(Run{page, page, 64, named});
+    if (done * writers >= total * spans.size() && spans.back().hint > 64) {
+      spans.back().last = page;
+      spans.push_back(PageSpan{page, page, 64, named});
     }
-    runs.back().hint += hints[i];
+    spans.back().hint += hints[i];
     done += hints[i];
     named = named || !page->first.empty();
   }
-  runs.back().last = pages.end();
-  return runs;
+  spans.back().last = pages.end();
+  return spans;
 }
 
 }  // namespace
@@ -286,22 +287,22 @@ std::size_t sightingBytes(const SeenHeadline& seen) {
 }
 
 std::vector<std::string> writeStatePieces(const StatePages& pages) {
-  const std::vector<Run> runs = runsOf(pages);
-  std::vector<std::string> pieces(runs.size());
-  std::vector<char> failed(runs.size(), 0);
+  const std::vector<PageSpan> spans = spansOf(pages);
+  std::vector<std::string> pieces(spans.size());
+  std::vector<char> failed(spans.size(), 0);
   auto write = [&](std::size_t k) {
     try {
       std::string& piece = pieces[k];
-      piece.reserve(runs[k].hint);
+      piece.reserve(spans[k].hint);
       if (k == 0) appendDocumentHead(&piece);
-      appendPages(runs[k].first, runs[k].last, runs[k].wroteBefore, &piece);
-      if (k + 1 == runs.size()) piece.append("\n]}\n");
+      appendPages(spans[k].first, spans[k].last, spans[k].wroteBefore, &piece);
+      if (k + 1 == spans.size()) piece.append("\n]}\n");
     } catch (const std::bad_alloc&) {
       failed[k] = 1;
     }
   };
   std::vector<std::thread> helpers;
-  for (std::size_t k = 1; k < runs.size(); ++k) {
+  for (std::size_t k = 1; k < spans.size(); ++k) {
     try {
       helpers.emplace_back(write, k);
     } catch (const std::system_error&) {
