@@ -80,6 +80,7 @@ vantoki_test(plugin_test
 
 vantoki_test(host_support_test
   host/system/host_platform_test.cpp
+  host/base64_test.cpp
   host/display_text_test.cpp
   host/utc_time_test.cpp
   host/utf8_test.cpp
@@ -123,7 +124,8 @@ vantoki_test(host_feed_test
   host/follow/followed_page_test.cpp
   host/page/html_text_test.cpp
   host/page/page_scan_test.cpp
-  host/follow/state_file_test.cpp)
+  host/follow/state_file_test.cpp
+  host/follow/state_reader_test.cpp)
 target_link_libraries(host_feed_test PRIVATE vantoki_host_app)
 if(NOT WIN32)
   target_sources(host_feed_test PRIVATE host/follow/state_file_posix_test.cpp)

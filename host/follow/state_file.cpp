@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 
+#include "host/follow/state_writer.h"
 #include "host/system/atomic_file.h"
 #include "host/system/file_paths.h"
 
@@ -139,8 +140,9 @@ std::size_t StateFile::forgetOldest(std::size_t excess) {
   std::size_t freed = 0;
   std::size_t count = 0;
   for (; count < candidates.size() && freed < excess; ++count) {
-    // ["<16 digits>",<seconds>] and a comma.
-    freed += 21 + std::to_string(candidates[count].firstSeen).size();
+    // About what its entry in the file takes (a sighting of an answer's
+    // headline takes less: fitBound writes again until the state fits).
+    freed += sightingBytes(*candidates[count].seen);
     candidates[count].seen->firstSeen = -1;  // no sighting read has less
   }
   for (auto& page : pages_) {

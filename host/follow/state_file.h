@@ -31,7 +31,7 @@
 // refused at once, without waiting for a writer. The missing folders of
 // FILE are made, for the user alone, as mkdir -p would.
 //
-// Each page's record (PageMemory, host/follow/state_format.h) is the very
+// Each page's record (PageMemory, host/follow/page_memory.h) is the very
 // one that the page follows in the run holds (host/follow/followed_page.h):
 // a round changes it in place, and a save writes what it holds then;
 // nothing is copied between the page and the state.
@@ -71,7 +71,9 @@
 #include <vector>
 
 #include "host/exit_status.h"
+#include "host/follow/page_memory.h"
 #include "host/follow/state_format.h"
+#include "host/follow/state_reader.h"
 #include "host/system/file_lock.h"
 
 namespace vantoki {

@@ -1,6 +1,9 @@
-// The state file's bytes: what the host keeps of each page, and how it is
-// written and read back (host/follow/state_file.h holds the file itself:
-// its lock, loading and saving).
+// The state file's format: what its bytes are, its bounds, its field
+// names, and the rules that its writer (host/follow/state_writer.h) and
+// its reader (host/follow/state_reader.h) both follow, so that what is
+// written is what reads back. The record kept of each page is
+// host/follow/page_memory.h; host/follow/state_file.h holds the file
+// itself: its lock, loading and saving.
 //
 // The file is JSON (UTF-8), "format": "vantoki-host state", "version": 2,
 // one page a line:
@@ -37,12 +40,11 @@
 // year 9999) is a time before which the page is not to be asked for
 // again. Read back, the times are held to the reader's now, the run's
 // own time: a rest ends at most kMostRestSeconds (host/web/retry_after.h)
-// after it, and a headline was first seen at it at the latest, so that
-// a state saved while the clock ran ahead (or edited by hand) neither
-// keeps a page unasked for nor dates a headline in the future for good.
-// Every field but the page's
-// name is left out when there is nothing to say; keys that the reader
-// does not know are ignored.
+// after it, and a headline was first seen at it at the latest, so that a
+// state saved while the clock ran ahead (or edited by hand) neither keeps
+// a page unasked for nor dates a headline in the future for good. Every
+// field but the page's name is left out when there is nothing to say;
+// keys that the reader does not know are ignored.
 //
 // Version 1 (written by earlier hosts) kept the answer's bytes in hex
 // ("sjis"), its links whole, and every sighting as "headlines": [{"sjis":
@@ -57,148 +59,102 @@
 // and of the file kept. Only a file that is not JSON, nested deeper than
 // any state file, not a state file, of a newer version, or larger than
 // its bound, is refused as a whole.
-//
-// Reading takes the file as a stream (one page's entry at a time), and
-// what it keeps is the compact form below: its memory is about what the
-// file holds, never a tree of the whole document.
 #ifndef VANTOKI_HOST_FOLLOW_STATE_FORMAT_H_
 #define VANTOKI_HOST_FOLLOW_STATE_FORMAT_H_
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <map>
-#include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
-#include "host/exit_status.h"
-#include "host/protocol/answer.h"
-#include "host/utc_time.h"
+#include "host/follow/page_memory.h"
 #include "host/web/validators.h"
 
 namespace vantoki {
 
 // The version that this host writes (and the newest it reads).
 constexpr int kStateVersion = 2;
-// The sightings kept for each page.
-constexpr std::size_t kHeadlinesKept = 500;
 // A state file larger than this is not read, and the host writes none
 // larger: it forgets the oldest sightings first (StateFile::save).
 constexpr std::size_t kMostStateBytes = 256u << 20;  // 256 MiB
 // The deepest nesting of arrays and objects in a state file.
 constexpr int kMostStateDepth = 8;
+// Below this, a state is read and written on one thread: a thread costs
+// more than it would save.
+constexpr std::size_t kLeastStateBytesToShare = 1u << 20;
+// The "format" that names a state file.
+constexpr char kStateFormatName[] = "vantoki-host state";
 
-// How opening, loading or saving the state ended.
-enum class StateError {
-  kNone,
-  kBusy,          // another run kept the lock for the whole wait
-  kInterrupted,   // stop answered true during the wait
-  kLockFailed,    // the folder or the lock file could not be made, or
-                  // the lock could not be taken
-  kUnreadable,    // the file is there but could not be read
-  kNotStateFile,  // not JSON, not a state file, or a damaged one
-  kNewerVersion,  // a state file of a later version than kStateVersion
-  kSaveFailed,    // the new state could not replace the file
-  kClosed,        // save on a state that is not open (or refused)
-};
+// The file's names, each written here alone: the document's members, a
+// page entry's, and those inside its "answer" and "last_fetch".
+namespace state_field {
+constexpr char kFormat[] = "format";
+constexpr char kVersion[] = "version";
+constexpr char kPages[] = "pages";
+constexpr char kPage[] = "page";
+constexpr char kPageHex[] = "page_hex";
+constexpr char kValidatorsUrl[] = "validators_url";
+constexpr char kEtag[] = "etag";
+constexpr char kLastModified[] = "last_modified";
+constexpr char kRestingUntil[] = "resting_until";
+constexpr char kAnswer[] = "answer";
+constexpr char kSjis64[] = "sjis64";
+constexpr char kTitle[] = "title";
+constexpr char kAddress[] = "address";
+constexpr char kLinks[] = "links";
+constexpr char kFirstSeen[] = "first_seen";  // a version 1 sighting's too
+constexpr char kLastFetch[] = "last_fetch";
+constexpr char kTime[] = "time";
+constexpr char kStatus[] = "status";
+constexpr char kHttp[] = "http";
+constexpr char kSeen[] = "seen";
+// Version 1's own, only read: the bytes in hex (of an answer, and of a
+// sighting), and the list of sightings.
+constexpr char kSjis[] = "sjis";
+constexpr char kHeadlines[] = "headlines";
+}  // namespace state_field
 
-// One headline that a page has shown.
-struct SeenHeadline {
-  std::uint64_t digest = 0;    // headlineDigest of its bytes
-  std::int64_t firstSeen = 0;  // UTC, seconds since 1970
-};
+// name in double quotes, as a message names a field of the file.
+inline std::string quotedName(const char* name) {
+  return std::string("\"") + name + "\"";
+}
 
-// A page's last fetch.
-struct FetchRecord {
-  std::string time;                            // UTC, as utcNow gives it
-  ExitStatus status = ExitStatus::kHeadlines;  // one of the page statuses
-  long httpStatus = 0;                         // 0 when none came
-};
+// ---- What the writer writes and the reader takes, field by field ----
 
-// The plug-in's last answer for a page, and what the host read of the same
-// page for a feed. One is made for each answer and never changed after it
-// is shared: the page that follows it (host/follow/followed_page.h) and
-// the state hold the same one.
-struct KeptAnswer {
-  Answer answer;        // the answer, exactly (Shift_JIS, lines in CR LF)
-  std::string title;    // the page's title as text (UTF-8); may be empty
-  std::string address;  // the page's address after redirects, a storable
-                        // address without a password; or empty
-  std::vector<std::string> links;  // for each of the answer's lines in
-                                   // order, its article's storable address,
-                                   // or empty; as many as it has, or fewer
-};
+// A link or an address as kept: a storable address, or nothing.
+bool isKeptAddress(const std::string& text);
 
-// What see tells of one of the headlines it was given.
-struct Sighting {
-  bool isNew = false;          // not seen before on this page
-  std::int64_t firstSeen = 0;  // when it was first seen (now, when new);
-                               // UTC, seconds since 1970
-};
+// The validators as kept for the page key: none unless one is well formed
+// and their URL is the page's own or a storable one.
+Validators keptValidators(const std::string& key, const Validators& given);
 
-// What the host remembers of one page: the one record of it, held by the
-// page across the rounds of a run (host/follow/followed_page.h) and, with
-// a state file, by the state as well, which writes what it holds.
-struct PageMemory {
-  // Of the page the plug-in last answered for, with the page's own URL as
-  // its key; none after a failure, nor of a URL with a password.
-  Validators validators;
-  // The plug-in's last answer, or null when none is kept.
-  std::shared_ptr<const KeptAnswer> answer;
-  bool fetched = false;  // lastFetch holds a fetch
-  FetchRecord lastFetch;
-  // Not to be asked for before this time (UTC, seconds since 1970).
-  std::optional<std::int64_t> restingUntil;
-  // Oldest sighting first; at most kHeadlinesKept.
-  std::vector<SeenHeadline> headlines;
+// Whether status is one of the page statuses that a fetch keeps.
+bool isPageStatus(long long status);
 
-  // Keeps the page's latest fetch.
-  void recordFetch(const FetchRecord& fetch);
+// Whether fetch is kept: its time is UTC text, its status a page status
+// and its HTTP status 0 to 999.
+bool isKeptFetch(const FetchRecord& fetch);
 
-  // Marks the page's current headlines seen at now (UTC, seconds since
-  // 1970), and answers, for each of them in order, whether it is new and
-  // when it was first seen. The answers are as the record stood before
-  // the call (a headline that the page shows twice is new both times).
-  // Each one moves to the newest end of the list; the oldest beyond
-  // kHeadlinesKept are forgotten.
-  std::vector<Sighting> see(const std::vector<std::string_view>& current,
-                            std::int64_t now);
+// The digits of a digest as "seen" writes it.
+constexpr std::size_t kDigestDigits = 16;
 
-  // When each of the answer's headlines was first seen (UTC, seconds since
-  // 1970), line by line, or -1 for one not seen (or forgotten).
-  std::vector<std::int64_t> firstSeen(const Answer& answer) const;
-};
+// A digest as "seen" writes it: kDigestDigits lower-case hex digits.
+std::string digestText(std::uint64_t digest);
 
-// The pages of a state file by their keys; each record is shared with the
-// page that follows it in a run.
-using StatePages = std::map<std::string, std::shared_ptr<PageMemory>>;
+// The digest that text (as digestText writes it) stands for; false for
+// anything else.
+bool digestOfText(const std::string& text, std::uint64_t* digest);
 
-// The digest by which a headline's bytes are recognised (FNV-1a, 64 bits).
-// A page could make two of its own headlines share one; no other page's.
-std::uint64_t headlineDigest(std::string_view bytes);
+// How many of link's first bytes "links" writes as a count after previous
+// (the link before it): those that the two share, when 8 or more; else 0,
+// and the link is written whole (a web address starts with a letter,
+// never a digit).
+std::size_t sharedFormCount(const std::string& previous,
+                            const std::string& link);
 
-// Reads a state file from file, of size bytes (at most mostBytes: its size
-// was checked; from 1 MiB on, parsing and taking the pages' entries run on
-// two threads), into *pages, its times held to now (UTC, seconds since
-// 1970; see above). Answers kNone, with one line in *notes for each
-// page of which a field was dropped (naming the page and the fields);
-// kNotStateFile with *why one phrase; or kNewerVersion with *version. An
-// allocation failure while reading answers kNotStateFile.
-StateError readState(std::FILE* file, std::uint64_t size, std::int64_t now,
-                     StatePages* pages, std::vector<std::string>* notes,
-                     long long* version, std::string* why);
-
-// The state file of pages, version kStateVersion; a page with an empty
-// key, which readState drops, is left out.
-std::string writeState(const StatePages& pages);
-
-// The same bytes in pieces, one after another, made side by side (a large
-// state on a few threads): for writing without joining them first. Throws
-// std::bad_alloc when memory runs out.
-std::vector<std::string> writeStatePieces(const StatePages& pages);
+// The link that text (as "links" writes it: "N:rest", or the link whole)
+// stands for, after previous; false for a count that previous cannot give.
+bool linkOfSharedForm(const std::string& previous, const std::string& text,
+                      std::string* link);
 
 }  // namespace vantoki
 

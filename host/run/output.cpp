@@ -7,10 +7,10 @@
 #include <nlohmann/json.hpp>
 
 #include "host/display_text.h"
-#include "host/follow/state_format.h"
 #include "host/messages.h"
 #include "host/system/host_platform.h"
 #include "host/url_text.h"
+#include "host/utc_time.h"
 #include "host/utf8.h"
 
 namespace vantoki {

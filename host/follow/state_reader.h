@@ -1,0 +1,47 @@
+// The state file's reader: a file as host/follow/state_format.h describes
+// it, into the pages' records (host/follow/page_memory.h).
+//
+// Reading takes the file as a stream (one page's entry at a time), and
+// what it keeps is the records' compact form: its memory is about what
+// the file holds, never a tree of the whole document. Each entry's fields
+// are checked again as they are taken (host/follow/state_entry.h).
+#ifndef VANTOKI_HOST_FOLLOW_STATE_READER_H_
+#define VANTOKI_HOST_FOLLOW_STATE_READER_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/follow/page_memory.h"
+
+namespace vantoki {
+
+// How opening, loading or saving the state ended.
+enum class StateError {
+  kNone,
+  kBusy,          // another run kept the lock for the whole wait
+  kInterrupted,   // stop answered true during the wait
+  kLockFailed,    // the folder or the lock file could not be made, or
+                  // the lock could not be taken
+  kUnreadable,    // the file is there but could not be read
+  kNotStateFile,  // not JSON, not a state file, or a damaged one
+  kNewerVersion,  // a state file of a later version than kStateVersion
+  kSaveFailed,    // the new state could not replace the file
+  kClosed,        // save on a state that is not open (or refused)
+};
+
+// Reads a state file from file, of size bytes (at most mostBytes: its size
+// was checked; from 1 MiB on, parsing and taking the pages' entries run on
+// two threads), into *pages, its times held to now (UTC, seconds since
+// 1970; host/follow/state_format.h). Answers kNone, with one line in
+// *notes for each page of which a field was dropped (naming the page and
+// the fields); kNotStateFile with *why one phrase; or kNewerVersion with
+// *version. An allocation failure while reading answers kNotStateFile.
+StateError readState(std::FILE* file, std::uint64_t size, std::int64_t now,
+                     StatePages* pages, std::vector<std::string>* notes,
+                     long long* version, std::string* why);
+
+}  // namespace vantoki
+
+#endif  // VANTOKI_HOST_FOLLOW_STATE_READER_H_
