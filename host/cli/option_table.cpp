@@ -147,12 +147,15 @@ const OptionRow kOptions[] = {
      "even so is not saved (status 73). Only a regular file is read (a\n"
      "FIFO or a device is refused at once), as a stream, nested at most\n"
      "8 deep. A field that fails its check on reading (a link, an\n"
-     "address, a validator, a date, an answer's bytes, a sighting) is\n"
-     "dropped with one line naming the page; the rest is kept. A file\n"
-     "that is not a state file, is of a newer version, is broken in its\n"
-     "structure or cannot be read is never written over (status 65); one\n"
-     "that cannot be written keeps its old contents (status 73). A round\n"
-     "whose output could not be written to the end does not save it."},
+     "address, a validator, a date, a time past the year 9999, an\n"
+     "answer's bytes, a sighting) is dropped with one line naming the\n"
+     "page; the rest is kept. Times read back are held to the run's own\n"
+     "time: a rest ends at most 6 hours after it, and a headline was\n"
+     "first seen at it at the latest. A file that is not a state file,\n"
+     "is of a newer version, is broken in its structure or cannot be\n"
+     "read is never written over (status 65); one that cannot be written\n"
+     "keeps its old contents (status 73). A round whose output could not\n"
+     "be written to the end does not save it."},
     {"pages", 0, OptionKind::kText, "FILE",
      [](Options* o, const OptionValue& v) { o->pagesFile = v.text; },
      "also the pages listed in FILE, one a line, after\n"
@@ -182,16 +185,19 @@ const OptionRow kOptions[] = {
      "reported, and the rounds go on, and the next request for that page\n"
      "asks in full. Whatever the options, two requests for one URL are\n"
      "at least 1 second apart, measured from when each went out. A 429\n"
-     "or 503 response with Retry-After (seconds or an HTTP date) is\n"
-     "honoured: the page is not asked for again before that time, at\n"
-     "most 6 hours away, in later rounds and, with --state, in later\n"
-     "runs; stderr says once until when, the last answer stays in\n"
-     "effect, and a page without one counts as not downloaded. The pages\n"
-     "of a round download side by side, at most 8 at once and 4 from one\n"
-     "server, and none more than 16 pages ahead of the page the plug-in\n"
-     "reads; the plug-in reads them one at a time, in order, and the\n"
-     "output keeps that order. Please choose long intervals: a news page\n"
-     "changes every few minutes at most."},
+     "or 503 response with Retry-After (seconds, or an HTTP date in any\n"
+     "of its three forms, RFC 850's two-digit year taken within 50 years\n"
+     "of now) is honoured: the page is not asked for again before that\n"
+     "time, at most 6 hours away, in later rounds and, with --state, in\n"
+     "later runs (a rest read back is held to 6 hours from the run's\n"
+     "time); stderr says once until when, the last answer stays in\n"
+     "effect, and a page without one counts as not downloaded. When\n"
+     "every web page rests, rounds are at least 1 second apart. The\n"
+     "pages of a round download side by side, at most 8 at once and 4\n"
+     "from one server, and none more than 16 pages ahead of the page the\n"
+     "plug-in reads; the plug-in reads them one at a time, in order, and\n"
+     "the output keeps that order. Please choose long intervals: a news\n"
+     "page changes every few minutes at most."},
     {"count", 0, OptionKind::kCount, "N",
      [](Options* o, const OptionValue& v) {
        o->count = static_cast<long>(v.number);
