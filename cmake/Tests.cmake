@@ -98,12 +98,13 @@ if(NOT WIN32)
   target_sources(host_support_test PRIVATE host/cli/locations_posix_test.cpp)
 endif()
 
-# The host's system services for following pages: locks, atomic
-# replacement, what stands at a path, the clock, SHA-1 and links; with the
-# failures and files that only POSIX lets a test make (a read-only folder,
-# a full disk, FIFOs) and Windows' device names.
+# The host's system services: a body's content codings, and for following
+# pages locks, atomic replacement, what stands at a path, the clock, SHA-1
+# and links; with the failures and files that only POSIX lets a test make
+# (a read-only folder, a full disk, FIFOs) and Windows' device names.
 vantoki_test(host_system_test
   host/system/atomic_file_test.cpp
+  host/system/content_coding_test.cpp
   host/system/file_lock_test.cpp
   host/system/file_paths_test.cpp
   host/system/sha1_test.cpp

@@ -157,10 +157,10 @@ release() {
 packages() {
   bash "$root/scripts/install-packages.sh" \
     cmake make g++ binutils libc-bin libgtest-dev googletest valgrind clang \
-    g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 locales shellcheck \
-    clang-format clang-tidy python3 python3-pefile unzip zip git \
-    libcurl4-openssl-dev zlib1g-dev libssl-dev nlohmann-json3-dev libxml2-dev \
-    python3-feedparser newsboat dpkg-dev lintian man-db systemd &&
+    g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev wine64 \
+    locales shellcheck clang-format clang-tidy python3 python3-pefile unzip \
+    zip git libcurl4-openssl-dev zlib1g-dev libssl-dev nlohmann-json3-dev \
+    libxml2-dev python3-feedparser newsboat dpkg-dev lintian man-db systemd &&
     # The sanitizer and fuzzer runtime of the clang that is installed.
     bash "$root/scripts/install-packages.sh" \
       "$(bash "$root/scripts/clang-runtime.sh")"

@@ -44,8 +44,9 @@ import feedparser
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "..", "testing"))
 from host_runner import run_cases, test_main, unstamped  # noqa: E402
-from page_server import (Gzipped, Page, PageServer, Redirect,  # noqa: E402
-                         Slow, Status, Stream, refused_port, wait_for)
+from page_server import (Encoded, Gzipped, Page, PageServer,  # noqa: E402
+                         Redirect, Slow, Status, Stream, refused_port,
+                         wait_for)
 from raw_server import RawServer, make_ca, response  # noqa: E402
 
 ARGS = None
@@ -374,9 +375,6 @@ class Pages(HostCase):
         self.assertEqual((0, self.expected, ""), (run.status, run.out,
                                                   run.err))
         self.assertLess(len(page.encoded), len(self.sample) // 2)
-        if ARGS.emulator and page.sent_gzipped == 0:
-            # Wine's WinHTTP, like Windows's before 8.1, asks for none.
-            return
         self.assertEqual(1, page.sent_gzipped)
         # Compressed piece by piece: a test process that held the 64 MB
         # would show in the peak memory of the host it starts.
@@ -411,6 +409,73 @@ class Pages(HostCase):
                 run = self.host(self.server.url("/damaged.html"))
                 self.assertEqual((4, ""), (run.status, run.out), run.err)
                 self.assertEqual(1, len(run.err.splitlines()), run.err)
+
+    def test_each_content_coding_is_undone_or_the_download_fails(self):
+        # The plug-in reads the page itself or nothing. Each coding that
+        # the server names, over one header line or several, is undone,
+        # the last first: gzip (x-gzip), deflate with or without its zlib
+        # wrapper; identity is the page itself. A page in any other coding,
+        # or in more than two, is a failed download whose note names the
+        # coding, escaped; never bytes that the plug-in cannot read.
+        page = self.sample
+        raw = zlib.compressobj(9, zlib.DEFLATED, -zlib.MAX_WBITS)
+        raw_deflate = raw.compress(page) + raw.flush()
+        url = self.server.url("/page.html")
+        undone = [
+            (["gzip, gzip"], gzip.compress(gzip.compress(page))),
+            (["gzip, identity"], gzip.compress(page)),
+            (["identity"], page),
+            (["deflate"], zlib.compress(page)),
+            (["deflate"], raw_deflate),
+            (["X-GZip"], gzip.compress(page)),
+            (["deflate,", " Identity , GZIP "],
+             gzip.compress(zlib.compress(page))),
+        ]
+        for codings, body in undone:
+            with self.subTest(codings=codings, bytes=body[:2]):
+                self.server.route("/page.html", Encoded(body, codings))
+                run = self.host(url)
+                self.assertEqual((0, self.expected, ""),
+                                 (run.status, run.out, run.err))
+                self.assertEqual(
+                    "gzip", self.server.requests_for("/page.html")[-1].get(
+                        "Accept-Encoding"))
+        refused = "download failed: the server sent the page in a content " \
+            "coding that the host does not decode: "
+        # The bytes are the page as it is: a host that let them pass would
+        # print its headlines.
+        failed = [
+            (["br"], refused + "br"),
+            (["zstd"], refused + "zstd"),
+            (["compress"], refused + "compress"),
+            (["gzip, br"], refused + "br"),
+            (["gzip", "x-compress"], refused + "x-compress"),
+            (["br\x1b[2J\x9b"], refused + "br^[[2J"),
+            (["gzip, gzip, gzip"], "download failed: the server sent the "
+             "page in more than 2 content codings"),
+        ]
+        for codings, note in failed:
+            with self.subTest(codings=codings):
+                self.server.route("/page.html", Encoded(page, codings))
+                run = self.host(url, logged=True)
+                self.assertEqual((4, ""), (run.status, run.out), run.err)
+                self.assertEqual(1, len(run.err.splitlines()), run.err)
+                self.assertIn(url + ": " + note, run.err)
+                self.assertEqual([], controls_in(run.err.encode()))
+        # Two gzip layers around 64 MB are held to --max-bytes as well.
+        inner = zlib.compressobj(9, zlib.DEFLATED, 16 + zlib.MAX_WBITS)
+        outer = zlib.compressobj(9, zlib.DEFLATED, 16 + zlib.MAX_WBITS)
+        spaces = b" " * (1 << 20)
+        pieces = [inner.compress(NEWS)] + [inner.compress(spaces)
+                                           for _ in range(64)]
+        bomb = b"".join(outer.compress(piece) for piece in
+                        pieces + [inner.flush()]) + outer.flush()
+        self.assertLess(len(bomb), 10000)
+        self.server.route("/bomb.html", Encoded(bomb, ["gzip, gzip"]))
+        run = self.host("--max-bytes", "1000000", self.server.url("/bomb.html"))
+        self.assertEqual((4, ""), (run.status, run.out))
+        self.assertIn("the page is larger than 1000000 bytes", run.err)
+        self.assertNotIn("execute", self.calls())
 
     def test_fifty_megabytes_in_constant_memory(self):
         tail = NEWS + b"".join(b"<div>" + START + b"item %d" % i + END +
