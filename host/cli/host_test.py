@@ -389,6 +389,38 @@ class Settings(HostCase):
             self.assertEqual(0, run.status, (case, run.err))
             self.assertEqual("folder: " + line, run.out.splitlines()[1], case)
 
+    def test_a_settings_file_that_is_not_a_plain_file_is_refused(self):
+        # load would read a device without end, or wait for a FIFO's writer,
+        # and nothing cuts it short: the host refuses such a file at once,
+        # whether --dir or the user's settings folder holds it, and opens
+        # nothing of it.
+        if ARGS.emulator:
+            self.skipTest("devices and FIFOs at a file's name are POSIX's")
+        zero = self.folder("zero")
+        os.symlink("/dev/zero", os.path.join(zero, "vantoki.dat"))
+        fifo = self.folder("fifo")
+        os.mkfifo(os.path.join(fifo, "vantoki.dat"))
+        config = self.folder("config")
+        os.mkdir(os.path.join(config, "vantoki"))
+        os.mkfifo(os.path.join(config, "vantoki", "vantoki.dat"))
+        env = dict(os.environ, XDG_CONFIG_HOME=config)
+        cases = [(zero, ["--dir", zero], None), (fifo, ["--dir", fifo], None),
+                 (os.path.join(config, "vantoki"), [], env)]
+        for folder, args, case_env in cases:
+            # The host's version comes first, whatever the plug-in's load.
+            for last, out in (([self.sample], ""), (["--settings"], ""),
+                              (["--version"], "vantoki-host %s\n" %
+                               ARGS.version)):
+                run = self.host(*(args + last), env=case_env, timeout=60)
+                self.assertEqual((3, out), (run.status, run.out),
+                                 (args, last))
+                self.assertEqual(
+                    ["vantoki-host: the settings file %s/vantoki.dat is not a "
+                     "plain file (a device, a FIFO or a socket), which the "
+                     "plug-in's load would read without end: make it a plain "
+                     "file, or name another folder with --dir" % folder],
+                    run.err.splitlines()[-1:], (args, last))
+
     def test_help_names_the_systems_default_settings_folder(self):
         # Windows has no user's settings folder: its help names none.
         run = self.host("--help")
@@ -1282,6 +1314,122 @@ class Following(HostCase):
             return count
         finally:
             os.close(events)
+
+
+class Interrupts(HostCase):
+    """An interrupt ends the host by its signal wherever the host is: also
+    in a call that nothing cuts short (the reading of a --pages file, the
+    plug-in's load reading a large settings file), at once, and leaving no
+    file of its own behind."""
+
+    def setUp(self):
+        super().setUp()
+        if ARGS.emulator:
+            self.skipTest("POSIX signals")
+
+    def wait_until(self, process, condition, what):
+        deadline = time.monotonic() + 120
+        while not condition():
+            self.assertIsNone(process.poll(), "the host ended before " + what)
+            self.assertLess(time.monotonic(), deadline, "never " + what)
+            time.sleep(0.05)
+
+    def blocked(self, process):
+        """Whether the host sleeps and has used no processor time for half
+        a second: it waits in a call."""
+        def ticks():
+            with open("/proc/%d/stat" % process.pid) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            return fields[0], int(fields[11]) + int(fields[12])
+        state, before = ticks()
+        time.sleep(0.5)
+        return state == "S" and ticks() == ("S", before)
+
+    def holds_open(self, process, path):
+        """Whether the host has the file at path open."""
+        folder = "/proc/%d/fd" % process.pid
+        try:
+            return path in [os.readlink(os.path.join(folder, fd))
+                            for fd in os.listdir(folder)]
+        except OSError:
+            return False  # a descriptor closed while the list was read
+
+    def interrupt(self, sig, args, ready, what, env=None):
+        """Starts the host with args, sends sig once ready(process) holds;
+        answers (status, out, err) of a host that ended within a minute of
+        the signal."""
+        process = subprocess.Popen(
+            RUNNER.command(args), cwd=self.work, env=env,
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE)
+        try:
+            self.wait_until(process, lambda: ready(process), what)
+            process.send_signal(sig)
+            out, err = process.communicate(timeout=60)
+        finally:
+            process.kill()
+            process.communicate()
+        if ARGS.wrapper:
+            # The checker's leak report of a process ended inside the
+            # plug-in holds the C library's record of the loaded plug-in,
+            # "possibly lost": no error of the checker's, and no fault of
+            # the host's. Any other report stays.
+            err = re.sub(rb"(?m)^(==\d+==) \S+ bytes in \d+ blocks are "
+                         rb"possibly lost in loss record .*\n(\1 .+\n)*"
+                         rb"\1 \n", b"", err)
+        return process.returncode, out, err
+
+    def test_while_the_pages_file_is_read(self):
+        # A FIFO that no one writes to (the open waits), and one whose
+        # writer wrote part of a line and stays (the read waits).
+        fifo = os.path.join(self.work, "pages.fifo")
+        os.mkfifo(fifo)
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            result = self.interrupt(sig, ["--pages", fifo], self.blocked,
+                                    "waiting for a writer")
+            self.assertEqual((-sig, b"", b""), result, sig)
+            writer = []
+
+            def reading(process):
+                if not writer:
+                    try:
+                        writer.append(os.open(fifo, os.O_WRONLY |
+                                              os.O_NONBLOCK))
+                    except OSError:
+                        return False  # the host has not opened it yet
+                    os.write(writer[0], self.sample.encode())
+                return self.blocked(process)
+            try:
+                result = self.interrupt(sig, ["--pages", fifo], reading,
+                                        "reading the pages")
+            finally:
+                for fd in writer:
+                    os.close(fd)
+            self.assertEqual((-sig, b"", b""), result, sig)
+
+    def test_while_load_reads_a_large_settings_file(self):
+        # A sparse plain file of 64 GiB: load reads it for many minutes.
+        # With a state and standard input as the page, no file of the
+        # run's is left: no page was saved, no state written (its lock
+        # stays, as always).
+        folder = self.folder("large")
+        settings = os.path.join(folder, "vantoki.dat")
+        with open(settings, "wb") as f:
+            f.truncate(64 << 30)
+        temp = self.folder("temp")
+        env = None if ARGS.wrapper else dict(os.environ, TMPDIR=temp)
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            result = self.interrupt(
+                sig, ["--dir", folder, "--state", "state.json", "-"],
+                lambda process: self.holds_open(process, settings),
+                "in load", env=env)
+            self.assertEqual((-sig, b"", b""), result, sig)
+            self.assertEqual([], os.listdir(temp), "no page saved")
+            self.assertEqual(["large", "state.json.lock", "temp"],
+                             self.names(), "no state written")
+
+    def names(self):
+        return sorted(os.listdir(self.work))
 
 
 class Names(HostCase):
