@@ -6,8 +6,8 @@ forms, the notes on why a page gave no headline, and failed writes to
 standard output.
 
     host_test.py --host HOST --source DIR --version VERSION
-                 [--emulator RUNNER] [--wrapper SCRIPT [--wrapper-error N]]
-                 [unittest arguments]
+                 [--system-folder DIR] [--emulator RUNNER]
+                 [--wrapper SCRIPT [--wrapper-error N]] [unittest arguments]
 
 With --emulator (scripts/wine-run.sh) the host is a Windows build run under
 Wine, and the cases speak Windows paths where the host hands a path on.
@@ -366,12 +366,12 @@ class Settings(HostCase):
             (config, home, None, 3, user),
             (config, home, four, 4, "given with --dir"),
             (empty, home, None, 5, "the plug-in's folder (%s/vantoki and "
-             "/etc/vantoki hold no vantoki.dat)" % empty),
+             "%s hold no vantoki.dat)" % (empty, ARGS.system_folder)),
             ("", home, None, 2, user),
             ("config", home, None, 2, user),
             (None, home, None, 2, user),
-            (None, None, None, 5, "the plug-in's folder (/etc/vantoki holds "
-             "no vantoki.dat)"),
+            (None, None, None, 5, "the plug-in's folder (%s holds no "
+             "vantoki.dat)" % ARGS.system_folder),
         ]
         for xdg, home_value, folder, count, line in cases:
             env = dict(os.environ)
@@ -420,6 +420,75 @@ class Settings(HostCase):
                      "plug-in's load would read without end: make it a plain "
                      "file, or name another folder with --dir" % folder],
                     run.err.splitlines()[-1:], (args, last))
+
+    def test_the_machines_system_settings_change_no_result(self):
+        # The tests' host has a system settings folder inside its build
+        # tree, which nothing makes: the machine's /etc/vantoki (an
+        # installed package's vantoki.dat, or one that a removal left)
+        # changes no case. Shown in a mount namespace of the case's own,
+        # where /etc/vantoki holds a vantoki.dat with another count for the
+        # runs inside alone; the same file in the host's own system folder
+        # does change them, so the planted file is seen where it stands.
+        if ARGS.emulator:
+            self.skipTest("Windows has no system settings folder")
+        build = os.path.dirname(ARGS.host)
+        self.assertNotEqual("/etc/vantoki", ARGS.system_folder)
+        self.assertEqual(build, os.path.commonpath([build, ARGS.system_folder]))
+        self.assertFalse(os.path.exists(ARGS.system_folder))
+        run = self.host("--settings")
+        self.assertEqual("folder: the plug-in's folder (%s/vantoki and %s "
+                         "hold no vantoki.dat)" % (
+                             os.environ["XDG_CONFIG_HOME"], ARGS.system_folder),
+                         run.out.splitlines()[1])
+        if not self.planting_works():
+            self.skipTest("no mount namespace of a user's own here "
+                          "(unshare --user --mount, overlayfs)")
+        cases = [[self.sample], ["--raw", self.sample], ["--settings"]]
+        for args in cases:
+            plain = self.host(*args)
+            self.assertEqual(0, plain.status, plain.err)
+            planted = self.planted("/etc/vantoki", args)
+            self.assertEqual((plain.status, plain.out, plain.err),
+                             (planted.status, planted.out, planted.err), args)
+        self.assertEqual(8, len(self.headlines(self.host(self.sample))))
+        run = self.planted(ARGS.system_folder, [self.sample])
+        self.assertEqual((0, 3), (run.status, len(self.headlines(run))),
+                         run.err)
+        run = self.planted(ARGS.system_folder, ["--settings"])
+        self.assertEqual(["folder: the system's settings folder, which holds "
+                          "vantoki.dat", "present: yes",
+                          'headlines: 3 (from the file\'s "headlines" line)'],
+                         run.out.splitlines()[1:4], run.err)
+
+    # In a new user and mount namespace: a tmpfs at $1, an overlay at $2
+    # (the planted folder's nearest folder that exists) whose upper layer
+    # holds vantoki.dat at $3 (the planted folder, relative to $2), then the
+    # command.
+    PLANT = ('mount -t tmpfs none "$1" && mkdir -p "$1/upper/$3" "$1/work" && '
+             'printf "headlines=3\\n" >"$1/upper/$3/vantoki.dat" && '
+             'mount -t overlay overlay -o "lowerdir=$2,upperdir=$1/upper,'
+             'workdir=$1/work" "$2" && shift 3 && exec "$@"')
+
+    def planted(self, folder, args):
+        """The host run with args where folder holds a vantoki.dat with
+        headlines=3, seen by this run alone."""
+        lower = folder
+        while not os.path.isdir(lower):
+            lower = os.path.dirname(lower)
+        return self.host(*args, prefix=[
+            "unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
+            self.PLANT, "sh", tempfile.mkdtemp(dir=self.work), lower,
+            os.path.relpath(folder, lower)])
+
+    def planting_works(self):
+        probe = ["unshare", "--user", "--map-root-user", "--mount", "sh",
+                 "-c", self.PLANT, "sh", tempfile.mkdtemp(dir=self.work),
+                 "/etc", "vantoki", "cat", "/etc/vantoki/vantoki.dat"]
+        try:
+            run = subprocess.run(probe, capture_output=True, timeout=60)
+        except OSError:
+            return False
+        return run.returncode == 0 and run.stdout == b"headlines=3\n"
 
     def test_help_names_the_systems_default_settings_folder(self):
         # Windows has no user's settings folder: its help names none.
@@ -1512,7 +1581,9 @@ class Names(HostCase):
 
 def main():
     global ARGS, RUNNER
-    ARGS, RUNNER, rest = test_main()
+    # The host's system settings folder (none under Wine): the tests' tree
+    # names one inside itself.
+    ARGS, RUNNER, rest = test_main([("--system-folder", {"default": ""})])
     run_cases(rest)
 
 
