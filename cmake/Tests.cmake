@@ -231,6 +231,11 @@ set(host_test_arguments
 if(CMAKE_CROSSCOMPILING_EMULATOR)
   list(APPEND host_test_arguments --emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
 endif()
+# The tree's own system settings folder (CMakeLists.txt): Windows has none.
+if(NOT WIN32)
+  list(APPEND host_test_arguments
+       --system-folder ${VANTOKI_SYSTEM_SETTINGS_FOLDER})
+endif()
 add_suite(host 2
   /usr/bin/python3 ${CMAKE_SOURCE_DIR}/host/cli/host_test.py
   ${host_test_arguments})

@@ -15,11 +15,11 @@ std::string defaultMaxBytes() { return std::to_string(kDefaultMaxBytes); }
 // Where load reads vantoki.dat without --dir: a user's settings folder
 // and the system's only where the system has them.
 std::string defaultSettingsFolder() {
-  return kHasUserSettingsFolder
-             ? "default: the first of the user's\n"
-               "settings folder and /etc/vantoki that holds one,\n"
-               "else the plug-in's own"
-             : "default: the plug-in's folder";
+  if (!kHasUserSettingsFolder) return "default: the plug-in's folder";
+  return std::string(
+             "default: the first of the user's\n"
+             "settings folder and ") +
+         kSystemSettingsFolder + " that holds one,\nelse the plug-in's own";
 }
 
 std::string stateWait() { return secondsText(kStateWaitSeconds) + " seconds"; }
