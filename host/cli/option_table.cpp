@@ -218,7 +218,8 @@ const OptionRow kOptions[] = {
      [](Options* o, const OptionValue& v) { o->download.maxBytes = v.number; },
      "abandon a page larger than N bytes", defaultMaxBytes,
      "Abandon a page larger than N bytes as soon as it passes the bound\n"
-     "(default 67108864, 64 MiB); a gzipped page's decoded bytes count."},
+     "(default 67108864, 64 MiB); a coded (gzipped) page's decoded bytes\n"
+     "count."},
     {"user-agent", 0, OptionKind::kWords, "TEXT",
      [](Options* o, const OptionValue& v) { o->download.userAgent = v.text; },
      "send TEXT as the User-Agent of every request", defaultUserAgent,
