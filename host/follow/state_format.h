@@ -40,9 +40,8 @@
 // after it, and a headline was first seen at it at the latest, so that
 // a state saved while the clock ran ahead (or edited by hand) neither
 // keeps a page unasked for nor dates a headline in the future for good.
-// Every field but the page's
-// name is left out when there is nothing to say; keys that the reader
-// does not know are ignored.
+// Every field but the page's name is left out when there is nothing to
+// say; keys that the reader does not know are ignored.
 //
 // Version 1 (written by earlier hosts) kept the answer's bytes in hex
 // ("sjis"), its links whole, and every sighting as "headlines": [{"sjis":
