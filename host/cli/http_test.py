@@ -623,10 +623,16 @@ class Polling(HostCase):
         ok = response(b"200 OK", [], page_with("one"))
 
         def resting(status, value):
+            """The answer that asks to rest; a value made by a call is
+            made when the request comes."""
+            if callable(value):
+                return lambda request: resting(status, value())
             return response(status, [(b"Retry-After", value)], b"wait")
 
         def http_date(seconds, form="%a, %d %b %Y %H:%M:%S GMT"):
-            return time.strftime(form, time.gmtime(
+            """The date seconds after the request that it answers: the
+            cases before may take long on a busy machine."""
+            return lambda: time.strftime(form, time.gmtime(
                 time.time() + seconds)).encode()
 
         def utc(text):
