@@ -99,7 +99,7 @@ endif()
 # The host's system services for following pages: locks, atomic
 # replacement, what stands at a path, the clock, SHA-1 and links; with the
 # failures and files that only POSIX lets a test make (a read-only folder,
-# a full disk, FIFOs) and Windows' device names.
+# a full disk, FIFOs, a bind mount) and Windows' device names.
 vantoki_test(host_system_test
   host/system/atomic_file_test.cpp
   host/system/file_lock_test.cpp

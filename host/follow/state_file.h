@@ -91,10 +91,14 @@ class StateFile {
   // Makes the file's missing folders, takes the lock on lockPathOf(path),
   // waiting up to waitSeconds (stop, when not null, is asked every 50 ms
   // and may end the wait), then reads the file: a missing file is an empty
-  // state (the first run). Answers
-  // kNone with the state open; otherwise the state stays closed (the lock
-  // released, nothing will be written) and *message holds one line that
-  // names the file and what is wrong.
+  // state (the first run). Answers kNone with the state open; otherwise the
+  // state stays closed (the lock released, nothing will be written) and
+  // *message holds one line that names the file and what is wrong.
+  //
+  // path names the file as it is stored: a name whose last part ends in a
+  // dot or a space (endsInDotOrSpace in host/system/file_paths.h) opens
+  // another file on Windows than the one its lock is named after, and is
+  // the caller's to refuse.
   StateError open(const std::string& path, double waitSeconds, bool (*stop)(),
                   std::string* message);
 

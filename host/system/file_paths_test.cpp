@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "host/system/atomic_file.h"
 #include "host/system/host_platform.h"
@@ -72,6 +73,25 @@ TEST(FilePaths, MakesTheMissingFoldersOfAFile) {
       << error;
   EXPECT_EQ(std::string::npos, error.find('\n')) << error;
   EXPECT_EQ("x", readFile(dir.path() + "/blocker"));
+}
+
+// A last part that ends in a dot or a space is a name Windows does not keep
+// (and FAT and SMB elsewhere); "." and ".." are folders, and a folder's name
+// before the last part does not count.
+TEST(FilePaths, NamesThatEndInADotOrASpace) {
+  const std::pair<const char*, bool> cases[] = {
+      {"st.json.", true},     {"st.json ", true},
+      {"st.json. . ", true},  {"...", true},
+      {"dir/st.json.", true}, {"dir/. ", true},
+      {"st.json", false},     {"dir./st.json", false},
+      {"dir /s", false},      {".", false},
+      {"..", false},          {"dir/..", false},
+      {"dir/", false},        {"", false},
+      {".st", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.second, endsInDotOrSpace(c.first)) << '"' << c.first << '"';
+  }
 }
 
 TEST(FilePaths, OpensAPlainFileAndNothingElse) {
