@@ -1245,6 +1245,24 @@ class Following(HostCase):
                              err.splitlines()[0])
             self.assertEqual([], self.names("real"), "nothing made")
 
+    def test_what_saves_cut_short_left_goes_with_the_next_run(self):
+        # The new files of saves that were killed before their rename: the
+        # run that holds the lock is the state's one writer, so they are
+        # left over, and it removes them. Names that only look alike stay.
+        page = self.page("一")
+        left = ["state.json.new-%016x" % n for n in (1, 0xabcdef)]
+        kept = ["state.json.new-0123", "other.json.new-0123456789abcdef",
+                "state.json.new-0123456789ABCDEF",
+                "state.json.0123456789abcdef"]
+        for name in left:
+            self.file(name, b"x" * (1 << 20))
+        for name in kept:
+            self.file(name, b"kept")
+        run = self.host("--state", "state.json", page)
+        self.assertEqual((0, "■一 \n"), (run.status, run.out), run.err)
+        self.assertEqual(sorted(kept + ["news.html", "state.json",
+                                        "state.json.lock"]), self.names())
+
     def test_one_file_named_twice_is_a_usage_error(self):
         # --output may name no other file of the run: by the device and
         # file number where the file is there (another spelling, a hard

@@ -2,8 +2,8 @@
 // or writes it: what stands there (a plain file, a folder, or a device, a
 // FIFO, a pipe, that must be written into and never replaced), where the
 // symbolic links at the name lead, whether two names are one file, a name
-// that the system would not keep as given, and the folders to make for a
-// file that is to be created.
+// that the system would not keep as given, the names in a folder that
+// begin alike, and the folders to make for a file that is to be created.
 //
 // Nothing here opens a FIFO or a device for longer than a look at it, so
 // nothing here blocks. Implemented in file_paths_posix.cpp and
@@ -13,6 +13,7 @@
 #define VANTOKI_HOST_SYSTEM_FILE_PATHS_H_
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace vantoki {
@@ -55,6 +56,17 @@ bool sameFile(const std::string& a, const std::string& b);
 // another name ("st.json." opens st.json), and a name made from it (its
 // lock, its new file) belongs to no file it opens.
 bool endsInDotOrSpace(const std::string& path);
+
+// What forEachNameStartingWith calls for each name: the name's part after
+// the start, and whether the name is a plain file itself (not a link, a
+// junction, a folder, a device or a FIFO; links are not followed).
+using NameVisit = std::function<void(const std::string& rest, bool plain)>;
+
+// Calls visit for each name in the folder of start that begins with the
+// last part of start (case ignored on Windows), never "." or "..": start
+// followed by rest is the path of the name, spelt as start is. visit may
+// remove that name. Answers false when the folder cannot be read.
+bool forEachNameStartingWith(const std::string& start, const NameVisit& visit);
 
 // Makes the missing folders of path's folder, outermost first, as mkdir -p
 // does, each for the user alone (0700 on POSIX, within the umask; the

@@ -1,5 +1,6 @@
 #include "host/system/file_paths.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -122,6 +123,25 @@ bool sameFile(const std::string& a, const std::string& b) {
   const Place other = placeOf(b);
   return one.device == other.device && one.inode == other.inode &&
          one.below == other.below;
+}
+
+bool forEachNameStartingWith(const std::string& start, const NameVisit& visit) {
+  const std::string head = fileNameOf(start);
+  DIR* folder = opendir(directoryOf(start).c_str());
+  if (folder == nullptr) return false;
+  while (const dirent* entry = readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == ".." ||
+        name.compare(0, head.size(), head) != 0) {
+      continue;
+    }
+    const std::string rest = name.substr(head.size());
+    struct stat facts;
+    visit(rest,
+          lstat((start + rest).c_str(), &facts) == 0 && S_ISREG(facts.st_mode));
+  }
+  closedir(folder);
+  return true;
 }
 
 bool makeFolder(const std::string& folder, std::string* error) {

@@ -80,6 +80,19 @@ TEST(FilePathsPosix, LinksLeadToTheFileBehindThem) {
   EXPECT_EQ("Too many levels of symbolic links", error);
 }
 
+TEST(FilePathsPosix, ALinkAmongNamesThatBeginAlikeIsNoPlainFile) {
+  TempDirectory dir;
+  dir.write("target", "t");
+  ASSERT_EQ(0, symlink("target", (dir.path() + "/s.new-link").c_str()));
+  ASSERT_EQ(0, mkfifo((dir.path() + "/s.new-fifo").c_str(), 0600));
+  std::string seen;
+  EXPECT_TRUE(forEachNameStartingWith(
+      dir.path() + "/s.new-", [&](const std::string& rest, bool plain) {
+        seen += rest + (plain ? "+" : "-") + " ";
+      }));
+  EXPECT_TRUE(seen == "link- fifo- " || seen == "fifo- link- ") << seen;
+}
+
 TEST(FilePathsPosix, AHardLinkIsTheSameFile) {
   TempDirectory dir;
   dir.write("state.json", "s");

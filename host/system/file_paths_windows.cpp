@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <cwchar>
 #include <vector>
 
 #include "host/system/host_platform.h"
@@ -138,6 +139,32 @@ bool sameFile(const std::string& a, const std::string& b) {
     }
   }
   return sameText(fullPathOf(a), fullPathOf(b));
+}
+
+bool forEachNameStartingWith(const std::string& start, const NameVisit& visit) {
+  const std::string head = fileNameOf(start);
+  WIN32_FIND_DATAW found;
+  HANDLE search =
+      FindFirstFileExW(wideText(start + "*").c_str(), FindExInfoBasic, &found,
+                       FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) {
+    return GetLastError() == ERROR_FILE_NOT_FOUND;
+  }
+  // Neither a link nor a junction (reparse points), a folder or a device.
+  const DWORD notPlain = FILE_ATTRIBUTE_DIRECTORY |
+                         FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+  do {
+    const std::string name = utf8Text(found.cFileName, wcslen(found.cFileName));
+    // The pattern also matches short (8.3) names: the long one must begin
+    // with head.
+    if (name.size() < head.size() ||
+        !sameText(name.substr(0, head.size()), head)) {
+      continue;
+    }
+    visit(name.substr(head.size()), (found.dwFileAttributes & notPlain) == 0);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return true;
 }
 
 bool makeFolder(const std::string& folder, std::string* error) {
