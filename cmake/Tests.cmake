@@ -99,14 +99,16 @@ if(NOT WIN32)
 endif()
 
 # The host's system services: a body's content codings, and for following
-# pages locks, atomic replacement, what stands at a path, the clock, SHA-1
-# and links; with the failures and files that only POSIX lets a test make
-# (a read-only folder, a full disk, FIFOs) and Windows' device names.
+# pages locks, atomic replacement, what stands at a path, the private files
+# of pages, the clock, SHA-1 and links; with the failures and files that
+# only POSIX lets a test make (a read-only folder, a full disk, FIFOs, a
+# bind mount) and Windows' device names.
 vantoki_test(host_system_test
   host/system/atomic_file_test.cpp
   host/system/content_coding_test.cpp
   host/system/file_lock_test.cpp
   host/system/file_paths_test.cpp
+  host/system/private_file_test.cpp
   host/system/sha1_test.cpp
   host/system/url_resolve_test.cpp
   host/system/utc_clock_test.cpp)

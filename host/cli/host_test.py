@@ -1296,6 +1296,100 @@ class Following(HostCase):
                          run.err.splitlines())
         self.assertFalse(os.path.exists(os.path.join(self.work, "out")))
 
+    def test_a_state_or_feed_name_that_windows_alters_is_refused(self):
+        # Windows drops the dots and spaces at the end of a name: "st.json."
+        # would read and replace st.json, under a lock of its own spelling
+        # (st.json..lock) that a run on st.json does not wait for. Such a
+        # name is refused on every system, before any file is made.
+        page = self.page("一")
+        run = self.host("--state", "st.json", page)
+        self.assertEqual(0, run.status, run.err)
+        with open(os.path.join(self.work, "st.json"), "rb") as f:
+            saved = f.read()
+        names = self.names()
+        cases = [["--state", "st.json."], ["--state", "st.json "],
+                 ["--state", "st.json. ."],
+                 ["--state", os.path.join("new", "st.json.")],
+                 ["--state", "st.json", "--atom", "--output", "feed.xml."]]
+        for args in cases:
+            run = self.host(*(args + [page]))
+            self.assertEqual((64, ""), (run.status, run.out), args)
+            option = "--state" if len(args) == 2 else "--output"
+            self.assertEqual(
+                "vantoki-host: %s %s ends in a dot or a space, which Windows "
+                "drops from a file's name: name the file without them"
+                % (option, args[-1]), run.err.splitlines()[0], args)
+            self.assertEqual(names, self.names(), args)
+            with open(os.path.join(self.work, "st.json"), "rb") as f:
+                self.assertEqual(saved, f.read(), args)
+
+    def mounted_view(self, real, view):
+        """The words of a command that runs the command after them with the
+        folder real seen at view as well (a bind mount, in mounts of the
+        command's own: as root, or in a user namespace); under Wine, a
+        link, which Windows' paths do not show either. None where neither
+        can be made."""
+        if ARGS.emulator:
+            os.rmdir(view)
+            os.symlink(real, view)
+            return []
+        script = 'mount --bind "$1" "$2" && shift 2 && exec "$@"'
+        for flags in (["-m"], ["-r", "-m"]):
+            words = ["unshare"] + flags + ["sh", "-c", script, "sh", real,
+                                           view]
+            try:
+                if subprocess.run(words + ["true"], capture_output=True,
+                                  timeout=60).returncode == 0:
+                    return words
+            except FileNotFoundError:
+                return None
+        return None
+
+    def test_the_state_or_its_lock_through_another_path_is_refused(self):
+        # --output names the lock (or the state) through another path to
+        # their folder, before either exists: the folder is one by its
+        # device and file number, and the feed would replace the lock.
+        page = self.page("一")
+        real = os.path.join(self.work, "real")
+        view = os.path.join(self.work, "view")
+        os.mkdir(real)
+        os.mkdir(view)
+        words = self.mounted_view(real, view)
+        if words is None:
+            self.skipTest("no bind mount can be made here")
+        state = os.path.join("real", "st.json")
+        for name, says in (("st.json.lock", "the lock file of --state "),
+                           ("st.json", "--state ")):
+            output = os.path.join("view", name)
+            process = subprocess.run(
+                words + RUNNER.command(["--state", state, "--atom",
+                                        "--output", output, page]),
+                cwd=self.work, capture_output=True, timeout=300)
+            err = process.stderr.decode("utf-8", "replace")
+            self.assertEqual(64, process.returncode, err)
+            self.assertEqual("vantoki-host: --output %s names the same file "
+                             "as %s%s" % (output, says, state),
+                             err.splitlines()[0])
+            self.assertEqual([], self.names("real"), "nothing made")
+
+    def test_what_saves_cut_short_left_goes_with_the_next_run(self):
+        # The new files of saves that were killed before their rename: the
+        # run that holds the lock is the state's one writer, so they are
+        # left over, and it removes them. Names that only look alike stay.
+        page = self.page("一")
+        left = ["state.json.new-%016x" % n for n in (1, 0xabcdef)]
+        kept = ["state.json.new-0123", "other.json.new-0123456789abcdef",
+                "state.json.new-0123456789ABCDEF",
+                "state.json.0123456789abcdef"]
+        for name in left:
+            self.file(name, b"x" * (1 << 20))
+        for name in kept:
+            self.file(name, b"kept")
+        run = self.host("--state", "state.json", page)
+        self.assertEqual((0, "■一 \n"), (run.status, run.out), run.err)
+        self.assertEqual(sorted(kept + ["news.html", "state.json",
+                                        "state.json.lock"]), self.names())
+
     def test_one_file_named_twice_is_a_usage_error(self):
         # --output may name no other file of the run: by the device and
         # file number where the file is there (another spelling, a hard

@@ -1828,6 +1828,57 @@ class Interrupts(HostCase):
         self.assertNotIn("execute", self.calls())
         self.assertEqual([], os.listdir(self.tmpdir))
 
+    def page_files(self):
+        """The page files in the host's temp folder."""
+        if ARGS.emulator:
+            return self.wine_temporaries()
+        return [os.path.join(self.tmpdir, name)
+                for name in os.listdir(self.tmpdir)]
+
+    def test_the_page_file_that_a_killed_run_left_goes_with_the_next(self):
+        # A run killed while it downloads leaves its page file. While the run
+        # lives, another run leaves the file be (the live run holds it);
+        # once the run is gone, the next run that makes a page file removes
+        # it. The file is told from those of the cases beside (under Wine,
+        # whose temp folder they share) by its first bytes.
+        head = b"<html><!-- the run to be killed, %d %f -->" % (
+            os.getpid(), time.time())
+        stall = self.server.route("/stall", Stream(1 << 20, head=head,
+                                                   stall_after=100000))
+        self.addCleanup(stall.released.set)
+        self.server.route("/page.html", Page(self.sample))
+        process = subprocess.Popen(
+            self.command([self.server.url("/stall")], False),
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL, env=self.environment(), cwd=self.work)
+        self.addCleanup(process.wait)
+        self.addCleanup(process.kill)
+        self.assertTrue(stall.stalled.wait(60), "the download began")
+
+        def its_file():
+            for path in self.page_files():
+                try:
+                    with open(path, "rb") as f:
+                        if f.read(len(head)) == head:
+                            return path
+                except OSError:
+                    pass  # another case's file, gone meanwhile
+            return None
+        self.assertTrue(wait_for(lambda: its_file() is not None, 60),
+                        "the page is being written to its file")
+        left = its_file()
+        run = self.host(self.server.url("/page.html"))
+        self.assertEqual((0, self.expected), (run.status, run.out), run.err)
+        self.assertTrue(os.path.exists(left), "a live run's file stays")
+        process.kill()
+        process.wait(60)
+        if not ARGS.emulator:
+            # Under Wine, a host of another case may be the next run.
+            self.assertTrue(os.path.exists(left), "the killed run left it")
+        run = self.host(self.server.url("/page.html"))
+        self.assertEqual((0, self.expected), (run.status, run.out), run.err)
+        self.assertFalse(os.path.exists(left), "the next run removed it")
+
     def test_an_interrupt_during_a_download_cleans_up(self):
         # Wine turns SIGINT into the console's Ctrl-C event; the other
         # signals, which Windows does not have, end a Windows program

@@ -270,6 +270,23 @@ bool addListedPages(Options* options, std::string* why) {
   return true;
 }
 
+// --state and --output name their files as the files are stored: a last
+// part that ends in a dot or a space opens a file of another name on
+// Windows (host/system/file_paths.h's endsInDotOrSpace), whose lock and new
+// files the host would not find by the name given.
+bool checkNamesKept(const Options& options, std::string* why) {
+  for (const auto& named : {std::make_pair("--state ", &options.state),
+                            std::make_pair("--output ", &options.output)}) {
+    if (endsInDotOrSpace(*named.second)) {
+      *why = named.first + *named.second +
+             " ends in a dot or a space, which Windows drops from a file's "
+             "name: name the file without them";
+      return false;
+    }
+  }
+  return true;
+}
+
 // --output names a file of its own: not the state file, its lock file, a
 // page file or the --pages file, however it is spelt (host/system/
 // file_paths.h's sameFile). The feed would replace the other file.
@@ -325,7 +342,7 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* why) {
     return checkTogether(*options, given, why);
   }
   return addListedPages(options, why) && checkTogether(*options, given, why) &&
-         checkOutputAlone(*options, why);
+         checkNamesKept(*options, why) && checkOutputAlone(*options, why);
 }
 
 }  // namespace vantoki

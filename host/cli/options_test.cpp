@@ -223,6 +223,30 @@ TEST(ParseOptions, TheFeedTheStateAndWhatTheyExclude) {
   EXPECT_EQ(2u, o.pages.size());
 }
 
+// A state or feed whose name ends in a dot or a space would open a file of
+// another name on Windows, beside a lock of its own name: refused on every
+// system, before anything is made. A folder's name may end so.
+TEST(ParseOptions, AStateOrFeedNameThatWindowsAltersIsRefused) {
+  const std::string refused =
+      " ends in a dot or a space, which Windows drops from a file's name: "
+      "name the file without them";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"a", "--state", "st.json."}, "--state st.json."},
+      {{"a", "--state", "st.json "}, "--state st.json "},
+      {{"a", "--state", "dir/st.json. ."}, "--state dir/st.json. ."},
+      {{"a", "--state", "..."}, "--state ..."},
+      {{"a", "--atom", "--output", "feed.xml."}, "--output feed.xml."},
+      {{"a", "--atom", "--state", "s", "-o", "f "}, "--output f "},
+  };
+  Options o;
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.second + refused, parse(c.first, &o));
+  }
+  for (const char* kept : {"dir./st.json", "dir /st.json", "st.json"}) {
+    EXPECT_EQ("", parse({"a", "--state", kept}, &o)) << kept;
+  }
+}
+
 // A --pages file: its pages after the command line's, in order.
 TEST(ParseOptions, APagesFileAddsItsLinesAfterTheCommandLine) {
   testing::TempDirectory dir;

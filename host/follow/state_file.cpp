@@ -47,6 +47,9 @@ StateError StateFile::open(const std::string& path, double waitSeconds,
       *message = "cannot lock the state file: " + why;
       return StateError::kLockFailed;
   }
+  // The holder of the lock is the file's one writer: a new file of the
+  // state's that stands beside it now is what a save cut short left.
+  removeLeftNewFiles(path);
   const StateError loaded = load(now, message);
   if (loaded != StateError::kNone) {
     pages_.clear();

@@ -24,7 +24,9 @@
 // it (host/system/file_lock.h; created once and left in place), so that
 // two runs that overlap take turns. Saving replaces the file atomically
 // (host/system/atomic_file.h): a crash or a full disk leaves the last
-// saved state whole. A file that cannot be read as a state file of this
+// saved state whole; the new file that a save cut short (a crash, a kill)
+// left beside it is removed by the next run that takes the lock, the one
+// writer then. A file that cannot be read as a state file of this
 // version is never written over. A symbolic link at FILE is followed: the
 // lock and the new file are beside the file it leads to, and the link
 // stays. What is no plain file (a device, a FIFO; NUL on Windows) is
@@ -93,12 +95,18 @@ class StateFile {
 
   // Makes the file's missing folders, takes the lock on lockPathOf(path),
   // waiting up to waitSeconds (stop, when not null, is asked every 50 ms
-  // and may end the wait), then reads the file, its times held to now (the
-  // run's time, UTC seconds since 1970; host/follow/state_format.h): a
-  // missing file is an empty state (the first run). Answers
-  // kNone with the state open; otherwise the state stays closed (the lock
-  // released, nothing will be written) and *message holds one line that
-  // names the file and what is wrong.
+  // and may end the wait), removes the new files that saves cut short left
+  // (removeLeftNewFiles in host/system/atomic_file.h), then reads the file,
+  // its times held to now (the run's time, UTC seconds since 1970;
+  // host/follow/state_format.h): a missing file is an empty state (the
+  // first run). Answers kNone with the state open; otherwise the state
+  // stays closed (the lock released, nothing will be written) and
+  // *message holds one line that names the file and what is wrong.
+  //
+  // path names the file as it is stored: a name whose last part ends in a
+  // dot or a space (endsInDotOrSpace in host/system/file_paths.h) opens
+  // another file on Windows than the one its lock and new files are named
+  // after, and is the caller's to refuse.
   StateError open(const std::string& path, double waitSeconds, bool (*stop)(),
                   std::int64_t now, std::string* message);
 

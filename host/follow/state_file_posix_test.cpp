@@ -1,6 +1,9 @@
 // Saving the state where POSIX lets a test make writing fail for real: a
-// read-only folder and a full disk.
+// read-only folder and a full disk; and the links and FIFOs that only
+// POSIX lets a test make where the new files of a save stand.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -44,6 +47,31 @@ TEST(StateFilePosix, AReadOnlyFolderOrAFullDiskKeepsTheLastState) {
   // Once there is room again, the state that waited is saved.
   ASSERT_EQ(StateError::kNone, state.save(&message)) << message;
   EXPECT_NE(saved, readFile(path));
+}
+
+// A link or a FIFO under a new file's name is none of the host's making:
+// it stays, and what the link leads to as well.
+TEST(StateFilePosix, ALinkOrAFifoNamedAsANewFileStays) {
+  testing::TempDirectory dir;
+  const std::string path = dir.path() + "/state.json";
+  dir.write("elsewhere", "the user's");
+  const std::string link = path + ".new-00000000000000aa";
+  const std::string fifo = path + ".new-00000000000000bb";
+  ASSERT_EQ(0, symlink("elsewhere", link.c_str()));
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  dir.write("state.json.new-00000000000000cc", "left by a save");
+  StateFile state;
+  std::string message;
+  ASSERT_EQ(StateError::kNone, state.open(path, 0, nullptr, &message))
+      << message;
+  struct stat facts;
+  EXPECT_EQ(0, lstat(link.c_str(), &facts));
+  EXPECT_TRUE(S_ISLNK(facts.st_mode));
+  EXPECT_EQ(0, lstat(fifo.c_str(), &facts));
+  EXPECT_TRUE(S_ISFIFO(facts.st_mode));
+  EXPECT_EQ("the user's", readFile(dir.path() + "/elsewhere"));
+  EXPECT_NE(0, lstat((path + ".new-00000000000000cc").c_str(), &facts))
+      << "the save's file beside them goes";
 }
 
 }  // namespace

@@ -62,6 +62,16 @@ StateError openIn(StateFile* state, const std::string& path,
   return state->open(path, 0, nullptr, kRunTime, message);
 }
 
+// The names in folder that hold ".new-", as replaceFile's new files do.
+std::vector<std::string> newFilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".new-") != std::string::npos) names.push_back(name);
+  }
+  return names;
+}
+
 TEST(StateFile, FirstRunAllThenNothingThenOnlyTheNewHeadline) {
   TempDirectory dir;
   const std::string path = dir.path() + "/state.json";
@@ -601,10 +611,49 @@ TEST(StateFileDeathTest, ACrashWhileSavingLeavesTheLastStateWhole) {
       },
       ::testing::ExitedWithCode(86), "");
   EXPECT_EQ(before, readFile(path));
-  // The next run finds the old state, and the lock free.
+  EXPECT_EQ(1u, newFilesIn(dir.path()).size()) << "the save cut short";
+  // The next run finds the old state, and the lock free; it holds the lock,
+  // so the new file left beside the state is of no save under way: it goes.
   StateFile state;
   ASSERT_EQ(StateError::kNone, openIn(&state, path, &message)) << message;
   EXPECT_EQ("n.", news(see(&state, kPage, {"new", "old"}, kWednesday)));
+  EXPECT_EQ(std::vector<std::string>(), newFilesIn(dir.path()));
+}
+
+// What saves cut short left beside the state goes with the run that takes
+// the lock; a run that waits for the lock in vain takes nothing (the new
+// file may be the holder's save under way), and no other name goes: not
+// another file's, nor a name that only looks alike, nor a folder.
+TEST(StateFile, TheNewFilesThatSavesLeftGoWithTheLockAndNothingElse) {
+  TempDirectory dir;
+  const std::string path = dir.path() + "/state.json";
+  const std::string left = "state.json.new-0123456789abcdef";
+  const std::vector<std::string> kept = {"state.json.new-ABCDEF0123456789",
+                                         "state.json.new-0123456789abcde",
+                                         "state.json.new-0123456789abcdef0",
+                                         "other.json.new-0123456789abcdef",
+                                         "state.json.0123456789abcdef",
+                                         "state.json.new-0123456789abcdef.tmp"};
+  for (const std::string& name : kept) dir.write(name, "not a save's");
+  std::filesystem::create_directory(dir.path() +
+                                    "/state.json.new-fedcba9876543210");
+  std::string message;
+  {
+    StateFile holder;
+    ASSERT_EQ(StateError::kNone, openIn(&holder, path, &message)) << message;
+    dir.write(left, "the holder's save");
+    StateFile waiting;
+    EXPECT_EQ(StateError::kBusy, waiting.open(path, 0.1, nullptr, &message));
+    EXPECT_EQ("the holder's save", readFile(dir.path() + "/" + left));
+  }
+  StateFile next;
+  ASSERT_EQ(StateError::kNone, openIn(&next, path, &message)) << message;
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/" + left));
+  for (const std::string& name : kept) {
+    EXPECT_EQ("not a save's", readFile(dir.path() + "/" + name)) << name;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(
+      dir.path() + "/state.json.new-fedcba9876543210"));
 }
 
 }  // namespace

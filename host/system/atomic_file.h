@@ -29,7 +29,8 @@
 //     waits for its reader.
 //
 // Only a process that dies between the write and the rename (a crash, a
-// kill) leaves its new file behind; the target is then as it was.
+// kill) leaves its new file behind; the target is then as it was, and the
+// file's one writer removes what is left (removeLeftNewFiles).
 //
 // Implemented in atomic_file_posix.cpp and atomic_file_windows.cpp.
 #ifndef VANTOKI_HOST_SYSTEM_ATOMIC_FILE_H_
@@ -70,6 +71,15 @@ using FilePieces = std::vector<std::string_view>;
 bool replaceFile(const std::string& path, const FilePieces& pieces,
                  FileAccess access, std::string* error);
 
+// Removes the new files that replaceFile left beside the file that path
+// leads to when it was cut short (a crash, a kill between the write and the
+// rename): the plain files of their names, "PATH.new-" and 16 hex digits,
+// never a link, a folder or any other name. Only the file's one writer may
+// call it, between its saves: one that holds the file's lock (as
+// host/follow/state_file.h does), since the new file of a save under way
+// would be taken from it. Answers how many it removed.
+int removeLeftNewFiles(const std::string& path);
+
 // How openStoredFile ended.
 enum class StoredFileOpen {
   kOpened,      // the file is open for reading
@@ -94,6 +104,10 @@ StoredFileOpen openStoredFile(const std::string& path, std::uint64_t mostBytes,
 // digits from the system's random source (randomBytes). False, with the
 // system's error set, when the source fails.
 bool randomName(std::string* name);
+
+// Whether text is a name that randomName gives: 16 hex digits, as it
+// writes them.
+bool isRandomName(const std::string& text);
 
 // Fills count bytes at bytes from the system's random source; the system's
 // part of randomName. False, with the system's error set, when it fails.

@@ -6,6 +6,12 @@
 
 namespace vantoki {
 
+bool endsInDotOrSpace(const std::string& path) {
+  const std::string name = fileNameOf(path);
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.back() == '.' || name.back() == ' ';
+}
+
 bool makeFoldersFor(const std::string& path, std::string* error) {
   // The folders that are missing, innermost first; the climb stops at
   // anything that stands (a file in the way is met by the next step).

@@ -1,7 +1,7 @@
 #include "host/system/file_paths.h"
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,18 +54,31 @@ std::string lexicallyNormal(const std::string& absolute) {
   return normal.empty() ? "/" : normal;
 }
 
-// One absolute name for a file that does not exist: the real path of its
-// folder (links resolved) where the folder exists, then its own name.
-std::string canonicalName(const std::string& path) {
+// Where a file that does not exist would be: the device and file number
+// of the nearest folder of its absolute path that exists (the links at the
+// path's end followed; "." and ".." resolved), and the names below it.
+struct Place {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string below;  // "/name" for each name below the folder
+};
+
+Place placeOf(const std::string& path) {
   std::string behind;
   std::string ignored;
   if (!pathBehindLinks(path, &behind, &ignored)) behind = path;
-  const std::string absolute = lexicallyNormal(absolutePath(behind));
-  char* real = realpath(directoryOf(absolute).c_str(), nullptr);
-  if (real == nullptr) return absolute;
-  const std::string folder = real;
-  free(real);
-  return (folder == "/" ? "" : folder) + absolute.substr(absolute.rfind('/'));
+  std::string at = lexicallyNormal(absolutePath(behind));
+  Place place;
+  struct stat facts = {};
+  // The root always exists: the climb ends there at the latest.
+  do {
+    const std::size_t slash = at.rfind('/');
+    place.below = at.substr(slash) + place.below;
+    at = slash == 0 ? "/" : at.substr(0, slash);
+  } while (stat(at.c_str(), &facts) != 0 && at != "/");
+  place.device = facts.st_dev;
+  place.inode = facts.st_ino;
+  return place;
 }
 
 }  // namespace
@@ -106,7 +119,29 @@ bool sameFile(const std::string& a, const std::string& b) {
     return hasFirst && hasSecond && first.st_dev == second.st_dev &&
            first.st_ino == second.st_ino;
   }
-  return canonicalName(a) == canonicalName(b);
+  const Place one = placeOf(a);
+  const Place other = placeOf(b);
+  return one.device == other.device && one.inode == other.inode &&
+         one.below == other.below;
+}
+
+bool forEachNameStartingWith(const std::string& start, const NameVisit& visit) {
+  const std::string head = fileNameOf(start);
+  DIR* folder = opendir(directoryOf(start).c_str());
+  if (folder == nullptr) return false;
+  while (const dirent* entry = readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == ".." ||
+        name.compare(0, head.size(), head) != 0) {
+      continue;
+    }
+    const std::string rest = name.substr(head.size());
+    struct stat facts;
+    visit(rest,
+          lstat((start + rest).c_str(), &facts) == 0 && S_ISREG(facts.st_mode));
+  }
+  closedir(folder);
+  return true;
 }
 
 bool makeFolder(const std::string& folder, std::string* error) {

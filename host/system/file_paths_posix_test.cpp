@@ -1,15 +1,21 @@
 // What file_paths.h tells on POSIX alone: FIFOs, devices and pipes, links
-// and hard links, and the folders' permission bits.
+// and hard links, a folder through a bind mount, and the folders'
+// permission bits.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
 #include "host/system/atomic_file.h"
 #include "host/system/file_paths.h"
+#include "host/system/host_platform.h"
 #include "testing/temp_directory.h"
 
 namespace vantoki {
@@ -74,6 +80,19 @@ TEST(FilePathsPosix, LinksLeadToTheFileBehindThem) {
   EXPECT_EQ("Too many levels of symbolic links", error);
 }
 
+TEST(FilePathsPosix, ALinkAmongNamesThatBeginAlikeIsNoPlainFile) {
+  TempDirectory dir;
+  dir.write("target", "t");
+  ASSERT_EQ(0, symlink("target", (dir.path() + "/s.new-link").c_str()));
+  ASSERT_EQ(0, mkfifo((dir.path() + "/s.new-fifo").c_str(), 0600));
+  std::string seen;
+  EXPECT_TRUE(forEachNameStartingWith(
+      dir.path() + "/s.new-", [&](const std::string& rest, bool plain) {
+        seen += rest + (plain ? "+" : "-") + " ";
+      }));
+  EXPECT_TRUE(seen == "link- fifo- " || seen == "fifo- link- ") << seen;
+}
+
 TEST(FilePathsPosix, AHardLinkIsTheSameFile) {
   TempDirectory dir;
   dir.write("state.json", "s");
@@ -82,6 +101,72 @@ TEST(FilePathsPosix, AHardLinkIsTheSameFile) {
   ASSERT_EQ(0, link(state.c_str(), (dir.path() + "/hard.json").c_str()));
   EXPECT_TRUE(sameFile(state, dir.path() + "/hard.json"));
   EXPECT_FALSE(sameFile(state, dir.path() + "/copy.json")) << "alike, not one";
+}
+
+// Makes this process's mounts its own, so that a mount it makes is seen by
+// it alone and goes with it: a mount namespace of its own (as root), or a
+// user namespace with one. False where the system allows neither.
+bool mountsOfItsOwn() {
+  const uid_t uid = geteuid();
+  const gid_t gid = getegid();
+  if (unshare(CLONE_NEWNS) != 0) {
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    const std::pair<const char*, std::string> maps[] = {
+        {"/proc/self/setgroups", "deny"},
+        {"/proc/self/uid_map", "0 " + std::to_string(uid) + " 1"},
+        {"/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"}};
+    for (const auto& map : maps) {
+      const int fd = open(map.first, O_WRONLY | O_CLOEXEC);
+      const bool written =
+          fd >= 0 && write(fd, map.second.data(), map.second.size()) ==
+                         static_cast<ssize_t>(map.second.size());
+      if (fd >= 0) close(fd);
+      if (!written) return false;
+    }
+  }
+  return mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// A folder seen through a bind mount is the one folder: a file that does
+// not exist yet (a lock before the first run) is one file by either name,
+// as one that exists is. The mount is made in a child process with mounts
+// of its own; where the system allows none, the case is skipped.
+TEST(FilePathsPosix, AFolderThroughABindMountIsTheSameFolder) {
+  TempDirectory dir;
+  const std::string real = absolutePath(dir.path() + "/real");
+  const std::string view = absolutePath(dir.path() + "/view");
+  ASSERT_EQ(0, mkdir(real.c_str(), 0700));
+  ASSERT_EQ(0, mkdir(view.c_str(), 0700));
+  dir.write("real/here.json", "h");
+  const std::pair<std::string, bool> cases[] = {
+      {"st.json.lock", true},
+      {"new/deeper/s.json", true},
+      {"here.json", true},
+      {"new/../st.json", true},
+  };
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (!mountsOfItsOwn() ||
+        mount(real.c_str(), view.c_str(), "none", MS_BIND, nullptr) != 0) {
+      _exit(100);
+    }
+    int wrong = 0;  // a bit for each case that fails
+    for (std::size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+      if (!sameFile(real + "/" + cases[i].first, view + "/" + cases[i].first)) {
+        wrong |= 1 << i;
+      }
+    }
+    if (sameFile(real + "/st.json.lock", view + "/st.json")) wrong |= 1 << 5;
+    if (sameFile(real + "/st.json", view + "/new/st.json")) wrong |= 1 << 6;
+    _exit(wrong);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 100) GTEST_SKIP() << "no mounts of its own here";
+  EXPECT_EQ(0, WEXITSTATUS(status))
+      << "the cases that failed, a bit each (5 and 6: other files)";
 }
 
 TEST(FilePathsPosix, MadeFoldersAreTheUsersAlone) {

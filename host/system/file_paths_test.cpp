@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "host/system/atomic_file.h"
 #include "host/system/host_platform.h"
@@ -72,6 +74,52 @@ TEST(FilePaths, MakesTheMissingFoldersOfAFile) {
       << error;
   EXPECT_EQ(std::string::npos, error.find('\n')) << error;
   EXPECT_EQ("x", readFile(dir.path() + "/blocker"));
+}
+
+// A last part that ends in a dot or a space is a name Windows does not keep
+// (and FAT and SMB elsewhere); "." and ".." are folders, and a folder's name
+// before the last part does not count.
+TEST(FilePaths, NamesThatEndInADotOrASpace) {
+  const std::pair<const char*, bool> cases[] = {
+      {"st.json.", true},     {"st.json ", true},
+      {"st.json. . ", true},  {"...", true},
+      {"dir/st.json.", true}, {"dir/. ", true},
+      {"st.json", false},     {"dir./st.json", false},
+      {"dir /s", false},      {".", false},
+      {"..", false},          {"dir/..", false},
+      {"dir/", false},        {"", false},
+      {".st", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.second, endsInDotOrSpace(c.first)) << '"' << c.first << '"';
+  }
+}
+
+// The names in a folder that begin alike: each once, with what follows the
+// start, and whether it is a plain file itself.
+TEST(FilePaths, NamesThatBeginAlike) {
+  TempDirectory dir;
+  dir.write("s.json.new-a", "a");
+  dir.write("s.json.new-", "empty rest");
+  dir.write("s.json.lock", "");
+  dir.write("t.json.new-b", "b");
+  std::filesystem::create_directory(dir.path() + "/s.json.new-folder");
+  std::map<std::string, bool> seen;
+  EXPECT_TRUE(forEachNameStartingWith(
+      dir.path() + "/s.json.new-", [&](const std::string& rest, bool plain) {
+        EXPECT_TRUE(seen.emplace(rest, plain).second) << rest;
+      }));
+  const std::map<std::string, bool> expected = {
+      {"a", true}, {"", true}, {"folder", false}};
+  EXPECT_EQ(expected, seen);
+  // What it is handed names the file as the start spells it: it may go.
+  EXPECT_TRUE(forEachNameStartingWith(
+      dir.path() + "/t.json.", [&](const std::string& rest, bool) {
+        EXPECT_TRUE(std::filesystem::remove(dir.path() + "/t.json." + rest));
+      }));
+  EXPECT_EQ(FileKind::kMissing, fileKindAt(dir.path() + "/t.json.new-b"));
+  EXPECT_FALSE(forEachNameStartingWith(dir.path() + "/none/s",
+                                       [](const std::string&, bool) {}));
 }
 
 TEST(FilePaths, OpensAPlainFileAndNothingElse) {

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <cwchar>
 #include <vector>
 
+#include "host/system/host_platform.h"
 #include "host/system/windows_error.h"
 #include "host/system/windows_text.h"
 #include "platform/win32.h"
@@ -77,6 +79,35 @@ bool sameText(const std::string& a, const std::string& b) {
                               TRUE) == CSTR_EQUAL;
 }
 
+// Whether two identities that are known are one file.
+bool sameIdentity(const Identity& first, const Identity& second) {
+  return first.info.dwVolumeSerialNumber == second.info.dwVolumeSerialNumber &&
+         first.info.nFileIndexHigh == second.info.nFileIndexHigh &&
+         first.info.nFileIndexLow == second.info.nFileIndexLow;
+}
+
+// Where a file that does not exist would be: the nearest folder of its full
+// path that exists, and the names below it ("\name" each); folder.known is
+// false when no folder of the path tells its identity.
+struct Place {
+  Identity folder;
+  std::string below;
+};
+
+Place placeOf(const std::string& path) {
+  std::string at = fullPathOf(path);
+  Place place;
+  for (;;) {
+    const std::string outer = directoryOf(at);
+    if (outer == at) return place;  // a root, or no folder at all
+    place.below = at.substr(outer.size()) + place.below;
+    if (place.below[0] != '\\') place.below.insert(0, "\\");  // "C:\x"
+    at = outer;
+    place.folder = identityOf(at);
+    if (place.folder.exists) return place;
+  }
+}
+
 }  // namespace
 
 FileKind fileKindAt(const std::string& path) {
@@ -97,14 +128,43 @@ bool pathBehindLinks(const std::string& path, std::string* behind,
 bool sameFile(const std::string& a, const std::string& b) {
   const Identity first = identityOf(a);
   const Identity second = identityOf(b);
-  if (first.known && second.known) {
-    return first.info.dwVolumeSerialNumber ==
-               second.info.dwVolumeSerialNumber &&
-           first.info.nFileIndexHigh == second.info.nFileIndexHigh &&
-           first.info.nFileIndexLow == second.info.nFileIndexLow;
-  }
+  if (first.known && second.known) return sameIdentity(first, second);
   if (first.exists != second.exists) return false;
+  if (!first.exists) {
+    const Place one = placeOf(a);
+    const Place other = placeOf(b);
+    if (one.folder.known && other.folder.known) {
+      return sameIdentity(one.folder, other.folder) &&
+             sameText(one.below, other.below);
+    }
+  }
   return sameText(fullPathOf(a), fullPathOf(b));
+}
+
+bool forEachNameStartingWith(const std::string& start, const NameVisit& visit) {
+  const std::string head = fileNameOf(start);
+  WIN32_FIND_DATAW found;
+  HANDLE search =
+      FindFirstFileExW(wideText(start + "*").c_str(), FindExInfoBasic, &found,
+                       FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) {
+    return GetLastError() == ERROR_FILE_NOT_FOUND;
+  }
+  // Neither a link nor a junction (reparse points), a folder or a device.
+  const DWORD notPlain = FILE_ATTRIBUTE_DIRECTORY |
+                         FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+  do {
+    const std::string name = utf8Text(found.cFileName, wcslen(found.cFileName));
+    // The pattern also matches short (8.3) names: the long one must begin
+    // with head.
+    if (name.size() < head.size() ||
+        !sameText(name.substr(0, head.size()), head)) {
+      continue;
+    }
+    visit(name.substr(head.size()), (found.dwFileAttributes & notPlain) == 0);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return true;
 }
 
 bool makeFolder(const std::string& folder, std::string* error) {

@@ -111,6 +111,11 @@ inline const char* conversionFailure(Conversion status) {
 // both separate (no byte of a UTF-8 character but "\" itself equals "\").
 std::string directoryOf(const std::string& path);
 
+// The last part of path, after its last separator (on Windows also after a
+// drive's "C:"): the whole path when it has none, and empty when it ends
+// in a separator. path is its folder's name (as given) and this part.
+std::string fileNameOf(const std::string& path);
+
 // Whether path names a directory (a link to one included).
 bool isDirectory(const std::string& path);
 

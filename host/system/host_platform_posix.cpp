@@ -44,6 +44,10 @@ std::string directoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+std::string fileNameOf(const std::string& path) {
+  return path.substr(path.rfind('/') + 1);  // npos + 1 is 0
+}
+
 bool isDirectory(const std::string& path) {
   struct stat status;
   return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);

@@ -171,6 +171,12 @@ std::string directoryOf(const std::string& path) {
   return path.substr(0, end);
 }
 
+std::string fileNameOf(const std::string& path) {
+  const std::size_t end = path.find_last_of("\\/");
+  if (end != std::string::npos) return path.substr(end + 1);
+  return path.size() >= 2 && path[1] == ':' ? path.substr(2) : path;
+}
+
 std::string absolutePath(const std::string& path) {
   const std::wstring wide = wideText(path);
   const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);

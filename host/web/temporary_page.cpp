@@ -4,15 +4,14 @@
 #include <cstring>
 #include <utility>
 
-#include "host/system/private_file.h"
-
 namespace vantoki {
 
 TemporaryPage::~TemporaryPage() { release(); }
 
 TemporaryPage::TemporaryPage(TemporaryPage&& other) noexcept
     : file_(std::exchange(other.file_, nullptr)),
-      path_(std::move(other.path_)) {
+      path_(std::move(other.path_)),
+      hold_(std::exchange(other.hold_, kNoHold)) {
   other.path_.clear();
 }
 
@@ -21,6 +20,7 @@ TemporaryPage& TemporaryPage::operator=(TemporaryPage&& other) noexcept {
     release();
     file_ = std::exchange(other.file_, nullptr);
     path_ = std::move(other.path_);
+    hold_ = std::exchange(other.hold_, kNoHold);
     other.path_.clear();
   }
   return *this;
@@ -28,14 +28,19 @@ TemporaryPage& TemporaryPage::operator=(TemporaryPage&& other) noexcept {
 
 void TemporaryPage::release() {
   if (file_ != nullptr) std::fclose(file_);
-  if (!path_.empty()) removeFile(path_);
+  if (!path_.empty()) removePrivateFile(path_, hold_);
   file_ = nullptr;
   path_.clear();
+  hold_ = kNoHold;
 }
 
 bool TemporaryPage::create(std::string* why) {
   release();
-  file_ = createPrivateFile(&path_, why);
+  // Once a process, on the first page file's way (threads that come at
+  // once wait for the first).
+  static const int swept = removeOrphanedPrivateFiles();
+  static_cast<void>(swept);
+  file_ = createPrivateFile(&path_, &hold_, why);
   return file_ != nullptr;
 }
 

@@ -1,11 +1,17 @@
 // TemporaryPage: a private temporary file that holds one page for the
 // plug-in (see host/system/private_file.h), removed when the object ends:
-// after the call, and on every way out of it.
+// after the call, and on every way out of it. The first create of a
+// process first removes the page files that runs which ended without
+// removing theirs left, those that no running process holds
+// (removeOrphanedPrivateFiles).
 #ifndef VANTOKI_HOST_WEB_TEMPORARY_PAGE_H_
 #define VANTOKI_HOST_WEB_TEMPORARY_PAGE_H_
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+
+#include "host/system/private_file.h"
 
 namespace vantoki {
 
@@ -37,6 +43,7 @@ class TemporaryPage {
 
   std::FILE* file_ = nullptr;
   std::string path_;
+  intptr_t hold_ = kNoHold;  // keeps the file this run's until it goes
 };
 
 }  // namespace vantoki
