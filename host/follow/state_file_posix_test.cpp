@@ -62,7 +62,8 @@ TEST(StateFilePosix, ALinkOrAFifoNamedAsANewFileStays) {
   dir.write("state.json.new-00000000000000cc", "left by a save");
   StateFile state;
   std::string message;
-  ASSERT_EQ(StateError::kNone, state.open(path, 0, nullptr, &message))
+  ASSERT_EQ(StateError::kNone,
+            state.open(path, 0, nullptr, 1797487200, &message))
       << message;
   struct stat facts;
   EXPECT_EQ(0, lstat(link.c_str(), &facts));

@@ -643,7 +643,8 @@ TEST(StateFile, TheNewFilesThatSavesLeftGoWithTheLockAndNothingElse) {
     ASSERT_EQ(StateError::kNone, openIn(&holder, path, &message)) << message;
     dir.write(left, "the holder's save");
     StateFile waiting;
-    EXPECT_EQ(StateError::kBusy, waiting.open(path, 0.1, nullptr, &message));
+    EXPECT_EQ(StateError::kBusy,
+              waiting.open(path, 0.1, nullptr, kRunTime, &message));
     EXPECT_EQ("the holder's save", readFile(dir.path() + "/" + left));
   }
   StateFile next;
