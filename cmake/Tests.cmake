@@ -134,7 +134,7 @@ endif()
 
 # The rounds' choices of lines and outcomes, and what the output prints.
 vantoki_test(host_run_test
-  host/run/rounds_test.cpp
+  host/run/round_choices_test.cpp
   host/run/output_test.cpp)
 target_link_libraries(host_run_test PRIVATE vantoki_host_app)
 
