@@ -134,8 +134,10 @@ if(NOT WIN32)
   target_sources(host_feed_test PRIVATE host/follow/state_file_posix_test.cpp)
 endif()
 
-# The rounds' choices of lines and outcomes, and what the output prints.
+# The rounds' choices of lines and outcomes, the rounds over fake pages
+# and a fake plug-in, and what the output prints.
 vantoki_test(host_run_test
+  host/run/round_choices_test.cpp
   host/run/rounds_test.cpp
   host/run/output_test.cpp)
 target_link_libraries(host_run_test PRIVATE vantoki_host_app)

@@ -56,17 +56,19 @@ std::vector<std::string> linesOf(const std::string& text) {
   }
 }
 
-// The page's news given to the state as the rounds give it
-// (host/run/rounds.cpp, host/follow/followed_page.cpp).
+// The page's news given to the state as the rounds give it: a page the
+// plug-in answered for, recorded by learnRound (host/follow/followed_page.h)
+// as a round records it.
 void giveNews(const std::string& news, vantoki::StateFile* state) {
   std::vector<std::string> lines = linesOf(news);
   if (lines.size() < 6) lines.resize(6);
   vantoki::FollowedPage page = vantoki::followedPage(lines[0], state);
   const std::string& address = lines[1];
-  vantoki::keepValidators(
-      &page,
-      vantoki::validatorsOf(vantoki::isWebAddress(address) ? address : page.url,
-                            lines[2], lines[3]));
+  vantoki::RoundNews round;
+  round.fetched = kNow;
+  round.httpStatus = std::strtol(lines[5].c_str(), nullptr, 10);
+  round.validators = vantoki::validatorsOf(
+      vantoki::isWebAddress(address) ? address : page.url, lines[2], lines[3]);
   std::string answer;
   for (std::size_t i = 6; i < lines.size(); ++i) {
     answer += lines[i] + (i + 1 < lines.size() ? "\n" : "");
@@ -85,10 +87,9 @@ void giveNews(const std::string& news, vantoki::StateFile* state) {
     kept->links.push_back(
         vantoki::resolveUrl(kept->address, href).value_or(std::string()));
   }
-  page.memory->see(vantoki::headlineViews(kept->answer), nowSeconds());
-  page.memory->answer = kept;
-  page.memory->recordFetch({kNow, vantoki::statusOf(kept->answer.kind),
-                            std::strtol(lines[5].c_str(), nullptr, 10)});
+  round.status = vantoki::statusOf(kept->answer.kind);
+  round.answer = std::move(kept);
+  vantoki::learnRound(&page, std::move(round));
 }
 
 // Saves the open state and closes it (its lock goes with it): the bytes

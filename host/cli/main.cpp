@@ -28,6 +28,7 @@
 #include "host/protocol/plugin_calls.h"
 #include "host/protocol/plugin_library.h"
 #include "host/run/output.h"
+#include "host/run/round_services.h"
 #include "host/run/rounds.h"
 #include "host/system/host_platform.h"
 #include "host/system/interrupts.h"
@@ -132,7 +133,10 @@ Ending runWithPlugin(const PluginLibrary& plugin, const std::string& path,
   settings.feedFile = options.output;
   Output output(options.format(), options.pages.size() > 1, stdout);
   if (options.every) output.stampRounds();
-  Rounds rounds(&plugin, &output, settings);
+  SystemPages pages(settings.download);
+  PluginAsker asker(&plugin);
+  SystemClock clock;
+  Rounds rounds({&pages, &asker, &clock}, &output, settings);
   ending.end = rounds.run(&ending.status);
   ending.outputError = output.error();
   return ending;

@@ -4,6 +4,7 @@
 #include "host/system/host_platform.h"
 #include "host/system/url_resolve.h"
 #include "host/url_text.h"
+#include "host/utc_time.h"
 
 namespace vantoki {
 namespace {
@@ -23,11 +24,14 @@ FollowedPage followedPage(const std::string& name, StateFile* state) {
   page.name = name;
   if (isWebAddress(name)) page.url = requestUrl(name);
   page.key = redactedUrl(name);
+  page.remembered = state != nullptr;
   page.memory =
       state != nullptr ? state->page(page.key) : std::make_shared<PageMemory>();
   if (!page.answered()) return page;
-  page.status = statusOf(page.answer().kind);
-  page.answeredAt = page.memory->lastFetch.time;
+  // A state written before answers kept their time gives the last fetch's.
+  page.answeredAt = !page.memory->answer->fetched.empty()
+                        ? page.memory->answer->fetched
+                        : page.memory->lastFetch.time;
   page.firstSeen = page.memory->firstSeen(page.answer());
   page.firstSeen.resize(page.answer().lineCount(), -1);
   return page;
@@ -52,6 +56,54 @@ void keepValidators(FollowedPage* page, const Validators& validators) {
 const Answer& FollowedPage::answer() const {
   static const Answer none;
   return memory->answer != nullptr ? memory->answer->answer : none;
+}
+
+ExitStatus FollowedPage::status() const {
+  return answered() ? statusOf(answer().kind) : ExitStatus::kHeadlines;
+}
+
+bool FollowedPage::restsAt(std::int64_t now) const {
+  return !url.empty() && memory->restingUntil && now < *memory->restingUntil;
+}
+
+std::vector<Sighting> learnRound(FollowedPage* page, RoundNews news) {
+  PageMemory* memory = page->memory.get();
+  memory->recordFetch({news.fetched, news.status, news.httpStatus});
+  std::vector<Sighting> sightings;
+  switch (news.kind) {
+    case PageFile::Kind::kFailed:
+    case PageFile::Kind::kNotSaved:
+      // Whatever the failure, the server's word that the page is unchanged
+      // must not hide a page that never reached the plug-in.
+      memory->validators = Validators();
+      memory->restingUntil = news.restingUntil;
+      return sightings;
+    case PageFile::Kind::kNotModified:
+      memory->restingUntil.reset();
+      return sightings;
+    case PageFile::Kind::kInterrupted: return sightings;
+    case PageFile::Kind::kReady: break;
+  }
+  if (news.answer == nullptr) return sightings;
+  // The validators hold only once the plug-in has answered for this very
+  // body: a page that never reached it is asked for again in full.
+  keepValidators(page, news.validators);
+  memory->restingUntil.reset();
+  if (page->remembered) {
+    std::int64_t now = 0;
+    utcSecondsOf(news.fetched, &now);
+    sightings = memory->see(headlineViews(news.answer->answer), now);
+    // The first sightings go with the answer to the report and the feed.
+    page->firstSeen.assign(news.answer->answer.lineCount(), -1);
+    for (std::size_t i = 0; i < sightings.size(); ++i) {
+      page->firstSeen[i] = sightings[i].firstSeen;
+    }
+  }
+  news.answer->fetched = news.fetched;
+  page->answeredAt = news.fetched;
+  // A new record for the new answer: the last one is never changed.
+  memory->answer = std::move(news.answer);
+  return sightings;
 }
 
 ScanExtras feedFactsExtras(const Answer& answer) {

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "host/follow/state_file.h"
 #include "host/page/page_scan.h"
 #include "host/protocol/answer.h"
+#include "host/web/page_fetch.h"
 #include "host/web/validators.h"
 
 namespace vantoki {
@@ -38,8 +40,11 @@ struct FollowedPage {
   // What is remembered of the page; with a state, the state's record of
   // it. Never null.
   std::shared_ptr<PageMemory> memory;
-  ExitStatus status = ExitStatus::kHeadlines;
-  std::string answeredAt;  // when the page that gave the answer was fetched
+  bool remembered = false;  // memory is a state's: sightings are kept
+  // When the page that gave the answer in effect was fetched (UTC), as
+  // the answer keeps it (KeptAnswer::fetched); a later fetch, failed or
+  // unchanged, leaves it as it is.
+  std::string answeredAt;
 
   // With a state: for each answer line, when the state first saw its
   // headline (UTC, seconds since 1970), or -1 (a message's line); as see()
@@ -48,10 +53,49 @@ struct FollowedPage {
 
   std::string fetched;  // when the current round fetched it (UTC)
 
+  // This round's: the page rests (its server's Retry-After) and is not
+  // asked for.
+  bool resting = false;
+  // The end of the page's rest that stderr has told of in this run.
+  std::optional<std::int64_t> restSaid;
+
   bool answered() const { return memory->answer != nullptr; }
   // The answer in effect; an empty one when none is.
   const Answer& answer() const;
+  // The status of the answer in effect (kHeadlines when none is).
+  ExitStatus status() const;
+  // Whether the page, a web page, rests at now (UTC seconds): its server
+  // asked not to be asked for again before a later time.
+  bool restsAt(std::int64_t now) const;
 };
+
+// What one round learned of a page, for its record (learnRound).
+struct RoundNews {
+  // What came of the page's file: kReady with answer for a new answer,
+  // kReady without one when the plug-in's call failed, kNotModified for
+  // an unchanged page, kFailed or kNotSaved when its bytes did not come.
+  PageFile::Kind kind = PageFile::Kind::kReady;
+  std::string fetched;  // when the fetch ended (UTC, as utcNow gives it)
+  ExitStatus status = ExitStatus::kHeadlines;  // the page's round's status
+  long httpStatus = 0;                         // 0 when none came
+  // kReady with an answer: the validators of the page that gave it.
+  Validators validators;
+  // kFailed, kNotSaved: the server asks not to be asked again before this.
+  std::optional<std::int64_t> restingUntil;
+  // kReady: the plug-in's new answer, with what was read of its page; its
+  // time (fetched) is set here. Null when the call failed.
+  std::shared_ptr<KeptAnswer> answer;
+};
+
+// Records in the page's record what a round that fetched it learned: the
+// fetch; for a new answer, the answer (at the fetch's time), its
+// validators, the end of any rest and, when remembered, the sightings of
+// its headlines; for an unchanged page, the end of any rest; for a page
+// whose bytes did not come, no validators (the next request asks in full)
+// and the server's rest. The answer in effect and its time stay unless a
+// new answer came. Answers the sightings of the new answer's headlines
+// (empty without one, or when the page is not remembered).
+std::vector<Sighting> learnRound(FollowedPage* page, RoundNews news);
 
 // The page an argument names, with what state (when not null) remembers
 // of it: its record is the state's own.

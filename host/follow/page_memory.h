@@ -53,6 +53,10 @@ struct KeptAnswer {
   std::vector<std::string> links;  // for each of the answer's lines in
                                    // order, its article's storable address,
                                    // or empty; as many as it has, or fewer
+  // When the page that gave the answer was fetched (UTC, as utcNow gives
+  // it), or empty when not known (a state written before it was kept).
+  // (Initialized here so that a list that leaves it out means empty.)
+  std::string fetched = std::string();
 };
 
 // What see tells of one of the headlines it was given.

@@ -114,7 +114,23 @@ bool answerBytesFrom(const Json& answer, std::string* bytes) {
          bytesOfLowerHex(text, bytes);
 }
 
-void answerFrom(const Json& entry, PageMemory* memory, Dropped* dropped) {
+// The answer's time, held to now: a time after it (a clock that ran
+// ahead) is taken as now.
+void answerTimeFrom(const Json& answer, std::int64_t now, KeptAnswer* kept,
+                    Dropped* dropped) {
+  if (!answer.contains(state_field::kFetched)) return;
+  std::int64_t seconds = 0;
+  if (!textMember(answer, state_field::kFetched, &kept->fetched) ||
+      !utcSecondsOf(kept->fetched, &seconds)) {
+    kept->fetched.clear();
+    dropped->push_back(state_field::kFetched);
+  } else if (seconds > now) {
+    kept->fetched = utcTextOf(now);
+  }
+}
+
+void answerFrom(const Json& entry, std::int64_t now, PageMemory* memory,
+                Dropped* dropped) {
   const auto answer = entry.find(state_field::kAnswer);
   if (answer == entry.end()) return;
   auto kept = std::make_shared<KeptAnswer>();
@@ -138,6 +154,7 @@ void answerFrom(const Json& entry, PageMemory* memory, Dropped* dropped) {
     dropped->push_back(state_field::kAddress);
   }
   linksFrom(*answer, kept.get(), dropped);
+  answerTimeFrom(*answer, now, kept.get(), dropped);
 }
 
 // A version 1 sighting: {"sjis": hex, "first_seen": UTC text}.
@@ -227,7 +244,7 @@ bool pageFrom(const Json& entry, std::int64_t now, std::string* key,
   if (!entry.is_object() || !keyFrom(entry, key)) return false;
   validatorsFrom(entry, *key, memory, dropped);
   restingFrom(entry, now, memory, dropped);
-  answerFrom(entry, memory, dropped);
+  answerFrom(entry, now, memory, dropped);
   fetchFrom(entry, memory, dropped);
   sightingsFrom(entry, state_field::kHeadlines, true, memory, dropped);
   sightingsFrom(entry, state_field::kSeen, false, memory, dropped);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/system/atomic_file.h"
+#include "host/utc_time.h"
 #include "host/web/retry_after.h"
 #include "testing/death_test_folder.h"
 #include "testing/other_run.h"
@@ -353,6 +354,43 @@ TEST(StateFile, TimesReadBackAreHeldToTheRunsTime) {
   }
 }
 
+// The answer's time (when the page that gave it was fetched) reads back as
+// it was saved, held to the run's time; a state without it has none.
+TEST(StateFile, TheAnswersTimeReadsBackHeldToTheRunsTime) {
+  const std::string runTime = utcTextOf(kRunTime);
+  const std::string before = utcTextOf(kRunTime - 3600);
+  struct Case {
+    std::string fetched;  // as written; empty: left out
+    std::string read;
+  };
+  const Case cases[] = {
+      {before, before},
+      {utcTextOf(kRunTime + 60), runTime},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    TempDirectory dir;
+    const std::string path = dir.path() + "/state.json";
+    dir.write("state.json",
+              "{\"format\": \"vantoki-host state\", \"version\": 2, "
+              "\"pages\": [{\"page\": \"a\", \"answer\": {\"sjis\": \"41\"" +
+                  (c.fetched.empty() ? std::string()
+                                     : ", \"fetched\": \"" + c.fetched + "\"") +
+                  "}}]}");
+    for (int read = 0; read < 2; ++read) {
+      StateFile state;
+      std::string message;
+      ASSERT_EQ(StateError::kNone, openIn(&state, path, &message)) << message;
+      EXPECT_EQ(std::vector<std::string>(), state.takeNotes()) << c.fetched;
+      const PageMemory* a = state.find("a");
+      ASSERT_NE(nullptr, a);
+      ASSERT_NE(nullptr, a->answer);
+      EXPECT_EQ(c.read, a->answer->fetched) << c.fetched;
+      ASSERT_EQ(StateError::kNone, state.save(&message)) << message;
+    }
+  }
+}
+
 TEST(StateFile, KeepsTheNewest500HeadlinesByTheirLastSighting) {
   TempDirectory dir;
   std::string message;
@@ -401,6 +439,9 @@ TEST(StateFile, AFieldThatFailsItsCheckIsDroppedAndTheRestKept) {
       {"{\"page\": \"a\", \"answer\": {\"sjis\": \"41\", \"address\": \"http://"
        "a.example/\\u0000\"}}",
        "(address)"},
+      {"{\"page\": \"a\", \"answer\": {\"sjis\": \"41\", \"fetched\": "
+       "\"yesterday\"}}",
+       "(fetched)"},
       {"{\"page\": \"a\", \"last_fetch\": {\"time\": \"yesterday\", "
        "\"status\": 0, \"http\": 200}}",
        "(last fetch)"},

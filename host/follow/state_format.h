@@ -16,6 +16,7 @@
 //              "address":"https://example.jp/moved/news.html",
 //              "links":["https://example.jp/a/1.html","",
 //                       "22:2.html"],
+//              "fetched":"2026-12-15T02:44:40Z",
 //              "first_seen":[1797305080,null,1797301480]},
 //    "last_fetch":{"time":"2026-12-15T03:44:40Z","status":0,"http":200},
 //    "seen":[["9ae16a3b2f90404f",1797205080],...]}
@@ -25,13 +26,14 @@
 // same page for a feed: its title, its address after redirects, and each
 // line's article link, written after the link before it as "N:rest" when
 // it starts with that one's first N bytes (8 or more); so a page that has
-// not changed (a 304) is known in full. Its "first_seen" holds, line by
-// line, when the state first saw that line's headline (seconds since
-// 1970, UTC; null for a message's line or a forgotten one). "seen" holds
-// the other headlines the page has shown, oldest sighting first, each as
-// a digest of its bytes (64 bits of FNV-1a, in 16 hex digits) and when it
-// was first seen: the exact bytes of the current headlines stand in the
-// answer, and an older one need only be recognised. Read back, the
+// not changed (a 304) is known in full. Its "fetched" is when the page
+// that gave the answer was fetched (UTC), which no later fetch changes. Its
+// "first_seen" holds, line by line, when the state first saw that line's
+// headline (seconds since 1970, UTC; null for a message's line or a forgotten
+// one). "seen" holds the other headlines the page has shown, oldest sighting
+// first, each as a digest of its bytes (64 bits of FNV-1a, in 16 hex digits)
+// and when it was first seen: the exact bytes of the current headlines stand in
+// the answer, and an older one need only be recognised. Read back, the
 // sightings are "seen", then the answer's headlines in its order, at most
 // kHeadlinesKept (the newest). A page key that is not UTF-8 (a path's
 // bytes) is kept as "page_hex" instead of "page". "validators_url" is the
@@ -101,6 +103,7 @@ constexpr char kSjis64[] = "sjis64";
 constexpr char kTitle[] = "title";
 constexpr char kAddress[] = "address";
 constexpr char kLinks[] = "links";
+constexpr char kFetched[] = "fetched";
 constexpr char kFirstSeen[] = "first_seen";  // a version 1 sighting's too
 constexpr char kLastFetch[] = "last_fetch";
 constexpr char kTime[] = "time";

@@ -128,6 +128,10 @@ void appendAnswer(const KeptAnswer& answer,
   appendMember(state_field::kAddress,
                isKeptAddress(answer.address) ? answer.address : "", out);
   appendLinks(answer.links, out);
+  std::int64_t fetched = 0;
+  if (utcSecondsOf(answer.fetched, &fetched)) {
+    appendMember(state_field::kFetched, answer.fetched, out);
+  }
   appendName(',', state_field::kFirstSeen, out);
   out->push_back('[');
   for (std::size_t i = 0; i < firstSeen.size(); ++i) {

@@ -38,6 +38,13 @@ std::vector<std::string> unseenLines(const Answer* previous,
   return shown;
 }
 
+std::vector<std::string> shownLines(const Answer* previous,
+                                    const Answer& answer, bool remembered,
+                                    const std::vector<Sighting>& sightings) {
+  if (remembered) return unseenLines(previous, answer, sightings);
+  return previous != nullptr ? changedLines(*previous, answer) : answer.lines();
+}
+
 ExitStatus pageStatus(PageFile::Kind file, const Answer* answer,
                       ExitStatus last) {
   switch (file) {

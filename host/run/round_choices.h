@@ -44,6 +44,15 @@ std::vector<std::string> unseenLines(const Answer* previous,
                                      const Answer& answer,
                                      const std::vector<Sighting>& sightings);
 
+// The lines of answer that a page's round shows, after previous (the
+// answer in effect before, or null for none): with a state (remembered),
+// given the state's sightings of answer's headlines, unseenLines; without
+// one, all of them the first time, changedLines after. Every choice of
+// what a round shows is made here.
+std::vector<std::string> shownLines(const Answer* previous,
+                                    const Answer& answer, bool remembered,
+                                    const std::vector<Sighting>& sightings);
+
 // The status of a page's round, from what came of its file: a failed
 // download or save says so; an unchanged page keeps last, the status in
 // effect; a ready file takes the status of answer's kind, or kPluginFailed

@@ -1,17 +1,18 @@
 #include "host/run/rounds.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 #include "host/files.h"
 #include "host/follow/atom_feed.h"
 #include "host/messages.h"
 #include "host/page/diagnosis.h"
-#include "host/protocol/plugin_calls.h"
 #include "host/run/round_choices.h"
 #include "host/system/atomic_file.h"
 #include "host/system/interrupts.h"
-#include "host/system/utc_clock.h"
 #include "host/url_text.h"
+#include "host/utc_time.h"
 #include "host/web/retry_after.h"
 
 namespace vantoki {
@@ -34,24 +35,15 @@ void noteWhy(const std::string& page, const std::string& path, AnswerKind kind,
   }
 }
 
-// Whether the page, a web page, rests at now: its server asked not to be
-// asked for again before a later time.
-bool restsAt(const FollowedPage& page, std::int64_t now) {
-  const std::optional<std::int64_t>& until = page.memory->restingUntil;
-  return until && now < *until;
-}
-
 }  // namespace
 
-Rounds::Rounds(const PluginLibrary* plugin, Output* output,
+Rounds::Rounds(const RoundServices& services, Output* output,
                const RunSettings& settings)
-    : plugin_(plugin), output_(output), settings_(settings) {
+    : services_(services), output_(output), settings_(settings) {
   for (const std::string& name : settings_.pages) {
     pages_.push_back(followedPage(name, settings_.state));
   }
 }
-
-Rounds::~Rounds() = default;
 
 RunEnd Rounds::run(ExitStatus* status) {
   *status = ExitStatus::kHeadlines;
@@ -61,17 +53,17 @@ RunEnd Rounds::run(ExitStatus* status) {
     // politeness gap spaces them: they are spaced so here, the first of
     // them too (the round before asked a server, and had its answer).
     const double pause =
-        onlyResting(utcSeconds())
+        onlyResting(services_.clock->seconds())
             ? std::max(settings_.every, kLeastRequestGapSeconds)
             : settings_.every;
-    if (round > 1 && pause > 0 && !sleepUnlessInterrupted(pause)) {
+    if (round > 1 && pause > 0 && !services_.clock->pause(pause)) {
       return RunEnd::kInterrupted;
     }
     ExitStatus roundStatus = ExitStatus::kHeadlines;
     const RunEnd end = runRound(static_cast<int>(round), &roundStatus);
     if (end != RunEnd::kDone) {
       // The downloads that nobody will take stop, and their files go.
-      if (downloads_ != nullptr) downloads_->cancel();
+      services_.pages->cancel();
       if (end != RunEnd::kInterrupted) *status = roundStatus;
       return end;
     }
@@ -97,29 +89,26 @@ bool Rounds::onlyResting(std::int64_t now) const {
   bool any = false;
   for (const FollowedPage& page : pages_) {
     if (page.url.empty()) continue;
-    if (!restsAt(page, now)) return false;
+    if (!page.restsAt(now)) return false;
     any = true;
   }
   return any;
 }
 
+std::string Rounds::now() const {
+  return utcTextOf(services_.clock->seconds());
+}
+
 void Rounds::startDownloads() {
   std::vector<DownloadJob> jobs;
-  const std::int64_t now = utcSeconds();
-  resting_.assign(pages_.size(), false);
-  restSaid_.resize(pages_.size());
+  const std::int64_t now = services_.clock->seconds();
   for (std::size_t i = 0; i < pages_.size(); ++i) {
-    const FollowedPage& page = pages_[i];
-    if (page.url.empty()) continue;
-    resting_[i] = restsAt(page, now);
-    if (!resting_[i]) jobs.push_back({i, page.url, requestValidators(page)});
+    FollowedPage& page = pages_[i];
+    page.resting = page.restsAt(now);
+    if (page.url.empty() || page.resting) continue;
+    jobs.push_back({i, page.url, requestValidators(page)});
   }
-  if (jobs.empty()) return;
-  if (downloads_ == nullptr) {
-    downloads_ = std::make_unique<DownloadPool>(
-        webDownloads(settings_.download), jobs.size(), interrupted);
-  }
-  downloads_->start(jobs);
+  services_.pages->start(jobs);
 }
 
 // After a round that ran to its end: the feed, then the state. A run
@@ -144,7 +133,7 @@ ExitStatus Rounds::writeFeed() {
     pages.push_back(atomPageOf(page));
   }
   AtomFeedSettings feed;
-  feed.now = utcNow();
+  feed.now = now();
   std::string document;
   std::string why;
   if (!atomFeed(pages, feed, &document, &why)) {
@@ -161,75 +150,82 @@ ExitStatus Rounds::writeFeed() {
   return ExitStatus::kHeadlines;
 }
 
+// Records what came of the page's fetch (learnRound): kept is the
+// plug-in's new answer, or null when the call failed or none was asked.
+// Answers the sightings of a new answer's headlines.
+std::vector<Sighting> Rounds::record(const PageFile& file,
+                                     std::shared_ptr<KeptAnswer> kept,
+                                     FollowedPage* page) {
+  RoundNews news;
+  news.kind = file.kind;
+  news.fetched = file.fetched;
+  news.status = pageStatus(file.kind, kept != nullptr ? &kept->answer : nullptr,
+                           page->status());
+  news.httpStatus = file.httpStatus;
+  news.validators = file.validators;
+  news.restingUntil = file.restingUntil;
+  news.answer = std::move(kept);
+  return learnRound(page, std::move(news));
+}
+
 PageOutcome Rounds::runPage(int round, std::size_t index) {
   FollowedPage* page = &pages_[index];
   PageReport report;
   report.page = page->name;
   report.round = round;
   report.web = !page->url.empty();
-  if (resting_[index]) return reportResting(index, &report);
-  PageFile file = obtainPage(index);
-  if (file.fetched.empty()) file.fetched = utcNow();
+  if (page->resting) return reportResting(page, &report);
+  PageFile file = services_.pages->take(index, *page);
+  if (file.fetched.empty()) file.fetched = now();
   report.httpStatus = file.httpStatus;
   report.fetched = page->fetched = file.fetched;
   switch (file.kind) {
     case PageFile::Kind::kInterrupted:
-      return {pageStatus(file.kind, nullptr, page->status),
+      return {pageStatus(file.kind, nullptr, page->status()),
               pageEnd(file.kind, nullptr, false)};
     case PageFile::Kind::kFailed:
-    case PageFile::Kind::kNotSaved:
-      // The next request asks in full: whatever the failure, the server's
-      // word that the page is unchanged must not hide a page that never
-      // reached the plug-in.
-      page->memory->validators = Validators();
-      page->memory->restingUntil = file.restingUntil;
-      return reportFailure(file, index, &report);
+    case PageFile::Kind::kNotSaved: return reportFailure(file, page, &report);
     case PageFile::Kind::kNotModified:
       // Unchanged: nothing goes to the plug-in, nothing new to show.
-      page->memory->restingUntil.reset();
+      record(file, nullptr, page);
       report.answer = &page->answer();
       return finish(file, nullptr, page, &report);
     case PageFile::Kind::kReady: break;
   }
+  return askFor(file, page, &report);
+}
+
+PageOutcome Rounds::askFor(const PageFile& file, FollowedPage* page,
+                           PageReport* report) {
   Answer answer;
   std::string why;
-  const bool answered = askPlugin(*plugin_, file.pluginPath, &answer, &why);
+  const bool answered = services_.plugin->ask(file.pluginPath, &answer, &why);
   // An interrupt cuts short a wait to open the page (a FIFO that no one
   // writes to): the answer is of no use, and a second look at the file
   // would wait again.
   if (interrupted()) return {ExitStatus::kHeadlines, RunEnd::kInterrupted};
   if (!answered) {
     sayAbout(page->name, why);
-    report.why = why;
-    return finish(file, nullptr, page, &report);
+    report->why = why;
+    record(file, nullptr, page);
+    return finish(file, nullptr, page, report);
   }
-  // The validators hold only once the plug-in has answered for this very
-  // body: a page that never reached it is asked for again in full.
-  keepValidators(page, file.validators);
-  page->memory->restingUntil.reset();
-  return reportAnswer(file, std::move(answer), page, &report);
-}
-
-PageFile Rounds::obtainPage(std::size_t index) {
-  const FollowedPage& page = pages_[index];
-  if (page.name == "-") return copyStandardInput();
-  if (!page.url.empty()) return downloads_->take(index);
-  return pageFileAt(page.name);
+  return reportAnswer(file, std::move(answer), page, report);
 }
 
 // A failure to get the page's bytes (a file kFailed or kNotSaved): said on
 // stderr each time, with the time the server asked to be left alone until,
 // if it did; the last answer stays in effect for the rounds after.
-PageOutcome Rounds::reportFailure(const PageFile& file, std::size_t index,
+PageOutcome Rounds::reportFailure(const PageFile& file, FollowedPage* page,
                                   PageReport* report) {
-  FollowedPage* page = &pages_[index];
+  record(file, nullptr, page);
   const std::optional<std::int64_t>& until = page->memory->restingUntil;
   std::string rest;
   if (until) {
     report->restingUntil = utcTextOf(*until);
     rest = "; as the server asks, it is not asked for again before " +
            report->restingUntil;
-    restSaid_[index] = until;
+    page->restSaid = until;
   }
   sayAbout(page->name, std::string(file.kind == PageFile::Kind::kNotSaved
                                        ? "cannot save the page for the plug-in"
@@ -243,19 +239,18 @@ PageOutcome Rounds::reportFailure(const PageFile& file, std::size_t index,
 // A page whose server asked not to be asked again yet (Retry-After): not
 // asked for, said once on stderr in a run, and its last answer stays in
 // effect; a page never answered counts as not downloaded.
-PageOutcome Rounds::reportResting(std::size_t index, PageReport* report) {
-  FollowedPage* page = &pages_[index];
+PageOutcome Rounds::reportResting(FollowedPage* page, PageReport* report) {
   const std::optional<std::int64_t>& until = page->memory->restingUntil;
   report->resting = true;
   report->restingUntil = utcTextOf(*until);
-  if (restSaid_[index] != until) {
+  if (page->restSaid != until) {
     sayAbout(page->name,
              "resting until " + report->restingUntil +
                  ", as its server asked: not asked for before then");
-    restSaid_[index] = until;
+    page->restSaid = until;
   }
   PageFile file;
-  file.fetched = report->fetched = utcNow();
+  file.fetched = report->fetched = now();
   if (page->answered()) report->answer = &page->answer();
   // As an unchanged page when it has an answer (its status stays), as a
   // failed download when it has none.
@@ -266,35 +261,20 @@ PageOutcome Rounds::reportResting(std::size_t index, PageReport* report) {
 
 PageOutcome Rounds::reportAnswer(const PageFile& file, Answer answer,
                                  FollowedPage* page, PageReport* report) {
-  const Answer* previous = page->answered() ? &page->answer() : nullptr;
-  if (settings_.state != nullptr) {
-    std::int64_t now = 0;
-    utcSecondsOf(file.fetched, &now);
-    const std::vector<Sighting> sightings =
-        page->memory->see(headlineViews(answer), now);
-    report->shown = unseenLines(previous, answer, sightings);
-    // The first sightings go with the answer to the report and the feed.
-    page->firstSeen.assign(answer.lineCount(), -1);
-    for (std::size_t i = 0; i < sightings.size(); ++i) {
-      page->firstSeen[i] = sightings[i].firstSeen;
-    }
-  } else {
-    report->shown =
-        previous != nullptr ? changedLines(*previous, answer) : answer.lines();
-  }
-  const bool changedKind = previous == nullptr || previous->kind != answer.kind;
-  // A new record for the new answer: the last one is never changed.
+  // The answer before, held while the new one replaces it in the record.
+  const std::shared_ptr<const KeptAnswer> previous = page->memory->answer;
+  const bool changedKind =
+      previous == nullptr || previous->answer.kind != answer.kind;
   auto kept = std::make_shared<KeptAnswer>();
   kept->answer = std::move(answer);
   kept->address = redactedUrl(file.address);
-  page->status = statusOf(kept->answer.kind);
-  page->answeredAt = file.fetched;
   readPage(file, changedKind, page->name, kept.get());
-  page->memory->answer = std::move(kept);
+  const std::vector<Sighting> sightings = record(file, std::move(kept), page);
+  report->shown = shownLines(previous != nullptr ? &previous->answer : nullptr,
+                             page->answer(), page->remembered, sightings);
   report->answer = &page->answer();
   return finish(file, &page->answer(), page, report);
 }
-
 // Reads the page file that the plug-in has just answered for, once, for
 // all the run wants of it besides the answer: its title and links for the
 // state and the feed, and, for an answer that newly holds no headline, the
@@ -317,17 +297,14 @@ void Rounds::readPage(const PageFile& file, bool changedKind,
   if (why) noteWhy(name, file.path, kind, scan);
 }
 
-// Reports the page's round, after keeping its fetch in its record.
-// answer is the plug-in's for a ready file, null when the call failed.
+// Reports the page's round, its news recorded (a page at rest was not
+// fetched, and has none). answer is the plug-in's for a ready file, null
+// when the call failed.
 PageOutcome Rounds::finish(const PageFile& file, const Answer* answer,
                            FollowedPage* page, PageReport* report) {
-  const ExitStatus status = pageStatus(file.kind, answer, page->status);
+  const ExitStatus status = pageStatus(file.kind, answer, page->status());
   report->status = status;
-  // A page at rest was not fetched.
-  if (!report->resting) {
-    page->memory->recordFetch({file.fetched, status, file.httpStatus});
-  }
-  if (settings_.state != nullptr) {
+  if (page->remembered) {
     report->remembered = true;
     if (report->answer != nullptr) report->firstSeen = page->firstSeen;
   }
