@@ -91,18 +91,20 @@ vantoki_test(host_support_test
   host/page/encoding_guess_test.cpp
   host/cli/options_test.cpp
   host/cli/pages_file_test.cpp
+  host/cli/usage_test.cpp
   host/web/validators_test.cpp)
 target_link_libraries(host_support_test PRIVATE vantoki_host_app)
 if(NOT WIN32)
   target_sources(host_support_test PRIVATE host/cli/locations_posix_test.cpp)
 endif()
 
-# The host's system services for following pages: locks, atomic
-# replacement, what stands at a path, the clock, SHA-1 and links; with the
-# failures and files that only POSIX lets a test make (a read-only folder,
-# a full disk, FIFOs) and Windows' device names.
+# The host's system services: a body's content codings, and for following
+# pages locks, atomic replacement, what stands at a path, the clock, SHA-1
+# and links; with the failures and files that only POSIX lets a test make
+# (a read-only folder, a full disk, FIFOs) and Windows' device names.
 vantoki_test(host_system_test
   host/system/atomic_file_test.cpp
+  host/system/content_coding_test.cpp
   host/system/file_lock_test.cpp
   host/system/file_paths_test.cpp
   host/system/sha1_test.cpp
@@ -228,6 +230,11 @@ set(host_test_arguments
   --version ${PROJECT_VERSION})
 if(CMAKE_CROSSCOMPILING_EMULATOR)
   list(APPEND host_test_arguments --emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
+endif()
+# The tree's own system settings folder (CMakeLists.txt): Windows has none.
+if(NOT WIN32)
+  list(APPEND host_test_arguments
+       --system-folder ${VANTOKI_SYSTEM_SETTINGS_FOLDER})
 endif()
 add_suite(host 2
   /usr/bin/python3 ${CMAKE_SOURCE_DIR}/host/cli/host_test.py

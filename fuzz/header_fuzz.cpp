@@ -7,12 +7,17 @@
 //     line is a trailer), without the blanks around them and with no line
 //     end, a Location with its continuation lines unfolded; past
 //     kMostHeaderBytes in all the blocks the callback refuses the line.
+//   - The Content-Encoding values kept are those of every such header of
+//     the last block before the first blank line, in order, each trimmed
+//     and with its continuation lines unfolded, so that no coding that a
+//     server names goes unseen.
 //   - A status line's status is its three digits after the first space.
 //   - validatorsOf keeps an ETag only when it is an entity tag (optional
 //     "W/", a quoted string of printable ASCII without quote), and a
 //     Last-Modified only when it is a real date written as IMF-fixdate: a
 //     day that its month has in its year (no 31 Feb, no 29 Feb of a common
-//     year), at a time of day.
+//     year), at a time of day; such a date, in any of HTTP's forms, has
+//     a time (httpDateSeconds), at any time the clock says.
 // The client's file is compiled into this target, so that its callback is
 // called as it is; the session's handle gives status 0, as libcurl does
 // before it has read a status.
@@ -63,6 +68,7 @@ bool modelHeader(const std::string& line, const std::string& name,
 
 struct Expected {
   std::string etag, lastModified, location;
+  std::vector<std::string> contentEncodings;
   bool refused = false;  // the callback must refuse the last line fed
 };
 
@@ -80,7 +86,7 @@ std::string trimmedValue(const std::string& text) {
 Expected expected(const std::vector<std::string>& lines, std::size_t* fed) {
   Expected out;
   std::size_t blockBytes = 0;  // of every block, informational ones too
-  bool inLocation = false;
+  std::string* folded = nullptr;  // what a continuation line goes on with
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     *fed = i + 1;
@@ -88,6 +94,8 @@ Expected expected(const std::vector<std::string>& lines, std::size_t* fed) {
       out.etag.clear();
       out.lastModified.clear();
       out.location.clear();
+      out.contentEncodings.clear();
+      folded = nullptr;
     }
     blockBytes += line.size();
     if (blockBytes > vantoki::kMostHeaderBytes) {
@@ -95,16 +103,23 @@ Expected expected(const std::vector<std::string>& lines, std::size_t* fed) {
       return out;
     }
     if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {
-      // A continuation of the Location goes on with it, after one space.
+      // A continuation of the Location or a Content-Encoding goes on with
+      // it, after one space.
       const std::string more = trimmedValue(line);
-      if (inLocation && !more.empty()) {
-        out.location += (out.location.empty() ? "" : " ") + more;
+      if (folded != nullptr && !more.empty()) {
+        *folded += (folded->empty() ? "" : " ") + more;
       }
       continue;
     }
     modelHeader(line, "ETag", &out.etag);
     modelHeader(line, "Last-Modified", &out.lastModified);
-    inLocation = modelHeader(line, "Location", &out.location);
+    folded = modelHeader(line, "Location", &out.location) ? &out.location
+                                                          : nullptr;
+    std::string coding;
+    if (modelHeader(line, "Content-Encoding", &coding)) {
+      out.contentEncodings.push_back(coding);
+      folded = &out.contentEncodings.back();
+    }
     if (line == "\r\n" || line == "\n") {
       *fed = lines.size();  // the rest is a trailer, taken and passed over
       return out;
@@ -232,6 +247,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           "the Last-Modified kept is not the block's last");
     check(response.locationSent == want.location,
           "the Location kept is not the block's last");
+    check(transfer.contentEncodings == want.contentEncodings,
+          "the Content-Encodings kept are not the block's");
   }
 
   const vantoki::Validators validators = vantoki::validatorsOf(
@@ -246,5 +263,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         "the ETag check and the grammar differ");
   check(vantoki::isHttpDate(input) == isRealDate(input),
         "the date check and the calendar differ");
+  // Every form of HTTP date as a time, whatever the clock says.
+  const std::int64_t nows[] = {INT64_MIN, 0, 1797328800, INT64_MAX};
+  for (const std::int64_t now : nows) {
+    check(
+        vantoki::httpDateSeconds(input, now).has_value() || !isRealDate(input),
+        "a date in its preferred form that gives no time");
+  }
   return 0;
 }

@@ -37,6 +37,14 @@ void check(bool condition, const char* what) {
 
 constexpr const char* kNow = "2026-12-15T03:44:40Z";
 
+// kNow in seconds: the time of the news given, and of the runs that open
+// the state (what they read back is held to it).
+std::int64_t nowSeconds() {
+  std::int64_t now = 0;
+  vantoki::utcSecondsOf(kNow, &now);
+  return now;
+}
+
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t begin = 0;
@@ -77,9 +85,7 @@ void giveNews(const std::string& news, vantoki::StateFile* state) {
     kept->links.push_back(
         vantoki::resolveUrl(kept->address, href).value_or(std::string()));
   }
-  std::int64_t now = 0;
-  vantoki::utcSecondsOf(kNow, &now);
-  page.memory->see(vantoki::headlineViews(kept->answer), now);
+  page.memory->see(vantoki::headlineViews(kept->answer), nowSeconds());
   page.memory->answer = kept;
   page.memory->recordFetch({kNow, vantoki::statusOf(kept->answer.kind),
                             std::strtol(lines[5].c_str(), nullptr, 10)});
@@ -105,7 +111,8 @@ std::unique_ptr<vantoki::StateFile> reopen(const std::string& path,
                                            const char* what) {
   auto state = std::make_unique<vantoki::StateFile>();
   std::string message;
-  const vantoki::StateError opened = state->open(path, 0, nullptr, &message);
+  const vantoki::StateError opened =
+      state->open(path, 0, nullptr, nowSeconds(), &message);
   if (opened != vantoki::StateError::kNone) {
     std::fprintf(stderr, "%s\n", message.c_str());
   }
@@ -127,7 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   auto state = std::make_unique<vantoki::StateFile>();
   std::string message;
-  if (state->open(path, 0, nullptr, &message) != vantoki::StateError::kNone) {
+  if (state->open(path, 0, nullptr, nowSeconds(), &message) !=
+      vantoki::StateError::kNone) {
     check(vantoki::testing::readFile(path) == file,
           "a file that is no state was written over");
     return 0;

@@ -44,24 +44,47 @@ bool utcSecondsOf(const std::string& text, std::int64_t* seconds) {
   return true;
 }
 
-std::string utcTextOf(std::int64_t seconds) {
-  if (!isUtcSeconds(seconds)) return std::string();
-  // The civil date of a day count (the inverse of daysFromCivil).
-  const std::int64_t z = seconds / 86400 + 719468;
-  const std::int64_t era = z / 146097;
+namespace {
+
+struct CivilDate {
+  std::int64_t year;
+  int month;  // 1 to 12
+  int day;    // 1 to 31
+};
+
+// The civil date of a count of days since 1970-01-01 (the inverse of
+// daysFromCivil), for any count a time in seconds has.
+CivilDate civilFromDays(std::int64_t days) {
+  const std::int64_t z = days + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
   const std::int64_t dayOfEra = z - era * 146097;
   const std::int64_t yearOfEra =
       (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
   const std::int64_t dayOfYear =
       dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
   const std::int64_t mp = (5 * dayOfYear + 2) / 153;
-  const int day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
-  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  const long long year = yearOfEra + era * 400 + (month <= 2);
+  CivilDate date;
+  date.day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
+  date.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  date.year = yearOfEra + era * 400 + (date.month <= 2);
+  return date;
+}
+
+}  // namespace
+
+std::int64_t utcYearOf(std::int64_t seconds) {
+  const std::int64_t days = seconds / 86400 - (seconds % 86400 < 0 ? 1 : 0);
+  return civilFromDays(days).year;
+}
+
+std::string utcTextOf(std::int64_t seconds) {
+  if (!isUtcSeconds(seconds)) return std::string();
+  const CivilDate date = civilFromDays(seconds / 86400);
   const int second = static_cast<int>(seconds % 86400);
   char text[96];  // room for any value of each field's type: never cut
-  std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02dZ", year,
-                month, day, second / 3600, second / 60 % 60, second % 60);
+  std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02dZ",
+                static_cast<long long>(date.year), date.month, date.day,
+                second / 3600, second / 60 % 60, second % 60);
   return text;
 }
 

@@ -27,6 +27,10 @@ inline bool isUtcSeconds(std::int64_t seconds) {
   return seconds >= 0 && seconds <= 253402300799;
 }
 
+// The year (of the proleptic Gregorian calendar) of a time in seconds
+// since 1970, before 1970 too.
+std::int64_t utcYearOf(std::int64_t seconds);
+
 // The time as utcNow writes it, of seconds since 1970 (0 to year 9999);
 // empty outside that range.
 std::string utcTextOf(std::int64_t seconds);

@@ -30,6 +30,26 @@ TEST(UtcTime, WritesAndReadsBackASecond) {
   EXPECT_EQ("", utcTextOf(253402300800));
 }
 
+TEST(UtcTime, TheYearOfASecond) {
+  const std::int64_t yearZero = daysFromCivil(0, 1, 1) * 86400;
+  struct Case {
+    std::int64_t seconds;
+    std::int64_t year;
+  };
+  const Case cases[] = {
+      {0, 1970},          {-1, 1969},           {1797328800, 2026},
+      {1830297599, 2027},  // 2027-12-31T23:59:59Z
+      {1830297600, 2028}, {253402300799, 9999}, {253402300800, 10000},
+      {yearZero, 0},      {yearZero - 1, -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.year, utcYearOf(c.seconds)) << c.seconds;
+  }
+  // Every time a clock can give has a year: none overflows on the way.
+  EXPECT_GT(utcYearOf(INT64_MAX), 292000000000);
+  EXPECT_LT(utcYearOf(INT64_MIN), -292000000000);
+}
+
 TEST(UtcTime, RefusesTimesNoCalendarHas) {
   for (const char* text :
        {"2026-02-29T00:00:00Z", "2026-02-31T00:00:00Z", "2026-04-31T00:00:00Z",

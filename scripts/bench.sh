@@ -33,7 +33,8 @@ done
 bash "$root/scripts/install-packages.sh" cmake make g++ valgrind git \
   libcurl4-openssl-dev zlib1g-dev libssl-dev nlohmann-json3-dev
 if [ -n "$wine" ]; then
-  bash "$root/scripts/install-packages.sh" g++-mingw-w64-x86-64 wine64
+  bash "$root/scripts/install-packages.sh" g++-mingw-w64-x86-64 \
+    libz-mingw-w64-dev wine64
 fi
 jobs=$(nproc 2>/dev/null || echo 2)
 

@@ -1,30 +1,41 @@
 #!/usr/bin/python3
-"""Checks that the README and the manual page name what the host offers:
-every option of the options table (host/cli/options.cpp), long name and
-short letter, and every status word of --json (host/run/output.cpp). The
-manual page may write a hyphen as \\- (roff).
+"""Checks the README and the manual page against what the host says of its
+options, in its own listing of them (vantoki-host --list-options, a hidden
+option: a JSON object a line, one per record of its options table), and
+against the status words of --json (host/run/output.cpp):
 
-    check-docs.py [SOURCE_DIR]     check SOURCE_DIR's files
-    check-docs.py --self-test      leave names out of copies and see the
-                                   check say so
+  - the README and the manual page name every option, long name and short
+    letter, but the listing's own option, which is for this check alone;
+  - the manual page's OPTIONS section holds an item for each option that
+    has a manual text, in the table's order, and no other: its tag reads
+    as the option's forms, its text as the option's manual text, word for
+    word (the fonts aside); every option that --help shows has one;
+  - the README and the manual page name every status word of --json.
 
-Prints each name a document lacks and exits 1 when one lacks any.
+The manual page may write a hyphen as \\- (roff).
+
+    check-docs.py --host HOST [SOURCE_DIR]   check SOURCE_DIR's documents
+                                             against the host HOST
+    check-docs.py --host HOST --self-test    change copies of the documents
+                                             and of the listing, and see
+                                             the check say so
+
+Prints each difference and exits 1 when there is one.
 """
+import argparse
+import json
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 
-OPTIONS = "host/cli/options.cpp"
 OUTPUT = "host/run/output.cpp"
 README = "README.md"
 MANUAL = "host/cli/vantoki-host.1"
-
-# A row of the options table starts with its long name and its letter:
-#     {"quiet", 'q', Kind::kFlag, nullptr,
-ROW = re.compile(r"""^\s*\{"([a-z][a-z-]*)",\s*(0|'([A-Za-z])'),\s*Kind::""",
-                 re.M)
+# The hidden option that prints the listing: for this check, not the user.
+LISTING = "--list-options"
 
 
 def read(root, name):
@@ -32,14 +43,23 @@ def read(root, name):
         return f.read()
 
 
-def option_names(root):
-    """Every option of the table, as a user types it: --name, and -x for
-    one with a letter."""
+def listing(host):
+    """The host's records of its options, as it prints them."""
+    run = subprocess.run([host, LISTING], capture_output=True, text=True,
+                         check=True, timeout=60)
+    return [json.loads(line) for line in run.stdout.splitlines()]
+
+
+def option_names(records):
+    """Every option that the documents name, as a user types it: --name,
+    and -x for one with a letter."""
     names = []
-    for match in ROW.finditer(read(root, OPTIONS)):
-        names.append("--" + match.group(1))
-        if match.group(3):
-            names.append("-" + match.group(3))
+    for record in records:
+        if "--" + record["name"] == LISTING:
+            continue
+        names.append("--" + record["name"])
+        if record["letter"]:
+            names.append("-" + record["letter"])
     return names
 
 
@@ -61,66 +81,244 @@ def mentions(text, word, roff):
     return re.search(pattern, text) is not None
 
 
-def missing(root):
-    """Each name a document lacks, as "DOCUMENT lacks NAME (what)"."""
-    lacks = []
+# The roff escapes that the OPTIONS section may use, and what a reader sees
+# of each: a font change (nothing), a hyphen, a backslash, a character by
+# its code, a zero-width mark, a space.
+ESCAPE = re.compile(r"\\(f[BIRP]|-|\(rs|e|\[u([0-9A-F]{4,5})\]|&|\s|.)")
+
+
+def unescaped(text):
+    """A roff text as a reader sees it; ValueError for an escape that this
+    check does not read."""
+    def seen(match):
+        escape = match.group(1)
+        if escape.startswith("f") or escape == "&":
+            return ""
+        if escape == "-":
+            return "-"
+        if escape in ("(rs", "e"):
+            return "\\"
+        if match.group(2):
+            return chr(int(match.group(2), 16))
+        if escape.isspace():
+            return " "
+        raise ValueError("the escape \\%s" % escape)
+    return ESCAPE.sub(seen, text)
+
+
+def arguments(text):
+    """A macro line's arguments, as roff splits them: at spaces, but within
+    double quotes, where "" is a quote."""
+    found = []
+    for quoted, plain in re.findall(r'"((?:[^"]|"")*)"?|(\S+)', text):
+        found.append(quoted.replace('""', '"') if not plain else plain)
+    return found
+
+
+def line_text(line):
+    """A line of the OPTIONS section as a reader sees it. .B and .I join
+    their arguments with spaces; the macros of two fonts (.BR, .IR, ...)
+    join them as they are; a text line stands as it is. ValueError for
+    another macro."""
+    if not line.startswith("."):
+        return unescaped(line)
+    macro, _, rest = line[1:].partition(" ")
+    words = arguments(rest)
+    if macro in ("B", "I") and words:
+        return unescaped(" ".join(words))
+    if macro in ("BR", "BI", "IR", "IB", "RB", "RI"):
+        return unescaped("".join(words))
+    raise ValueError("the line %r" % line)
+
+
+def words(text):
+    return " ".join(text.split())
+
+
+def manual_items(text):
+    """The manual page's OPTIONS items, in order: (tag, text) each, as a
+    reader sees them. ValueError when the section is missing or holds what
+    this check does not read."""
+    if "\n.SH OPTIONS\n" not in text:
+        raise ValueError("no OPTIONS section")
+    section = text.split("\n.SH OPTIONS\n", 1)[1].split("\n.SH ", 1)[0]
+    lines = section.split("\n")
+    if lines[0] != ".TP":
+        raise ValueError("the OPTIONS section does not start with .TP")
+    items = []
+    for line in lines:
+        if line == ".TP":
+            items.append([])
+        else:
+            items[-1].append(line_text(line))
+    if any(len(item) < 2 for item in items):
+        raise ValueError("an OPTIONS item without a tag and a text")
+    return [(words(item[0]), words(" ".join(item[1:]))) for item in items]
+
+
+def first_difference(text, expected):
+    """Where two texts' words part, with a few words of each from there."""
+    ours, theirs = text.split(), expected.split()
+    at = 0
+    while at < min(len(ours), len(theirs)) and ours[at] == theirs[at]:
+        at += 1
+    return "at word %d: %r, the table's %r" % (
+        at + 1, " ".join(ours[at:at + 6]), " ".join(theirs[at:at + 6]))
+
+
+def manual_problems(text, records):
+    """How the manual page's OPTIONS items differ from the records that
+    have a manual text."""
+    try:
+        items = manual_items(text)
+    except ValueError as error:
+        return ["%s: cannot read its OPTIONS: %s" % (MANUAL, error)]
+    wanted = [(record["forms"], words(record["manual"]))
+              for record in records if record["manual"] is not None]
+    tags = [tag for tag, _ in items]
+    forms = [form for form, _ in wanted]
+    problems = ["%s lacks an OPTIONS item for %s, which --help shows: the "
+                "table gives it no manual text" % (MANUAL, record["forms"])
+                for record in records
+                if record["help"] is not None and record["manual"] is None]
+    for form in forms:
+        if form not in tags:
+            problems.append("%s lacks the OPTIONS item %s (the table's forms)"
+                            % (MANUAL, form))
+    for tag in tags:
+        if tag not in forms:
+            problems.append("%s has the OPTIONS item %s, which no option with "
+                            "a manual text has for its forms" % (MANUAL, tag))
+    if not problems and tags != forms:
+        problems.append("%s has its OPTIONS items in another order than the "
+                        "table's: %s" % (MANUAL, "; ".join(tags)))
+    texts = dict(items)
+    for form, expected in wanted:
+        if form in texts and texts[form] != expected:
+            problems.append("%s: the OPTIONS item %s differs from the table's "
+                            "manual text %s" % (
+                                MANUAL, form,
+                                first_difference(texts[form], expected)))
+    return problems
+
+
+def problems_of(root, records):
+    """Each difference between the documents and the records, a line each:
+    "DOCUMENT lacks NAME (what)" for a name left out, and what the manual
+    page's OPTIONS items say otherwise than the table."""
+    found = []
     documents = [(README, read(root, README), False),
                  (MANUAL, read(root, MANUAL), True)]
-    names = [(name, "option") for name in option_names(root)]
+    names = [(name, "option") for name in option_names(records)]
     names += [(word, "--json status") for word in status_words(root)]
     for document, text, roff in documents:
         for name, what in names:
             if not mentions(text, name, roff):
-                lacks.append("%s lacks %s (%s)" % (document, name, what))
-    return lacks
+                found.append("%s lacks %s (%s)" % (document, name, what))
+    return found + manual_problems(read(root, MANUAL), records)
 
 
-def self_test():
-    """Removes one name from a copy of a document at a time: the check must
-    find that name missing there and nothing else; the files as they are
-    must pass, and the table and status list must not read as empty."""
+def changed(root, records, document, replacements):
+    """The problems found in a copy of the documents where document has
+    each (old, new) of replacements made, wherever old is."""
+    with tempfile.TemporaryDirectory() as scratch:
+        for name in (OUTPUT, README, MANUAL):
+            os.makedirs(os.path.join(scratch, os.path.dirname(name)),
+                        exist_ok=True)
+            shutil.copy(os.path.join(root, name), os.path.join(scratch, name))
+        text = read(scratch, document)
+        for old, new in replacements:
+            if old not in text:
+                return ["self-test: %r is not in %s" % (old, document)]
+            text = text.replace(old, new)
+        with open(os.path.join(scratch, document), "w",
+                  encoding="utf-8") as f:
+            f.write(text)
+        return problems_of(scratch, records)
+
+
+# Changes to the documents, and the start of each line that the check must
+# print for them, and nothing else.
+HELP_ITEM = (".TP\n.BR \\-h \", \" \\-\\-help\n"
+             "Print a summary of the options.\n")
+CASES = [
+    (README, [("--max-bytes", "--max-bytesX")],
+     ["README.md lacks --max-bytes (option)"]),
+    (README, [("`-h`", "`-hh`")], ["README.md lacks -h (option)"]),
+    (MANUAL, [("bash\\-completion", "bash\\-complete")],
+     [MANUAL + " lacks --bash-completion (option)"]),
+    # A status word that the --json item's text names too.
+    (MANUAL, [(".BR parse-failed ,", ".BR parse-failure ,")],
+     [MANUAL + " lacks parse-failed (--json status)",
+      MANUAL + ": the OPTIONS item --json differs from the table's manual "
+      "text at word 31: 'parse-failure,"]),
+    # A word of a text changed; then a font and the line breaks, which
+    # change no word.
+    (MANUAL, [("another run waits up to 30", "another run waits up to 20")],
+     [MANUAL + ": the OPTIONS item --state FILE differs from the table's "
+      "manual text at word 151: '20 seconds,"]),
+    (MANUAL, [("Bound each download, connecting",
+               "Bound each\n.B download,\nconnecting")], []),
+    (MANUAL, [('.BI \\-\\-pages " FILE"', '.BI \\-\\-pages " FILES"')],
+     [MANUAL + " lacks the OPTIONS item --pages FILE",
+      MANUAL + " has the OPTIONS item --pages FILES,"]),
+    (MANUAL, [(HELP_ITEM, ""),
+              (".TP\n.BR \\-V ", HELP_ITEM + ".TP\n.BR \\-V ")],
+     [MANUAL + " has its OPTIONS items in another order than the table's"]),
+    (MANUAL, [("\n.TP\n.BR \\-q", "\n.PP\n.TP\n.BR \\-q")],
+     [MANUAL + ": cannot read its OPTIONS: the line '.PP'"]),
+    (MANUAL, [("FILE\"\nTrust the PEM", "FILE\"\n\\*(Tr the PEM")],
+     [MANUAL + ": cannot read its OPTIONS: the escape \\*"]),
+]
+
+
+def self_test(host):
+    """The documents as they are must pass; each change of CASES must give
+    its lines and no other; the listing must read as the table's; and a
+    record changed in the listing must show in what the check says, which
+    thus follows the host, not a copy of its table."""
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    failures = []
-    if missing(root):
-        failures.append("the documents as they are lack names")
-    options, words = option_names(root), status_words(root)
-    if "--plugin" not in options or "-h" not in options:
-        failures.append("the options table read as %r" % options)
-    if "headlines" not in words or "plugin-failed" not in words:
-        failures.append("the status words read as %r" % words)
-    cases = [(README, "--max-bytes", "--max-bytesX"),
-             (MANUAL, "\\-\\-plugin", "\\-\\-plug"),
-             (MANUAL, "parse-failed", "parse-failure"),
-             (README, "`-h`", "`-hh`")]
-    for document, word, replacement in cases:
-        with tempfile.TemporaryDirectory() as scratch:
-            for name in (OPTIONS, OUTPUT, README, MANUAL):
-                os.makedirs(os.path.join(scratch, os.path.dirname(name)),
-                            exist_ok=True)
-                shutil.copy(os.path.join(root, name),
-                            os.path.join(scratch, name))
-            text = read(scratch, document).replace(word, replacement)
-            with open(os.path.join(scratch, document), "w",
-                      encoding="utf-8") as f:
-                f.write(text)
-            found = missing(scratch)
-        name = word.strip("`").replace("\\-", "-")
-        if not found or not all(document in line and " " + name + " " in line
-                                for line in found):
-            failures.append("without %s in %s: %r" % (word, document, found))
+    records = listing(host)
+    failures = ["the documents as they are: %s" % line
+                for line in problems_of(root, records)]
+    names = option_names(records)
+    if "--plugin" not in names or "-h" not in names or LISTING in names:
+        failures.append("the listing read as %r" % names)
+    statuses = status_words(root)
+    if "headlines" not in statuses or "plugin-failed" not in statuses:
+        failures.append("the status words read as %r" % statuses)
+    without = [dict(record, manual=None) if record["name"] == "cacert"
+               else record for record in records]
+    cases = [(records,) + case for case in CASES]
+    cases.append((without, README, [],
+                  [MANUAL + " lacks an OPTIONS item for --cacert FILE,",
+                   MANUAL + " has the OPTIONS item --cacert FILE,"]))
+    for table, document, replacements, expected in cases:
+        found = changed(root, table, document, replacements)
+        if len(found) != len(expected) or not all(
+                line.startswith(start)
+                for line, start in zip(found, expected)):
+            failures.append("with %r in %s: %r" % (replacements, document,
+                                                    found))
     for line in failures:
         print("self-test: " + line)
     return 1 if failures else 0
 
 
 def main():
-    if sys.argv[1:] == ["--self-test"]:
-        return self_test()
-    root = sys.argv[1] if len(sys.argv) > 1 else os.getcwd()
-    lacks = missing(root)
-    for line in lacks:
+    parser = argparse.ArgumentParser(
+        description="The README and the manual page against the host.")
+    parser.add_argument("--host", required=True,
+                        help="the built host, whose listing is read")
+    parser.add_argument("--self-test", action="store_true")
+    parser.add_argument("root", nargs="?", default=os.getcwd())
+    args = parser.parse_args()
+    if args.self_test:
+        return self_test(args.host)
+    found = problems_of(args.root, listing(args.host))
+    for line in found:
         print(line)
-    return 1 if lacks else 0
+    return 1 if found else 0
 
 
 if __name__ == "__main__":

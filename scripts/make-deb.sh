@@ -37,10 +37,12 @@ gzip -9n "$stage/usr/share/man/man1/vantoki-host.1"
 gzip -9n <"$root/README.md" >"$doc/README.md.gz"
 
 # The settings every user's run reads when neither --dir nor the user's
-# settings folder has one (the example's, which change nothing), and the
-# pages the system's units follow: the administrator's files.
+# settings folder has one: the release's file, as the zip ships it (there
+# in Shift_JIS with CR LF), which keeps the built-in count and so changes
+# nothing until the administrator edits it; and the pages the system's
+# units follow: the administrator's files.
 mkdir -p "$stage/etc/vantoki"
-cp "$root/examples/vantoki.dat" "$stage/etc/vantoki/vantoki.dat"
+cp "$root/scripts/release/vantoki.dat" "$stage/etc/vantoki/vantoki.dat"
 cp "$root/scripts/release/pages.txt" "$stage/etc/vantoki/pages.txt"
 printf '/etc/vantoki/pages.txt\n/etc/vantoki/vantoki.dat\n' \
   >"$stage/DEBIAN/conffiles"

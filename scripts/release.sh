@@ -58,7 +58,8 @@ else
     *) echo "release.sh: unknown architecture '$arch' (i686 or x86_64)" >&2
        exit 64 ;;
   esac
-  packages+=(cmake make python3 zip)
+  # zlib, which the host links in.
+  packages+=(libz-mingw-w64-dev cmake make python3 zip)
   toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake")
 fi
 

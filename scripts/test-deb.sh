@@ -6,11 +6,15 @@
 # programs link; its description names the feed and the memory across
 # runs; no error or warning from lintian; after dpkg --root -i, vantoki-host
 # found on PATH shows the installed sample's headlines from the installed
-# plug-in, man finds its manual page, bash its completion; the README is
-# the source's, the files in /etc/vantoki are conffiles, the systemd units
-# pass systemd-analyze verify (when systemd is installed); dpkg -r leaves
-# no file behind but the conffiles, which dpkg -P removes. Prints a line
-# per check.
+# plug-in with the installed settings, which keep the built-in count, and
+# reads the system's settings from /etc/vantoki; man finds its manual page,
+# bash its completion; the README is the source's, the files in
+# /etc/vantoki are conffiles, the settings the release's (the zip's), the
+# systemd units pass systemd-analyze verify (when systemd is installed);
+# dpkg -r leaves no file behind but the conffiles, which dpkg -P removes.
+# Prints a line per check. No run reads the machine's own settings: each
+# names its folder with --dir (the scratch root's /etc/vantoki, or an empty
+# one), and the user's is an empty folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 deb=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -107,33 +111,48 @@ mkdir -p "$scratch/var/lib/dpkg/info" "$scratch/var/lib/dpkg/updates"
 touch "$scratch/var/lib/dpkg/status"
 dpkg --root="$scratch" --force-depends -i "$deb" >"$work/dpkg" 2>&1
 check "dpkg --root -i installs it" grep -q 'Setting up vantoki' "$work/dpkg"
-mkdir "$work/config"
+mkdir "$work/config" "$work/empty"
 (
   export PATH="$scratch/usr/bin:$PATH" XDG_CONFIG_HOME=$work/config
   cd "$work"
-  vantoki-host "$scratch/usr/share/doc/vantoki/examples/sample-news.html" \
+  vantoki-host --dir "$scratch/etc/vantoki" \
+    "$scratch/usr/share/doc/vantoki/examples/sample-news.html" \
     >"$work/out" 2>"$work/err" || true
-  vantoki-host --settings >"$work/settings" 2>&1 || true
+  vantoki-host --dir "$scratch/etc/vantoki" --settings >"$work/settings" \
+    2>&1 || true
+  vantoki-host --dir "$work/empty" --settings >"$work/built-in" 2>&1 || true
+  vantoki-host --help >"$work/help" 2>&1 || true
   MANPAGER=cat MANWIDTH=80 man -M "$scratch/usr/share/man" vantoki-host \
     >"$work/man" 2>"$work/man.err" || true
   bash -c '. "$1" && complete -p vantoki-host' sh \
     "$scratch/usr/share/bash-completion/completions/vantoki-host" \
     >"$work/complete" 2>&1 || true
 )
-check "vantoki-host on PATH shows the installed sample's headlines" \
+check "vantoki-host on PATH, with /etc/vantoki's settings, shows the \
+installed sample's headlines" \
   cmp -s "$root/examples/sample-news.expected.txt" "$work/out"
 check "and says nothing on stderr" [ ! -s "$work/err" ]
-check "it loads the plug-in from /usr/lib/vantoki" \
-  grep -qx "settings file: $scratch/usr/lib/vantoki/vantoki.dat" \
-  "$work/settings"
+# The headlines shown came from the plug-in in /usr/lib/vantoki: none
+# stands beside the host.
+from_lib() { [ ! -e "$scratch/usr/bin/vantoki.so" ] && [ -s "$work/out" ]; }
+check "it loads the plug-in from /usr/lib/vantoki" from_lib
+# count FILE: the headline count that a --settings report gives.
+count() { sed -n 's/^headlines: \([0-9]*\) .*/\1/p' "$1"; }
+built_in=$(count "$work/built-in")
+same_count() { [ -n "$built_in" ] && [ "$(count "$work/settings")" = "$built_in" ]; }
+check "the settings in /etc/vantoki keep the built-in count ($built_in)" \
+  same_count
+check "it reads the system's settings from /etc/vantoki" \
+  grep -q "settings folder and /etc/vantoki that holds one" \
+  <(tr -s ' \n' '  ' <"$work/help")
 check "man finds its manual page" \
   grep -q 'show the headlines of Japanese' "$work/man"
 check "bash completes its options" \
   grep -q '_vantoki_host vantoki-host$' "$work/complete"
 check "the README is the source's" \
   cmp -s "$root/README.md" <(zcat "$scratch/usr/share/doc/vantoki/README.md.gz")
-check "the settings in /etc/vantoki are the example's" \
-  cmp -s "$root/examples/vantoki.dat" "$scratch/etc/vantoki/vantoki.dat"
+check "the settings in /etc/vantoki are the release's, as the zip's" \
+  cmp -s "$root/scripts/release/vantoki.dat" "$scratch/etc/vantoki/vantoki.dat"
 dpkg-query --admindir="$scratch/var/lib/dpkg" -W -f='${Conffiles}\n' \
   vantoki | awk 'NF { print $1 }' >"$work/conffiles"
 check "/etc/vantoki/pages.txt and vantoki.dat are conffiles" \

@@ -13,8 +13,8 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   apt-get update -qq
 fi
 bash "$root/scripts/install-packages.sh" \
-  cmake make g++-mingw-w64-i686 googletest binutils wine32:i386 \
-  qemu-user-static locales unzip nlohmann-json3-dev
+  cmake make g++-mingw-w64-i686 libz-mingw-w64-dev googletest binutils \
+  wine32:i386 qemu-user-static locales unzip nlohmann-json3-dev
 
 # The kernel runs no 32-bit ELF programs here: hand them to qemu.
 mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc 2>/dev/null || true

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test:
-#   - shellcheck, the format check (clang-format), the include layers, and
-#     that the README and the manual page name every option;
-#   - the native build (Linux, vantoki.so), the host's function sizes, its
-#     tests, and every test program and end-to-end host case again under
-#     valgrind memcheck, and cmake --install into an empty folder;
+#   - shellcheck, the format check (clang-format) and the include layers;
+#   - the native build (Linux, vantoki.so); the README and the manual page
+#     against the built host's own listing of its options (every option
+#     named, the manual page's OPTIONS word for word); the host's function
+#     sizes, its tests, and every test program and end-to-end host case
+#     again under valgrind memcheck, and cmake --install into an empty
+#     folder;
 #   - a clang build with AddressSanitizer and UBSan: the tests again, and a
 #     short run of each fuzz target;
 #   - the 64-bit Windows build, whose tests run under Wine with a Japanese
@@ -155,10 +157,10 @@ release() {
 packages() {
   bash "$root/scripts/install-packages.sh" \
     cmake make g++ binutils libc-bin libgtest-dev googletest valgrind clang \
-    g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 locales shellcheck \
-    clang-format clang-tidy python3 python3-pefile unzip zip git \
-    libcurl4-openssl-dev zlib1g-dev libssl-dev nlohmann-json3-dev libxml2-dev \
-    python3-feedparser newsboat dpkg-dev lintian man-db systemd &&
+    g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev wine64 \
+    locales shellcheck clang-format clang-tidy python3 python3-pefile unzip \
+    zip git libcurl4-openssl-dev zlib1g-dev libssl-dev nlohmann-json3-dev \
+    libxml2-dev python3-feedparser newsboat dpkg-dev lintian man-db systemd &&
     # The sanitizer and fuzzer runtime of the clang that is installed.
     bash "$root/scripts/install-packages.sh" \
       "$(bash "$root/scripts/clang-runtime.sh")"
@@ -184,6 +186,18 @@ deb_names() {  # deb_names DEB ADDRESS LOG: the address, without a warning
     ! grep -F "warning: the contact address" "$3"
 }
 
+# docs HOST: the README and the manual page against what the built host
+# HOST says of its options, and the docs check's own test.
+docs() {
+  check "the README and the manual page name every option and --json \
+status, and the manual's OPTIONS read as the options table" \
+    "$logs/docs.log" /usr/bin/python3 "$root/scripts/check-docs.py" \
+    --host "$1" "$root"
+  check "the docs check finds a name left out and a word changed" \
+    "$logs/docs-self-test.log" /usr/bin/python3 \
+    "$root/scripts/check-docs.py" --host "$1" --self-test
+}
+
 quick_checks() {
   check "shellcheck" "$logs/shellcheck.log" shell_scripts
   check "formatting (clang-format)" "$logs/clang-format.log" formatting
@@ -192,10 +206,6 @@ quick_checks() {
   check "the include check refuses planted wrong includes" \
     "$logs/layers-self-test.log" \
     /usr/bin/python3 "$root/scripts/check-layers.py" --self-test
-  check "the README and the manual page name every option and --json status" \
-    "$logs/docs.log" /usr/bin/python3 "$root/scripts/check-docs.py" "$root"
-  check "the docs check finds a name left out" "$logs/docs-self-test.log" \
-    /usr/bin/python3 "$root/scripts/check-docs.py" --self-test
   check "release.sh refuses a contact address that is not plain ASCII" \
     "$logs/contact-refused.log" refuses_contact "ニュース係 <news@example.jp>"
 }
@@ -219,6 +229,7 @@ native() {
   check "function sizes of the host (at most 60 lines)" \
     "$logs/function-sizes.log" \
     bash "$root/scripts/check-function-size.sh" "$root/build" &
+  docs "$root/build/vantoki-host"
   tests "native tests, valgrind, install" "$logs/native-tests.log" \
     "$root/build" --parallel "$jobs"
   wait

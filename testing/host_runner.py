@@ -15,6 +15,8 @@ The host reads a user's settings folder ($XDG_CONFIG_HOME/vantoki): the
 runner points XDG_CONFIG_HOME at an empty folder of its own for this
 process and every program it starts, so that the user's own settings never
 change a case. A case that sets XDG_CONFIG_HOME or HOME itself gets those.
+The system's settings folder is compiled into the host: a tree with the
+tests names one inside itself (CMakeLists.txt), never /etc/vantoki.
 """
 import argparse
 import atexit
@@ -61,14 +63,15 @@ class HostRunner:
         return command
 
     def run(self, args, cwd=None, env=None, stdin=b"", stdout=None,
-            timeout=300, preexec_fn=None, pass_fds=()):
+            timeout=300, preexec_fn=None, pass_fds=(), prefix=()):
         """Runs the host to its end. stdout may be a file object to write
         to instead of a pipe (then run.raw is empty); preexec_fn runs in
         the child before the host starts (limits, signal dispositions);
         pass_fds are descriptors the host inherits (a process
-        substitution's pipe)."""
+        substitution's pipe); prefix is a command that runs the host's
+        command, given after it (a namespace of the case's own)."""
         process = subprocess.Popen(
-            self.command(args), cwd=cwd, env=env,
+            list(prefix) + self.command(args), cwd=cwd, env=env,
             stdin=subprocess.PIPE,
             stdout=stdout if stdout is not None else subprocess.PIPE,
             stderr=subprocess.PIPE, preexec_fn=preexec_fn,

@@ -113,6 +113,27 @@ class Gzipped:
         handler.wfile.write(body)
 
 
+class Encoded:
+    """A body sent with the Content-Encoding headers a test names (one
+    header line per value of `codings`, in order, none for an empty list)
+    and its length as Content-Length, whatever the request's
+    Accept-Encoding asks for, as a careless or hostile server sends it.
+    The value of each header is the bytes given."""
+
+    def __init__(self, encoded, codings):
+        self.encoded = encoded
+        self.codings = codings
+
+    def __call__(self, handler):
+        handler.send_response(200)
+        handler.send_header("Content-Type", "text/html; charset=Shift_JIS")
+        for coding in self.codings:
+            handler.send_header("Content-Encoding", coding)
+        handler.send_header("Content-Length", str(len(self.encoded)))
+        handler.end_headers()
+        handler.wfile.write(self.encoded)
+
+
 class Stream:
     """A page of `size` bytes: head, filler generated as it is sent, tail;
     sent in chunks, without Content-Length unless told. Counts the bytes it

@@ -6,8 +6,8 @@ forms, the notes on why a page gave no headline, and failed writes to
 standard output.
 
     host_test.py --host HOST --source DIR --version VERSION
-                 [--emulator RUNNER] [--wrapper SCRIPT [--wrapper-error N]]
-                 [unittest arguments]
+                 [--system-folder DIR] [--emulator RUNNER]
+                 [--wrapper SCRIPT [--wrapper-error N]] [unittest arguments]
 
 With --emulator (scripts/wine-run.sh) the host is a Windows build run under
 Wine, and the cases speak Windows paths where the host hands a path on.
@@ -366,12 +366,12 @@ class Settings(HostCase):
             (config, home, None, 3, user),
             (config, home, four, 4, "given with --dir"),
             (empty, home, None, 5, "the plug-in's folder (%s/vantoki and "
-             "/etc/vantoki hold no vantoki.dat)" % empty),
+             "%s hold no vantoki.dat)" % (empty, ARGS.system_folder)),
             ("", home, None, 2, user),
             ("config", home, None, 2, user),
             (None, home, None, 2, user),
-            (None, None, None, 5, "the plug-in's folder (/etc/vantoki holds "
-             "no vantoki.dat)"),
+            (None, None, None, 5, "the plug-in's folder (%s holds no "
+             "vantoki.dat)" % ARGS.system_folder),
         ]
         for xdg, home_value, folder, count, line in cases:
             env = dict(os.environ)
@@ -388,6 +388,107 @@ class Settings(HostCase):
             run = self.host(*(args + ["--settings"]), env=env)
             self.assertEqual(0, run.status, (case, run.err))
             self.assertEqual("folder: " + line, run.out.splitlines()[1], case)
+
+    def test_a_settings_file_that_is_not_a_plain_file_is_refused(self):
+        # load would read a device without end, or wait for a FIFO's writer,
+        # and nothing cuts it short: the host refuses such a file at once,
+        # whether --dir or the user's settings folder holds it, and opens
+        # nothing of it.
+        if ARGS.emulator:
+            self.skipTest("devices and FIFOs at a file's name are POSIX's")
+        zero = self.folder("zero")
+        os.symlink("/dev/zero", os.path.join(zero, "vantoki.dat"))
+        fifo = self.folder("fifo")
+        os.mkfifo(os.path.join(fifo, "vantoki.dat"))
+        config = self.folder("config")
+        os.mkdir(os.path.join(config, "vantoki"))
+        os.mkfifo(os.path.join(config, "vantoki", "vantoki.dat"))
+        env = dict(os.environ, XDG_CONFIG_HOME=config)
+        cases = [(zero, ["--dir", zero], None), (fifo, ["--dir", fifo], None),
+                 (os.path.join(config, "vantoki"), [], env)]
+        for folder, args, case_env in cases:
+            # The host's version comes first, whatever the plug-in's load.
+            for last, out in (([self.sample], ""), (["--settings"], ""),
+                              (["--version"], "vantoki-host %s\n" %
+                               ARGS.version)):
+                run = self.host(*(args + last), env=case_env, timeout=60)
+                self.assertEqual((3, out), (run.status, run.out),
+                                 (args, last))
+                self.assertEqual(
+                    ["vantoki-host: the settings file %s/vantoki.dat is not a "
+                     "plain file (a device, a FIFO or a socket), which the "
+                     "plug-in's load would read without end: make it a plain "
+                     "file, or name another folder with --dir" % folder],
+                    run.err.splitlines()[-1:], (args, last))
+
+    def test_the_machines_system_settings_change_no_result(self):
+        # The tests' host has a system settings folder inside its build
+        # tree, which nothing makes: the machine's /etc/vantoki (an
+        # installed package's vantoki.dat, or one that a removal left)
+        # changes no case. Shown in a mount namespace of the case's own,
+        # where /etc/vantoki holds a vantoki.dat with another count for the
+        # runs inside alone; the same file in the host's own system folder
+        # does change them, so the planted file is seen where it stands.
+        if ARGS.emulator:
+            self.skipTest("Windows has no system settings folder")
+        build = os.path.dirname(ARGS.host)
+        self.assertNotEqual("/etc/vantoki", ARGS.system_folder)
+        self.assertEqual(build, os.path.commonpath([build, ARGS.system_folder]))
+        self.assertFalse(os.path.exists(ARGS.system_folder))
+        run = self.host("--settings")
+        self.assertEqual("folder: the plug-in's folder (%s/vantoki and %s "
+                         "hold no vantoki.dat)" % (
+                             os.environ["XDG_CONFIG_HOME"], ARGS.system_folder),
+                         run.out.splitlines()[1])
+        if not self.planting_works():
+            self.skipTest("no mount namespace of a user's own here "
+                          "(unshare --user --mount, overlayfs)")
+        cases = [[self.sample], ["--raw", self.sample], ["--settings"]]
+        for args in cases:
+            plain = self.host(*args)
+            self.assertEqual(0, plain.status, plain.err)
+            planted = self.planted("/etc/vantoki", args)
+            self.assertEqual((plain.status, plain.out, plain.err),
+                             (planted.status, planted.out, planted.err), args)
+        self.assertEqual(8, len(self.headlines(self.host(self.sample))))
+        run = self.planted(ARGS.system_folder, [self.sample])
+        self.assertEqual((0, 3), (run.status, len(self.headlines(run))),
+                         run.err)
+        run = self.planted(ARGS.system_folder, ["--settings"])
+        self.assertEqual(["folder: the system's settings folder, which holds "
+                          "vantoki.dat", "present: yes",
+                          'headlines: 3 (from the file\'s "headlines" line)'],
+                         run.out.splitlines()[1:4], run.err)
+
+    # In a new user and mount namespace: a tmpfs at $1, an overlay at $2
+    # (the planted folder's nearest folder that exists) whose upper layer
+    # holds vantoki.dat at $3 (the planted folder, relative to $2), then the
+    # command.
+    PLANT = ('mount -t tmpfs none "$1" && mkdir -p "$1/upper/$3" "$1/work" && '
+             'printf "headlines=3\\n" >"$1/upper/$3/vantoki.dat" && '
+             'mount -t overlay overlay -o "lowerdir=$2,upperdir=$1/upper,'
+             'workdir=$1/work" "$2" && shift 3 && exec "$@"')
+
+    def planted(self, folder, args):
+        """The host run with args where folder holds a vantoki.dat with
+        headlines=3, seen by this run alone."""
+        lower = folder
+        while not os.path.isdir(lower):
+            lower = os.path.dirname(lower)
+        return self.host(*args, prefix=[
+            "unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
+            self.PLANT, "sh", tempfile.mkdtemp(dir=self.work), lower,
+            os.path.relpath(folder, lower)])
+
+    def planting_works(self):
+        probe = ["unshare", "--user", "--map-root-user", "--mount", "sh",
+                 "-c", self.PLANT, "sh", tempfile.mkdtemp(dir=self.work),
+                 "/etc", "vantoki", "cat", "/etc/vantoki/vantoki.dat"]
+        try:
+            run = subprocess.run(probe, capture_output=True, timeout=60)
+        except OSError:
+            return False
+        return run.returncode == 0 and run.stdout == b"headlines=3\n"
 
     def test_help_names_the_systems_default_settings_folder(self):
         # Windows has no user's settings folder: its help names none.
@@ -612,6 +713,31 @@ class CommandLine(HostCase):
                       for line in options)
         self.assertEqual(longest + 2, column)
 
+    def test_the_hidden_listing_of_the_options(self):
+        # --list-options prints the options table for the docs check, a
+        # JSON object a line: its records with a help are --help's options,
+        # in its order, and the option itself is one --help leaves out.
+        run = self.host("--list-options", "--json", "--count", "2")
+        self.assertEqual(0, run.status, run.err)
+        self.assertEqual("", run.err)
+        records = [json.loads(line) for line in run.out.splitlines()]
+        usage = self.host("--help").out
+        shown = re.findall(r"^  ((?:-\w, )?--[a-z-]+(?: [A-Z]+)?)  ", usage,
+                           re.M)
+        self.assertIn("-o, --output FILE", shown)
+        self.assertEqual(shown, [record["forms"] for record in records
+                                 if record["help"] is not None])
+        listing = [record for record in records
+                   if record["name"] == "list-options"]
+        self.assertEqual([{"name": "list-options", "letter": None,
+                           "value": None, "kind": "flag",
+                           "forms": "--list-options", "help": None,
+                           "default": None, "manual": None}], listing)
+        self.assertNotIn("list-options", usage)
+        for record in records:
+            self.assertEqual(record["help"] is None, record["manual"] is None,
+                             record)
+
     def test_the_exit_statuses_are_one_list(self):
         # --help prints the list; the README and the manual page repeat it
         # with the same meanings, and nothing more.
@@ -648,7 +774,8 @@ class CommandLine(HostCase):
             targets.append(("/dev/full", lambda: open("/dev/full", "wb")))
         for name, opener in targets:
             for args in ([self.sample], ["--version"], ["--help"],
-                         ["--settings"], ["--json", self.sample]):
+                         ["--settings"], ["--json", self.sample],
+                         ["--list-options"]):
                 with opener() as out:
                     run = self.host(*args, stdout=out)
                 self.assertEqual(74, run.status, (name, args, run.err))
@@ -1284,6 +1411,122 @@ class Following(HostCase):
             os.close(events)
 
 
+class Interrupts(HostCase):
+    """An interrupt ends the host by its signal wherever the host is: also
+    in a call that nothing cuts short (the reading of a --pages file, the
+    plug-in's load reading a large settings file), at once, and leaving no
+    file of its own behind."""
+
+    def setUp(self):
+        super().setUp()
+        if ARGS.emulator:
+            self.skipTest("POSIX signals")
+
+    def wait_until(self, process, condition, what):
+        deadline = time.monotonic() + 120
+        while not condition():
+            self.assertIsNone(process.poll(), "the host ended before " + what)
+            self.assertLess(time.monotonic(), deadline, "never " + what)
+            time.sleep(0.05)
+
+    def blocked(self, process):
+        """Whether the host sleeps and has used no processor time for half
+        a second: it waits in a call."""
+        def ticks():
+            with open("/proc/%d/stat" % process.pid) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            return fields[0], int(fields[11]) + int(fields[12])
+        state, before = ticks()
+        time.sleep(0.5)
+        return state == "S" and ticks() == ("S", before)
+
+    def holds_open(self, process, path):
+        """Whether the host has the file at path open."""
+        folder = "/proc/%d/fd" % process.pid
+        try:
+            return path in [os.readlink(os.path.join(folder, fd))
+                            for fd in os.listdir(folder)]
+        except OSError:
+            return False  # a descriptor closed while the list was read
+
+    def interrupt(self, sig, args, ready, what, env=None):
+        """Starts the host with args, sends sig once ready(process) holds;
+        answers (status, out, err) of a host that ended within a minute of
+        the signal."""
+        process = subprocess.Popen(
+            RUNNER.command(args), cwd=self.work, env=env,
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE)
+        try:
+            self.wait_until(process, lambda: ready(process), what)
+            process.send_signal(sig)
+            out, err = process.communicate(timeout=60)
+        finally:
+            process.kill()
+            process.communicate()
+        if ARGS.wrapper:
+            # The checker's leak report of a process ended inside the
+            # plug-in holds the C library's record of the loaded plug-in,
+            # "possibly lost": no error of the checker's, and no fault of
+            # the host's. Any other report stays.
+            err = re.sub(rb"(?m)^(==\d+==) \S+ bytes in \d+ blocks are "
+                         rb"possibly lost in loss record .*\n(\1 .+\n)*"
+                         rb"\1 \n", b"", err)
+        return process.returncode, out, err
+
+    def test_while_the_pages_file_is_read(self):
+        # A FIFO that no one writes to (the open waits), and one whose
+        # writer wrote part of a line and stays (the read waits).
+        fifo = os.path.join(self.work, "pages.fifo")
+        os.mkfifo(fifo)
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            result = self.interrupt(sig, ["--pages", fifo], self.blocked,
+                                    "waiting for a writer")
+            self.assertEqual((-sig, b"", b""), result, sig)
+            writer = []
+
+            def reading(process):
+                if not writer:
+                    try:
+                        writer.append(os.open(fifo, os.O_WRONLY |
+                                              os.O_NONBLOCK))
+                    except OSError:
+                        return False  # the host has not opened it yet
+                    os.write(writer[0], self.sample.encode())
+                return self.blocked(process)
+            try:
+                result = self.interrupt(sig, ["--pages", fifo], reading,
+                                        "reading the pages")
+            finally:
+                for fd in writer:
+                    os.close(fd)
+            self.assertEqual((-sig, b"", b""), result, sig)
+
+    def test_while_load_reads_a_large_settings_file(self):
+        # A sparse plain file of 64 GiB: load reads it for many minutes.
+        # With a state and standard input as the page, no file of the
+        # run's is left: no page was saved, no state written (its lock
+        # stays, as always).
+        folder = self.folder("large")
+        settings = os.path.join(folder, "vantoki.dat")
+        with open(settings, "wb") as f:
+            f.truncate(64 << 30)
+        temp = self.folder("temp")
+        env = None if ARGS.wrapper else dict(os.environ, TMPDIR=temp)
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            result = self.interrupt(
+                sig, ["--dir", folder, "--state", "state.json", "-"],
+                lambda process: self.holds_open(process, settings),
+                "in load", env=env)
+            self.assertEqual((-sig, b"", b""), result, sig)
+            self.assertEqual([], os.listdir(temp), "no page saved")
+            self.assertEqual(["large", "state.json.lock", "temp"],
+                             self.names(), "no state written")
+
+    def names(self):
+        return sorted(os.listdir(self.work))
+
+
 class Names(HostCase):
     """Files named as the user named them. Under Wine the host runs with code
     page 932, which holds neither "ñ" nor an emoji, and whose best fit
@@ -1364,7 +1607,9 @@ class Names(HostCase):
 
 def main():
     global ARGS, RUNNER
-    ARGS, RUNNER, rest = test_main()
+    # The host's system settings folder (none under Wine): the tests' tree
+    # names one inside itself.
+    ARGS, RUNNER, rest = test_main([("--system-folder", {"default": ""})])
     run_cases(rest)
 
 

@@ -17,6 +17,7 @@ Wine; its temporary files are then in the Wine prefix's temp folder. With
 case fails when the checker exits with N (testing/host_runner.py).
 """
 import base64
+import calendar
 import getpass
 import glob
 import gzip
@@ -43,8 +44,9 @@ import feedparser
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "..", "testing"))
 from host_runner import run_cases, test_main, unstamped  # noqa: E402
-from page_server import (Gzipped, Page, PageServer, Redirect,  # noqa: E402
-                         Slow, Status, Stream, refused_port, wait_for)
+from page_server import (Encoded, Gzipped, Page, PageServer,  # noqa: E402
+                         Redirect, Slow, Status, Stream, refused_port,
+                         wait_for)
 from raw_server import RawServer, make_ca, response  # noqa: E402
 
 ARGS = None
@@ -373,9 +375,6 @@ class Pages(HostCase):
         self.assertEqual((0, self.expected, ""), (run.status, run.out,
                                                   run.err))
         self.assertLess(len(page.encoded), len(self.sample) // 2)
-        if ARGS.emulator and page.sent_gzipped == 0:
-            # Wine's WinHTTP, like Windows's before 8.1, asks for none.
-            return
         self.assertEqual(1, page.sent_gzipped)
         # Compressed piece by piece: a test process that held the 64 MB
         # would show in the peak memory of the host it starts.
@@ -410,6 +409,73 @@ class Pages(HostCase):
                 run = self.host(self.server.url("/damaged.html"))
                 self.assertEqual((4, ""), (run.status, run.out), run.err)
                 self.assertEqual(1, len(run.err.splitlines()), run.err)
+
+    def test_each_content_coding_is_undone_or_the_download_fails(self):
+        # The plug-in reads the page itself or nothing. Each coding that
+        # the server names, over one header line or several, is undone,
+        # the last first: gzip (x-gzip), deflate with or without its zlib
+        # wrapper; identity is the page itself. A page in any other coding,
+        # or in more than two, is a failed download whose note names the
+        # coding, escaped; never bytes that the plug-in cannot read.
+        page = self.sample
+        raw = zlib.compressobj(9, zlib.DEFLATED, -zlib.MAX_WBITS)
+        raw_deflate = raw.compress(page) + raw.flush()
+        url = self.server.url("/page.html")
+        undone = [
+            (["gzip, gzip"], gzip.compress(gzip.compress(page))),
+            (["gzip, identity"], gzip.compress(page)),
+            (["identity"], page),
+            (["deflate"], zlib.compress(page)),
+            (["deflate"], raw_deflate),
+            (["X-GZip"], gzip.compress(page)),
+            (["deflate,", " Identity , GZIP "],
+             gzip.compress(zlib.compress(page))),
+        ]
+        for codings, body in undone:
+            with self.subTest(codings=codings, bytes=body[:2]):
+                self.server.route("/page.html", Encoded(body, codings))
+                run = self.host(url)
+                self.assertEqual((0, self.expected, ""),
+                                 (run.status, run.out, run.err))
+                self.assertEqual(
+                    "gzip", self.server.requests_for("/page.html")[-1].get(
+                        "Accept-Encoding"))
+        refused = "download failed: the server sent the page in a content " \
+            "coding that the host does not decode: "
+        # The bytes are the page as it is: a host that let them pass would
+        # print its headlines.
+        failed = [
+            (["br"], refused + "br"),
+            (["zstd"], refused + "zstd"),
+            (["compress"], refused + "compress"),
+            (["gzip, br"], refused + "br"),
+            (["gzip", "x-compress"], refused + "x-compress"),
+            (["br\x1b[2J\x9b"], refused + "br^[[2J"),
+            (["gzip, gzip, gzip"], "download failed: the server sent the "
+             "page in more than 2 content codings"),
+        ]
+        for codings, note in failed:
+            with self.subTest(codings=codings):
+                self.server.route("/page.html", Encoded(page, codings))
+                run = self.host(url, logged=True)
+                self.assertEqual((4, ""), (run.status, run.out), run.err)
+                self.assertEqual(1, len(run.err.splitlines()), run.err)
+                self.assertIn(url + ": " + note, run.err)
+                self.assertEqual([], controls_in(run.err.encode()))
+        # Two gzip layers around 64 MB are held to --max-bytes as well.
+        inner = zlib.compressobj(9, zlib.DEFLATED, 16 + zlib.MAX_WBITS)
+        outer = zlib.compressobj(9, zlib.DEFLATED, 16 + zlib.MAX_WBITS)
+        spaces = b" " * (1 << 20)
+        pieces = [inner.compress(NEWS)] + [inner.compress(spaces)
+                                           for _ in range(64)]
+        bomb = b"".join(outer.compress(piece) for piece in
+                        pieces + [inner.flush()]) + outer.flush()
+        self.assertLess(len(bomb), 10000)
+        self.server.route("/bomb.html", Encoded(bomb, ["gzip, gzip"]))
+        run = self.host("--max-bytes", "1000000", self.server.url("/bomb.html"))
+        self.assertEqual((4, ""), (run.status, run.out))
+        self.assertIn("the page is larger than 1000000 bytes", run.err)
+        self.assertNotIn("execute", self.calls())
 
     def test_fifty_megabytes_in_constant_memory(self):
         tail = NEWS + b"".join(b"<div>" + START + b"item %d" % i + END +
@@ -557,10 +623,16 @@ class Polling(HostCase):
         ok = response(b"200 OK", [], page_with("one"))
 
         def resting(status, value):
+            """The answer that asks to rest; a value made by a call is
+            made when the request comes."""
+            if callable(value):
+                return lambda request: resting(status, value())
             return response(status, [(b"Retry-After", value)], b"wait")
 
-        def http_date(seconds):
-            return time.strftime("%a, %d %b %Y %H:%M:%S GMT", time.gmtime(
+        def http_date(seconds, form="%a, %d %b %Y %H:%M:%S GMT"):
+            """The date seconds after the request that it answers: the
+            cases before may take long on a busy machine."""
+            return lambda: time.strftime(form, time.gmtime(
                 time.time() + seconds)).encode()
 
         def utc(text):
@@ -574,6 +646,14 @@ class Polling(HostCase):
             ([ok, resting(b"503 Service Unavailable", http_date(600)), ok],
              4, 2, ["headlines", "download-failed", "resting", "resting"],
              600),
+            # The two older forms of an HTTP date: RFC 850's, with its
+            # two-digit year, and asctime's.
+            ([resting(b"429 Too Many Requests",
+                      http_date(600, "%A, %d-%b-%y %H:%M:%S GMT"))], 2, 1,
+             ["download-failed", "resting"], 600),
+            ([resting(b"503 Service Unavailable",
+                      http_date(600, "%a %b %e %H:%M:%S %Y"))], 2, 1,
+             ["download-failed", "resting"], 600),
             # At most six hours.
             ([resting(b"429 Too Many Requests", b"999999999")], 2, 1,
              ["download-failed", "resting"], 6 * 3600),
@@ -642,6 +722,32 @@ class Polling(HostCase):
         self.assertEqual(["two "], json.loads(run.out)["new"])
         with open(state) as f:
             self.assertNotIn("resting_until", f.read())
+
+
+    def test_rounds_in_which_every_page_rests_are_a_second_apart(self):
+        # Also the first such round, right after the round whose 429 began
+        # the rest: each round's line is read as it comes.
+        raw = RawServer()
+        self.addCleanup(raw.close)
+        raw.route("/busy", response(b"429 Too Many Requests",
+                                    [(b"Retry-After", b"120")], b"wait"))
+        process = subprocess.Popen(
+            self.command(["--json", "--every", "0.000000001", "--count", "3",
+                          raw.url("/busy")], False),
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE, env=self.environment(), cwd=self.work)
+        self.addCleanup(process.kill)
+        came = []
+        for line in process.stdout:
+            came.append((time.monotonic(), json.loads(line)["status"]))
+        _, err = process.communicate(timeout=120)
+        self.assertEqual(["download-failed", "resting", "resting"],
+                         [status for _, status in came], err)
+        self.assertEqual(1, len(raw.requests_for("/busy")))
+        gaps = [later - earlier
+                for (earlier, _), (later, _) in zip(came, came[1:])]
+        self.assertTrue(all(gap > 0.9 for gap in gaps), gaps)
+        self.assertEqual(4, process.returncode, err)
 
 
 class Hostile(HostCase):
@@ -1328,6 +1434,79 @@ class Following(HostCase):
                     self.assertEqual(1, len(runs[1].err.splitlines()),
                                      runs[1].err)
                 self.assertEqual("", runs[2].err, "the file was mended")
+
+    def test_times_read_back_from_a_state_are_held_to_the_runs_own(self):
+        # A state saved while the clock ran a year ahead, or edited by
+        # hand: a rest read back ends at most six hours from now, one past
+        # any time (2^63-1) is dropped with its note and the page asked
+        # for, and a headline first seen in 2100 was first seen now at the
+        # latest, in the output, the feed and the state saved.
+        self.server.route("/news", Page(page_with("one"), etag='"v1"'))
+        url = self.server.url("/news")
+        most_rest = 6 * 3600
+
+        def utc(text):
+            return calendar.timegm(time.strptime(text, "%Y-%m-%dT%H:%M:%SZ"))
+
+        cases = [
+            ("a year ahead", "resting_until",
+             lambda: int(time.time()) + 365 * 86400),
+            ("past any time", "resting_until", lambda: 2 ** 63 - 1),
+            ("in 2100", "first_seen", lambda: 4102444800),
+        ]
+        for number, (what, field, value) in enumerate(cases):
+            with self.subTest(what=what):
+                name = "state-%d.json" % number
+                state = os.path.join(self.work, name)
+                run = self.host("--state", name, url)
+                self.assertEqual(0, run.status, run.err)
+                with open(state, encoding="utf-8") as f:
+                    document = json.load(f)
+                page = document["pages"][0]
+                if field == "first_seen":
+                    page["answer"]["first_seen"][0] = value()
+                else:
+                    page[field] = value()
+                with open(state, "w", encoding="utf-8") as f:
+                    json.dump(document, f)
+                began = time.time()
+                run = self.host("--json", "--state", name, url)
+                ended = time.time()
+                record = json.loads(run.out)
+                with open(state, encoding="utf-8") as f:
+                    saved = json.load(f)["pages"][0]
+                asked = len(self.server.requests_for("/news"))
+                self.server.requests.clear()
+                if what == "a year ahead":
+                    self.assertEqual(("resting", 1),
+                                     (record["status"], asked), run.err)
+                    until = utc(record["resting_until"])
+                    self.assertLessEqual(began + most_rest - 1, until)
+                    self.assertLessEqual(until, ended + most_rest)
+                    self.assertEqual(["vantoki-host: %s: resting until %s, "
+                                      "as its server asked: not asked for "
+                                      "before then" % (
+                                          url, record["resting_until"])],
+                                     run.err.splitlines())
+                    self.assertEqual(until, saved["resting_until"])
+                elif what == "past any time":
+                    self.assertEqual((304, 2),
+                                     (record.get("http_status"), asked),
+                                     run.err)
+                    self.assertEqual(["vantoki-host: %s: page %s: dropped "
+                                      "what could not be read back (resting "
+                                      "time)" % (name, url)],
+                                     run.err.splitlines())
+                    self.assertNotIn("resting_until", saved)
+                else:
+                    first = utc(record["first_seen"][0])
+                    self.assertLessEqual(first, ended)
+                    self.assertLessEqual(saved["answer"]["first_seen"][0],
+                                         ended)
+                    feed = self.feed(self.host("--atom", "--state", name,
+                                               url).raw)
+                    self.assertLessEqual(calendar.timegm(
+                        feed.entries[0].updated_parsed), ended)
 
     def test_a_version_1_state_is_read_and_written_back_as_version_2(self):
         # testing/state_v1/: a state that the host of version 1 of the

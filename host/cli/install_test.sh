@@ -5,7 +5,9 @@
 # file and the sample page in share/doc/vantoki/examples/. The installed
 # host is stripped, finds the installed plug-in and shows the installed
 # sample's headlines; the manual page renders without a warning. A plain
-# configure of the source builds the product alone, no test program.
+# configure of the source builds the product alone, no test program, with
+# /etc/vantoki as the system's settings folder; the tests' tree has one
+# inside itself.
 #   install_test.sh BUILD_DIR SOURCE_DIR
 set -eu
 build=$1
@@ -68,5 +70,13 @@ check "a plain configure builds the host and the plug-in" \
 check "and no test program" lacks -e '_test$' -e 'gtest' "$prefix/targets"
 check "a plain configure is a release build" \
   grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$prefix/plain/CMakeCache.txt"
+# The tests' tree names a system settings folder of its own (no test reads
+# the machine's); what ships reads /etc/vantoki.
+check "whose host reads the system's settings from /etc/vantoki" \
+  grep -qxF '#define VANTOKI_SYSTEM_SETTINGS_FOLDER "/etc/vantoki"' \
+  "$prefix/plain/generated/install_layout.h"
+check "a tree with the tests names a system settings folder inside itself" \
+  grep -qxF "#define VANTOKI_SYSTEM_SETTINGS_FOLDER \"$build/test-etc/vantoki\"" \
+  "$build/generated/install_layout.h"
 
 [ "$failures" -eq 0 ]

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "host/files.h"
+#include "host/system/file_paths.h"
 #include "host/system/host_platform.h"
 #include "plugin/settings_step.h"
 #include "text/text_string.h"
@@ -10,11 +11,19 @@
 namespace vantoki {
 namespace {
 
-// Whether folder holds the settings file, at the path load reads.
+// Whether folder holds the settings file, at the path load reads: a plain
+// file that opens, or something that is no plain file, which is not opened
+// (a FIFO would wait for a writer) and is refused once chosen.
 bool holdsSettings(const std::string& folder) {
   TextString path;
-  return settingsFilePath(folder.c_str(), &path) &&
-         opensForReading(path.text());
+  if (!settingsFilePath(folder.c_str(), &path)) return false;
+  switch (fileKindAt(path.text())) {
+    case FileKind::kRegular: return opensForReading(path.text());
+    case FileKind::kOther: return true;
+    case FileKind::kMissing:
+    case FileKind::kFolder: break;
+  }
+  return false;
 }
 
 // folder joined with a relative path whose leading "../" steps go up, so
@@ -97,6 +106,16 @@ std::string describeSettingsFolder(const SettingsFolder& folder) {
   return "the plug-in's folder (" + folders +
          (over.size() == 1 ? " holds no " : " hold no ") + kSettingsFileName +
          ")";
+}
+
+std::string settingsFileRefusal(const std::string& folder) {
+  TextString path;
+  if (!settingsFilePath(folder.c_str(), &path)) return std::string();
+  if (fileKindAt(path.text()) != FileKind::kOther) return std::string();
+  return std::string("the settings file ") + path.text() +
+         " is not a plain file (a device, a FIFO or a socket), which the "
+         "plug-in's load would read without end: make it a plain file, or "
+         "name another folder with --dir";
 }
 
 }  // namespace vantoki

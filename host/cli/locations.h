@@ -11,7 +11,9 @@
 // ($XDG_CONFIG_HOME/vantoki, by default ~/.config/vantoki) when it holds
 // vantoki.dat; else the system's (/etc/vantoki on POSIX) when it holds
 // vantoki.dat; else the plug-in's own folder. load still takes one folder:
-// the choice is the host's.
+// the choice is the host's. A vantoki.dat that is no plain file (a device,
+// a FIFO) counts as there, without being opened, and is then refused
+// (settingsFileRefusal): load would read it without end.
 #ifndef VANTOKI_HOST_CLI_LOCATIONS_H_
 #define VANTOKI_HOST_CLI_LOCATIONS_H_
 
@@ -50,6 +52,14 @@ SettingsFolder chooseSettingsFolder(const std::string& option,
 
 // How the folder was chosen, as --settings says it.
 std::string describeSettingsFolder(const SettingsFolder& folder);
+
+// Why the host must not hand load folder, in one line that names the
+// file, or empty when it may: its vantoki.dat stands there but is no plain
+// file (a device such as /dev/zero, a FIFO, a socket; links followed),
+// which load would read without end, or wait on for a writer, and no call
+// of the plug-in's can be cut short. Never opens the file. A missing file,
+// or a folder by that name (which load reads as no file), is no reason.
+std::string settingsFileRefusal(const std::string& folder);
 
 }  // namespace vantoki
 

@@ -6,7 +6,10 @@
 // interrupted, and unloads the plug-in at the end.
 //
 // Exit status: see host/exit_status.h (the usage text prints the list). An
-// interrupt ends the host as the signal would (130 on Windows).
+// interrupt ends the host as the signal would (130 on Windows), wherever
+// it is: the calls that nothing cuts short (the options' reading of a
+// --pages file, load) run while the host has nothing to clean up, and an
+// interrupt ends them at once.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +20,7 @@
 #include "host/cli/locations.h"
 #include "host/cli/options.h"
 #include "host/cli/settings_report.h"
+#include "host/cli/usage.h"
 #include "host/exit_status.h"
 #include "host/follow/state_file.h"
 #include "host/messages.h"
@@ -27,6 +31,7 @@
 #include "host/run/rounds.h"
 #include "host/system/host_platform.h"
 #include "host/system/interrupts.h"
+#include "host/system/utc_clock.h"
 #include "platform/win32.h"
 #include "plugin/answer_texts.h"
 #include "version.h"
@@ -139,8 +144,8 @@ Ending runWithPlugin(const PluginLibrary& plugin, const std::string& path,
 int openState(const Options& options, StateFile* state) {
   if (options.state.empty() || options.version) return 0;
   std::string why;
-  const StateError error =
-      state->open(options.state, kStateWaitSeconds, interrupted, &why);
+  const StateError error = state->open(options.state, kStateWaitSeconds,
+                                       interrupted, utcSeconds(), &why);
   for (const std::string& note : state->takeNotes()) {
     say(note);
   }
@@ -152,6 +157,23 @@ int openState(const Options& options, StateFile* state) {
                   : error == StateError::kLockFailed
                       ? ExitStatus::kNotWritten
                       : ExitStatus::kStateUnusable);
+}
+
+// Stores in *forPlugin the settings folder at path as the plug-in takes
+// it, and answers true; or says why load must not be handed it (a path the
+// plug-in cannot be given, a settings file that is no plain file) and
+// answers false.
+bool settingsFolderForPlugin(const std::string& path, std::string* forPlugin) {
+  if (!pluginPathOf(path, forPlugin)) {
+    say("the settings folder " + path +
+        " cannot be written in the system's code page, in which the plug-in "
+        "takes it: name another with --dir");
+    return false;
+  }
+  const std::string refusal = settingsFileRefusal(path);
+  if (refusal.empty()) return true;
+  say(refusal);
+  return false;
 }
 
 // Loads the plug-in at pluginPath, hands load the folder, runs, unloads.
@@ -168,8 +190,13 @@ int runPlugin(const Options& options, const std::string& pluginPath,
     say(why);
     return exitWith(ExitStatus::kPluginFailed);
   }
-  plugin.load(newHostBlock(folder.data(), folder.size()),
-              static_cast<int32_t>(folder.size()));
+  // load may read its settings file for minutes (a large one), and nothing
+  // cuts a call of the plug-in's short; no temporary file exists yet (the
+  // state's lock stays in any case): an interrupt ends the host at once.
+  callEndingOnInterrupt([&] {
+    plugin.load(newHostBlock(folder.data(), folder.size()),
+                static_cast<int32_t>(folder.size()));
+  });
   const Ending ending = runWithPlugin(plugin, pluginPath, options,
                                       state.isOpen() ? &state : nullptr);
   plugin.unload();
@@ -200,12 +227,17 @@ int main(int argc, char** argv) {
   words.push_back(nullptr);
   Options options;
   std::string why;
-  if (!parseOptions(static_cast<int>(arguments.size()), words.data(), &options,
-                    &why)) {
-    return usageError(why);
-  }
+  // The options' reading reads the --pages file, which may wait without
+  // end (a FIFO that no one writes to): an interrupt ends the host at once.
+  bool parsed = false;
+  callEndingOnInterrupt([&] {
+    parsed = parseOptions(static_cast<int>(arguments.size()), words.data(),
+                          &options, &why);
+  });
+  if (!parsed) return usageError(why);
   if (options.help) return printAndExit(usageText());
   if (options.completion) return printAndExit(bashCompletion());
+  if (options.listing) return printAndExit(optionListing());
   if (options.raw && standardOutputIsTerminal()) {
     // The plug-in's bytes are the page's: a terminal would take its
     // controls for commands.
@@ -223,16 +255,18 @@ int main(int argc, char** argv) {
   const SettingsFolder folder =
       chooseSettingsFolder(options.dir, kSystemSettingsFolder, pluginPath);
   std::string folderForPlugin;
-  if (!pluginPathOf(folder.path, &folderForPlugin)) {
-    say("the settings folder " + folder.path +
-        " cannot be written in the system's code page, in which the plug-in "
-        "takes it: name another with --dir");
+  if (!settingsFolderForPlugin(folder.path, &folderForPlugin)) {
     return exitWith(ExitStatus::kPluginFailed);
   }
   // --version goes with anything, and wins over --settings as --help does.
   if (options.settings && !options.version) {
-    return printAndExit(settingsReport(folder.path, folderForPlugin,
-                                       describeSettingsFolder(folder)));
+    // The report reads the settings file as load does, for as long.
+    std::string report;
+    callEndingOnInterrupt([&] {
+      report = settingsReport(folder.path, folderForPlugin,
+                              describeSettingsFolder(folder));
+    });
+    return printAndExit(report);
   }
   return runPlugin(options, pluginPath, folderForPlugin);
 }

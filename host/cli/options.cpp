@@ -1,194 +1,18 @@
 #include "host/cli/options.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <utility>
 
+#include "host/cli/option_table.h"
 #include "host/cli/pages_file.h"
-#include "host/display_text.h"
-#include "host/exit_status.h"
 #include "host/follow/state_file.h"
 #include "host/system/file_paths.h"
-#include "host/system/host_platform.h"
 #include "host/url_text.h"
-#include "host/web/download_pool.h"
-#include "version.h"
 
 namespace vantoki {
 namespace {
-
-// What an option takes after it. Numbers are written in decimal digits
-// alone (a number of seconds may have a fraction: 0.5); "0x10", "1e3",
-// signs and spaces are no numbers here.
-enum class Kind {
-  kFlag,     // nothing
-  kText,     // a text that is not empty: a file's path
-  kFolder,   // a text that is not empty: a folder's path
-  kWords,    // a text that is not empty, and no path: printable ASCII
-  kSeconds,  // a number of seconds above 0, at most kMostSeconds
-  kCount,    // a whole number from 1 to kMostCount
-  kBytes,    // a whole number from 1 to kMostBytes
-};
-
-// The widest line of the usage text.
-constexpr std::size_t kUsageWidth = 80;
-
-// The largest numbers: a pause or a timeout of about 31 years, a billion
-// rounds, and the largest size a signed 64-bit count holds.
-constexpr double kMostSeconds = 1e9;
-constexpr unsigned long long kMostCount = 1000000000ull;
-constexpr unsigned long long kMostBytes = ~0ull >> 1;
-
-// An option's value, read as its kind says.
-struct Value {
-  std::string text;
-  double seconds = 0;
-  unsigned long long number = 0;
-};
-
-struct OptionRow {
-  const char* name;  // the long name, without "--"
-  char letter;       // the short letter, or 0
-  Kind kind;
-  const char* valueName;  // what the usage text calls the value
-  void (*store)(Options* options, const Value& value);  // where it goes
-  // For the usage text, where a line break starts a line; null for an
-  // option that the usage text leaves out.
-  const char* help;
-  std::string (*byDefault)();  // the default the usage text shows, or null
-};
-
-std::string defaultTimeout() { return secondsText(kDefaultTimeoutSeconds); }
-
-std::string defaultMaxBytes() { return std::to_string(kDefaultMaxBytes); }
-
-// Where load reads vantoki.dat without --dir: a user's settings folder
-// and the system's only where the system has them.
-std::string defaultSettingsFolder() {
-  return kHasUserSettingsFolder
-             ? "default: the first of the user's\n"
-               "settings folder and /etc/vantoki that holds one,\n"
-               "else the plug-in's own"
-             : "default: the plug-in's folder";
-}
-
-std::string defaultUserAgent() {
-  return std::string("vantoki-host/") + VANTOKI_VERSION;
-}
-
-std::string stateWait() { return secondsText(kStateWaitSeconds) + " seconds"; }
-
-const OptionRow kOptions[] = {
-    {"plugin", 0, Kind::kText, "PATH",
-     [](Options* o, const Value& v) { o->plugin = v.text; },
-     "the plug-in to load (default: the one beside this\n"
-     "program, or installed with it); a bare name is a\n"
-     "file in this folder",
-     nullptr},
-    {"dir", 0, Kind::kFolder, "DIR",
-     [](Options* o, const Value& v) { o->dir = v.text; },
-     "the directory handed to the plug-in's load, where\n"
-     "it reads vantoki.dat",
-     defaultSettingsFolder},
-    {"raw", 0, Kind::kFlag, nullptr,
-     [](Options* o, const Value&) { o->raw = true; },
-     "print each answer's exact Shift_JIS bytes, for a\n"
-     "file or a pipe (refused on a terminal)",
-     nullptr},
-    {"json", 0, Kind::kFlag, nullptr,
-     [](Options* o, const Value&) { o->json = true; },
-     "print one JSON object per page per round, a line\n"
-     "each: page, round, status, headlines, new,\n"
-     "http_status (URLs), error, fetched, first_seen\n"
-     "(with --state)",
-     nullptr},
-    {"atom", 0, Kind::kFlag, nullptr,
-     [](Options* o, const Value&) { o->atom = true; },
-     "print one Atom feed of every page's headlines (with\n"
-     "--state, each at the time it was first seen; else\n"
-     "at the fetch's)",
-     nullptr},
-    {"output", 'o', Kind::kText, "FILE",
-     [](Options* o, const Value& v) { o->output = v.text; },
-     "with --atom: write the feed to FILE instead,\n"
-     "replaced atomically each round, readable by all\n"
-     "(for a web server); needed with more than one round",
-     nullptr},
-    {"state", 0, Kind::kText, "FILE",
-     [](Options* o, const Value& v) { o->state = v.text; },
-     "remember the pages in FILE across runs: print only\n"
-     "the headlines it has not seen, and ask again with\n"
-     "the kept ETag and Last-Modified; another run that\n"
-     "holds FILE is waited for",
-     stateWait},
-    {"pages", 0, Kind::kText, "FILE",
-     [](Options* o, const Value& v) { o->pagesFile = v.text; },
-     "also the pages listed in FILE, one a line, after\n"
-     "those given here (# comments and blank lines are\n"
-     "skipped)",
-     nullptr},
-    {"every", 0, Kind::kSeconds, "SECONDS",
-     [](Options* o, const Value& v) { o->every = v.seconds; },
-     "repeat, pausing SECONDS between rounds, until\n"
-     "interrupted; later rounds print only what is new",
-     nullptr},
-    {"count", 0, Kind::kCount, "N",
-     [](Options* o, const Value& v) { o->count = static_cast<long>(v.number); },
-     "stop after N rounds (without --every, one after\n"
-     "the other; a URL is asked for at most once a\n"
-     "second, whatever the options)",
-     nullptr},
-    {"timeout", 0, Kind::kSeconds, "SECONDS",
-     [](Options* o, const Value& v) { o->download.timeoutSeconds = v.seconds; },
-     "bound each download, connecting included", defaultTimeout},
-    {"max-bytes", 0, Kind::kBytes, "N",
-     [](Options* o, const Value& v) { o->download.maxBytes = v.number; },
-     "abandon a page larger than N bytes", defaultMaxBytes},
-    {"user-agent", 0, Kind::kWords, "TEXT",
-     [](Options* o, const Value& v) { o->download.userAgent = v.text; },
-     "send TEXT as the User-Agent of every request", defaultUserAgent},
-    {"cacert", 0, Kind::kText, "FILE",
-     [](Options* o, const Value& v) { o->download.caFile = v.text; },
-     "also trust the certificates in FILE (PEM), besides\n"
-     "the system's, for https",
-     nullptr},
-    {"quiet", 'q', Kind::kFlag, nullptr,
-     [](Options* o, const Value&) { o->quiet = true; },
-     "no notes on stderr about pages without headlines\n"
-     "(why the page gave none, its likely encoding)",
-     nullptr},
-    {"settings", 0, Kind::kFlag, nullptr,
-     [](Options* o, const Value&) { o->settings = true; },
-     "print the settings file that load reads, why that\n"
-     "folder, whether it is there, the headline count it\n"
-     "gives, and lines that nearly set it",
-     nullptr},
-    {"version", 'V', Kind::kFlag, nullptr,
-     [](Options* o, const Value&) { o->version = true; },
-     "print this program's version, then the plug-in's\n"
-     "protocol version answer",
-     nullptr},
-    {"help", 'h', Kind::kFlag, nullptr,
-     [](Options* o, const Value&) { o->help = true; }, "print this text",
-     nullptr},
-    // Made into the bash completion that is installed with the host.
-    {"bash-completion", 0, Kind::kFlag, nullptr,
-     [](Options* o, const Value&) { o->completion = true; }, nullptr, nullptr},
-};
-
-const OptionRow* findOption(const std::string& name) {
-  for (const OptionRow& option : kOptions) {
-    if (name == std::string("--") + option.name ||
-        (option.letter != 0 && name == std::string("-") + option.letter)) {
-      return &option;
-    }
-  }
-  return nullptr;
-}
 
 // How a number given to an option reads.
 enum class Reading {
@@ -234,31 +58,17 @@ Reading readNumber(const std::string& text, unsigned long long most,
   return Reading::kNumber;
 }
 
-// The largest number of a numeric kind, as the usage text and the errors
-// write it.
-std::string mostOf(Kind kind) {
-  switch (kind) {
-    case Kind::kSeconds: return secondsText(kMostSeconds);
-    case Kind::kCount: return std::to_string(kMostCount);
-    case Kind::kBytes: return std::to_string(kMostBytes);
-    case Kind::kFlag:
-    case Kind::kText:
-    case Kind::kFolder:
-    case Kind::kWords: break;
-  }
-  return "";
-}
-
 // Reads text as a number of the option's kind into *value; false with
 // *why when it is none, or out of bounds.
 bool readNumberValue(const OptionRow& option, const std::string& text,
-                     Value* value, std::string* why) {
+                     OptionValue* value, std::string* why) {
   const std::string name = std::string("--") + option.name;
-  const bool seconds = option.kind == Kind::kSeconds;
+  const bool seconds = option.kind == OptionKind::kSeconds;
   const Reading reading =
       seconds ? readSeconds(text, &value->seconds)
               : readNumber(
-                    text, option.kind == Kind::kCount ? kMostCount : kMostBytes,
+                    text,
+                    option.kind == OptionKind::kCount ? kMostCount : kMostBytes,
                     &value->number);
   const char* what = seconds ? "a number of seconds" : "a whole number";
   switch (reading) {
@@ -291,28 +101,28 @@ bool isPrintableAscii(const std::string& text) {
 
 // Reads text as the option's kind wants it; false with *why when it
 // cannot be.
-bool readValue(const OptionRow& option, const std::string& text, Value* value,
-               std::string* why) {
+bool readValue(const OptionRow& option, const std::string& text,
+               OptionValue* value, std::string* why) {
   value->text = text;
   switch (option.kind) {
-    case Kind::kFlag: return true;
-    case Kind::kText:
-    case Kind::kFolder:
-    case Kind::kWords:
+    case OptionKind::kFlag: return true;
+    case OptionKind::kText:
+    case OptionKind::kFolder:
+    case OptionKind::kWords:
       if (text.empty()) {
         *why = std::string("--") + option.name + " wants " + option.valueName +
                ", not an empty value";
         return false;
       }
-      if (option.kind == Kind::kWords && !isPrintableAscii(text)) {
+      if (option.kind == OptionKind::kWords && !isPrintableAscii(text)) {
         *why = std::string("--") + option.name + " wants " + option.valueName +
                " of printable ASCII characters";
         return false;
       }
       return true;
-    case Kind::kSeconds:
-    case Kind::kCount:
-    case Kind::kBytes: break;
+    case OptionKind::kSeconds:
+    case OptionKind::kCount:
+    case OptionKind::kBytes: break;
   }
   return readNumberValue(option, text, value, why);
 }
@@ -336,7 +146,7 @@ bool readOption(int argc, char** argv, int* i, Options* options,
     *why = "unknown option " + argument;
     return false;
   }
-  const bool takesValue = option->kind != Kind::kFlag;
+  const bool takesValue = option->kind != OptionKind::kFlag;
   if (takesValue && !joined) {
     if (*i + 1 >= argc) {
       *why = "missing value after " + name;
@@ -347,7 +157,7 @@ bool readOption(int argc, char** argv, int* i, Options* options,
     *why = "the option " + name + " takes no value";
     return false;
   }
-  Value value;
+  OptionValue value;
   if (!readValue(*option, text, &value, why)) return false;
   option->store(options, value);
   *read = option;
@@ -402,7 +212,10 @@ bool checkTogether(const Options& options,
     return false;
   }
   if (!checkFeed(options, why)) return false;
-  if (options.help || options.version || options.completion) return true;
+  if (options.help || options.version || options.completion ||
+      options.listing) {
+    return true;
+  }
   if (options.settings) return checkSettings(options, given, why);
   if (options.pages.empty()) {
     *why = "no page given";
@@ -427,99 +240,6 @@ bool checkTogether(const Options& options,
     return false;
   }
   return true;
-}
-
-// An option's forms as the usage text shows them: "  -q, --quiet",
-// "  --dir DIR".
-std::string formsOf(const OptionRow& option) {
-  std::string forms = "  ";
-  if (option.letter != 0) forms += std::string("-") + option.letter + ", ";
-  forms += std::string("--") + option.name;
-  if (option.valueName != nullptr) forms += std::string(" ") + option.valueName;
-  return forms;
-}
-
-// text with the spaces that would make a line longer than width turned
-// into line breaks.
-std::string wrap(std::string text, std::size_t width) {
-  std::size_t lineStart = 0;
-  std::size_t lastSpace = std::string::npos;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      lineStart = i + 1;
-      lastSpace = std::string::npos;
-      continue;
-    }
-    if (text[i] == ' ') lastSpace = i;
-    if (i - lineStart >= width && lastSpace != std::string::npos) {
-      text[lastSpace] = '\n';
-      lineStart = lastSpace + 1;
-      lastSpace = std::string::npos;
-    }
-  }
-  return text;
-}
-
-// One option's lines in the usage text: its forms, and beside them from
-// column its help, wrapped so that no line runs past kUsageWidth.
-std::string usageLines(const OptionRow& option, std::size_t column) {
-  std::string help = option.help;
-  if (option.byDefault != nullptr) help += " (" + option.byDefault() + ")";
-  for (char& c : help) {
-    if (c == '\n') c = ' ';
-  }
-  const std::string forms = formsOf(option);
-  std::string lines = forms + std::string(column - forms.size(), ' ');
-  for (char c : wrap(help, kUsageWidth - column)) {
-    lines += c;
-    if (c == '\n') lines += std::string(column, ' ');
-  }
-  return lines + "\n";
-}
-
-// The options with their help, in a column that fits the longest forms.
-std::string optionsText() {
-  std::size_t column = 0;
-  for (const OptionRow& option : kOptions) {
-    if (option.help != nullptr) {
-      column = std::max(column, formsOf(option).size() + 2);
-    }
-  }
-  std::string text;
-  for (const OptionRow& option : kOptions) {
-    if (option.help != nullptr) text += usageLines(option, column);
-  }
-  return text;
-}
-
-// What the usage text says of numbers: how they are written and their
-// bounds, each whole-number option's named.
-std::string numbersText() {
-  std::string text = "Numbers are decimal digits: SECONDS above 0, at most " +
-                     mostOf(Kind::kSeconds) +
-                     ", with a point for a fraction (0.5); N from 1";
-  const char* joint = ", at most ";
-  for (const OptionRow& option : kOptions) {
-    if (option.kind != Kind::kCount && option.kind != Kind::kBytes) continue;
-    text += joint + mostOf(option.kind) + " for --" + option.name;
-    joint = " and ";
-  }
-  return wrap(text + ".\n", 76);
-}
-
-// What the usage text says of downloads.
-std::string downloadsText() {
-  return wrap(
-      "Downloads speak only http and https, also across redirects (at most "
-      "5, never from https to http), always verify TLS certificates, ask for "
-      "one URL at most once a second, and ask again with If-None-Match and "
-      "If-Modified-Since, so an unchanged page costs little. The pages of a "
-      "round download side by side, at most " +
-          std::to_string(kMostDownloads) + " at once and " +
-          std::to_string(kMostDownloadsPerServer) +
-          " from one server; the plug-in reads them one at a time, in "
-          "order.\n",
-      76);
 }
 
 // Adds the pages of the --pages file after the command line's. With
@@ -601,94 +321,11 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* why) {
     }
   }
   if (options->settings || options->help || options->version ||
-      options->completion) {
+      options->completion || options->listing) {
     return checkTogether(*options, given, why);
   }
   return addListedPages(options, why) && checkTogether(*options, given, why) &&
          checkOutputAlone(*options, why);
-}
-
-std::string usageText() {
-  std::string text =
-      "usage: vantoki-host [OPTION]... PAGE...\n"
-      "       vantoki-host [--plugin PATH] [--dir DIR] --settings\n"
-      "       vantoki-host --version | --help\n"
-      "\n"
-      "Loads the headline plug-in and prints the headlines it finds in each\n"
-      "Shift_JIS news page, converted to UTF-8, with every control character\n"
-      "shown visibly (ESC as ^[, U+0085 as <U+0085>). A PAGE is a file, an\n"
-      "http:// or https:// URL (downloaded into a private temporary file), or\n"
-      "- for standard input. Options may stand before or after the pages; --\n"
-      "ends them; --opt=value is --opt value.\n"
-      "\n";
-  text += optionsText() + "\n" + numbersText() + "\n" + downloadsText() +
-          "\n"
-          "Exit status (with several pages, the highest in the last round):\n";
-  for (const ExitStatusMeaning& entry : kExitStatusMeanings) {
-    const std::string number = std::to_string(static_cast<int>(entry.status));
-    text += "  " + number + std::string(4 - number.size(), ' ') +
-            entry.meaning + "\n";
-  }
-  return text;
-}
-
-const char kTryHelp[] = "Try 'vantoki-host --help'.";
-
-std::string bashCompletion() {
-  std::string names;
-  std::string folders;
-  std::string files;
-  std::string nothing;  // a number's or a text's options
-  for (const OptionRow& option : kOptions) {
-    const std::string name = std::string("--") + option.name;
-    if (option.help != nullptr) names += (names.empty() ? "" : " ") + name;
-    std::string* list = option.kind == Kind::kFolder ? &folders
-                        : option.kind == Kind::kText ? &files
-                        : option.kind == Kind::kFlag ? nullptr
-                                                     : &nothing;
-    if (list != nullptr) *list += (list->empty() ? "" : "|") + name;
-  }
-  return "# bash completion for vantoki-host, made by "
-         "\"vantoki-host --bash-completion\"\n"
-         "# from its table of options.\n"
-         "_vantoki_host() {\n"
-         "  local cur=${COMP_WORDS[COMP_CWORD]} "
-         "option=${COMP_WORDS[COMP_CWORD-1]} i\n"
-         "  # bash splits \"--dir=x\" into \"--dir\" \"=\" \"x\".\n"
-         "  if [[ $cur == = ]]; then\n"
-         "    cur=\n"
-         "  elif [[ $option == = ]]; then\n"
-         "    option=${COMP_WORDS[COMP_CWORD-2]}\n"
-         "  fi\n"
-         "  for ((i = 1; i < COMP_CWORD; i++)); do\n"
-         "    if [[ ${COMP_WORDS[i]} == -- ]]; then\n"
-         "      mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n"
-         "      return\n"
-         "    fi\n"
-         "  done\n"
-         "  case $option in\n"
-         "    " +
-         folders +
-         ")\n"
-         "      mapfile -t COMPREPLY < <(compgen -d -- \"$cur\"); return ;;\n"
-         "    " +
-         files +
-         ")\n"
-         "      mapfile -t COMPREPLY < <(compgen -f -- \"$cur\"); return ;;\n"
-         "    " +
-         nothing +
-         ")\n"
-         "      COMPREPLY=(); return ;;\n"
-         "  esac\n"
-         "  if [[ $cur == -* ]]; then\n"
-         "    mapfile -t COMPREPLY < <(compgen -W '" +
-         names +
-         "' -- \"$cur\")\n"
-         "  else\n"
-         "    mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n"
-         "  fi\n"
-         "}\n"
-         "complete -o filenames -F _vantoki_host vantoki-host\n";
 }
 
 }  // namespace vantoki

@@ -1,5 +1,6 @@
 // The host's command line: options and pages, in the usual forms, read by
-// one table of options (options.cpp) that also makes the usage text.
+// the table of options (host/cli/option_table.h), from which the usage
+// text is made too (host/cli/usage.h).
 //
 // Options may stand before or after the pages; "--" ends them, and every
 // argument after it is a page. "--opt=value" is "--opt value". A lone "-"
@@ -36,6 +37,7 @@ struct Options {
   bool version = false;     // --version, -V
   bool settings = false;    // --settings
   bool completion = false;  // --bash-completion (left out of the usage text)
+  bool listing = false;     // --list-options (left out of the usage text)
   std::optional<double> every;  // --every SECONDS (above 0): repeat, with
                                 // that pause between rounds
   std::optional<long> count;    // --count N (1 or more): that many rounds
@@ -64,22 +66,10 @@ struct Options {
 // be read or lists a page that is refused, options that exclude each
 // other, a page given twice with --state or --atom, an --output that names
 // the state file, its lock file, a page file or the --pages file), which
-// is a usage error. --help, --version and --bash-completion go with
-// anything; --settings with --plugin and --dir alone.
+// is a usage error. --help, --version, --bash-completion and
+// --list-options go with anything; --settings with --plugin and --dir
+// alone.
 bool parseOptions(int argc, char** argv, Options* options, std::string* why);
-
-// The usage text that --help prints: the forms of the command line, every
-// option with its default, the numbers' bounds, and the exit statuses.
-std::string usageText();
-
-// The line that follows a usage error's, to point at --help.
-extern const char kTryHelp[];
-
-// A bash completion script for the host's options, made from the options
-// table: option names after "-", a folder after --dir, a file after
-// another option that takes a path, nothing after a number or a text, a
-// page's file name elsewhere.
-std::string bashCompletion();
 
 }  // namespace vantoki
 

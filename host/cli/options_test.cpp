@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/cli/pages_file.h"
+#include "host/cli/usage.h"
 #include "testing/temp_directory.h"
 #include "version.h"
 

@@ -22,6 +22,8 @@ using testing::TempFile;
 
 constexpr char kMonday[] = "2026-12-14T06:00:00Z";
 constexpr char kTuesday[] = "2026-12-15T06:00:00Z";
+// The time of the runs that open the states here: 2026-12-16T06:00:00Z.
+constexpr std::int64_t kRunTime = 1797400800;
 
 Answer answerOf(const std::vector<std::string>& headlines) {
   std::string bytes;
@@ -47,8 +49,8 @@ void answered(const std::string& name, const Validators& validators,
 
 StateFile* openState(TempDirectory* dir, StateFile* state) {
   std::string message;
-  EXPECT_EQ(StateError::kNone,
-            state->open(dir->path() + "/state.json", 0, nullptr, &message))
+  EXPECT_EQ(StateError::kNone, state->open(dir->path() + "/state.json", 0,
+                                           nullptr, kRunTime, &message))
       << message;
   return state;
 }

@@ -1,5 +1,6 @@
 #include "host/follow/state_entry.h"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 
@@ -9,6 +10,7 @@
 #include "host/protocol/answer.h"
 #include "host/utc_time.h"
 #include "host/utf8.h"
+#include "host/web/retry_after.h"
 
 namespace vantoki {
 namespace {
@@ -202,29 +204,40 @@ void answerSightingsFrom(const Json& entry, PageMemory* memory,
   if (bad) dropped->push_back("first sightings");
 }
 
-void restingFrom(const Json& entry, PageMemory* memory, Dropped* dropped) {
+// The time a page rests until, held to the bound of a rest from now (one
+// asked for while the clock ran ahead, or written by hand, never outlasts
+// it).
+void restingFrom(const Json& entry, std::int64_t now, PageMemory* memory,
+                 Dropped* dropped) {
   const auto resting = entry.find(state_field::kRestingUntil);
   if (resting == entry.end()) return;
-  if (resting->is_number_integer() && resting->get<std::int64_t>() >= 0) {
-    memory->restingUntil = resting->get<std::int64_t>();
+  if (resting->is_number_integer() &&
+      isUtcSeconds(resting->get<std::int64_t>())) {
+    memory->restingUntil = restWithinBound(resting->get<std::int64_t>(), now);
   } else {
     dropped->push_back("resting time");
   }
 }
 
-// One page entry into *key and *memory, its failed fields into *dropped.
-// Answers false when the entry names no page (nothing of it is kept).
-bool pageFrom(const Json& entry, std::string* key, PageMemory* memory,
-              Dropped* dropped) {
+// One page entry into *key and *memory, its failed fields into *dropped,
+// its times held to now. Answers false when the entry names no page
+// (nothing of it is kept).
+bool pageFrom(const Json& entry, std::int64_t now, std::string* key,
+              PageMemory* memory, Dropped* dropped) {
   if (!entry.is_object() || !keyFrom(entry, key)) return false;
   validatorsFrom(entry, *key, memory, dropped);
-  restingFrom(entry, memory, dropped);
+  restingFrom(entry, now, memory, dropped);
   answerFrom(entry, memory, dropped);
   fetchFrom(entry, memory, dropped);
   sightingsFrom(entry, state_field::kHeadlines, true, memory, dropped);
   sightingsFrom(entry, state_field::kSeen, false, memory, dropped);
   answerSightingsFrom(entry, memory, dropped);
   std::vector<SeenHeadline>& kept = memory->headlines;
+  // Seen at now at the latest: a time after it (a clock that ran ahead)
+  // would stand in the feed for good.
+  for (SeenHeadline& seen : kept) {
+    seen.firstSeen = std::min(seen.firstSeen, now);
+  }
   if (kept.size() > kHeadlinesKept) {
     kept.erase(kept.begin(), kept.end() - kHeadlinesKept);
     dropped->push_back("sightings beyond " + std::to_string(kHeadlinesKept));
@@ -238,7 +251,7 @@ void EntryTaker::take(const Json& entry) {
   std::string key;
   auto memory = std::make_shared<PageMemory>();
   Dropped dropped;
-  if (!pageFrom(entry, &key, memory.get(), &dropped)) {
+  if (!pageFrom(entry, now_, &key, memory.get(), &dropped)) {
     note("an entry of " + quotedName(state_field::kPages) +
          " without a page's name was dropped");
     return;

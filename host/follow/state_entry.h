@@ -6,6 +6,7 @@
 #ifndef VANTOKI_HOST_FOLLOW_STATE_ENTRY_H_
 #define VANTOKI_HOST_FOLLOW_STATE_ENTRY_H_
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
@@ -16,11 +17,13 @@
 namespace vantoki {
 
 // Turns each page entry's tree into a PageMemory in *pages, in the file's
-// order, with a note for each entry or field that could not be taken.
+// order, with a note for each entry or field that could not be taken, its
+// times held to now (UTC, seconds since 1970; host/follow/state_format.h).
 class EntryTaker {
  public:
-  EntryTaker(StatePages* pages, std::vector<std::string>* notes)
-      : pages_(pages), notes_(notes) {}
+  EntryTaker(std::int64_t now, StatePages* pages,
+             std::vector<std::string>* notes)
+      : now_(now), pages_(pages), notes_(notes) {}
 
   // Adds text, one line, to the notes.
   void note(std::string text) { notes_->push_back(std::move(text)); }
@@ -32,6 +35,7 @@ class EntryTaker {
   void take(const nlohmann::json& entry);
 
  private:
+  std::int64_t now_;
   StatePages* pages_;
   std::vector<std::string>* notes_;
 };

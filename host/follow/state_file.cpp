@@ -18,7 +18,8 @@ std::string lockPathOf(const std::string& statePath) {
 }
 
 StateError StateFile::open(const std::string& path, double waitSeconds,
-                           bool (*stop)(), std::string* message) {
+                           bool (*stop)(), std::int64_t now,
+                           std::string* message) {
   open_ = false;
   pages_.clear();
   path_ = path;
@@ -46,7 +47,7 @@ StateError StateFile::open(const std::string& path, double waitSeconds,
       *message = "cannot lock the state file: " + why;
       return StateError::kLockFailed;
   }
-  const StateError loaded = load(message);
+  const StateError loaded = load(now, message);
   if (loaded != StateError::kNone) {
     pages_.clear();
     lock_.release();
@@ -56,7 +57,7 @@ StateError StateFile::open(const std::string& path, double waitSeconds,
   return StateError::kNone;
 }
 
-StateError StateFile::load(std::string* message) {
+StateError StateFile::load(std::int64_t now, std::string* message) {
   std::FILE* file = nullptr;
   std::uint64_t size = 0;
   std::string why;
@@ -79,7 +80,7 @@ StateError StateFile::load(std::string* message) {
   long long version = 0;
   std::vector<std::string> dropped;
   if (file != nullptr) {
-    result = readState(file, size, &pages_, &dropped, &version, &why);
+    result = readState(file, size, now, &pages_, &dropped, &version, &why);
     std::fclose(file);
   }
   const std::string leftAlone = "; it is left as it is";

@@ -38,7 +38,8 @@
 //
 // Use, as the host uses it:
 //   once a run (host/cli/main.cpp):
-//     switch (state.open(path, kStateWaitSeconds, interrupted, &message)) {
+//     switch (state.open(path, kStateWaitSeconds, interrupted, utcSeconds(),
+//                        &message)) {
 //       case StateError::kNone: say each of state.takeNotes(); break;
 //       case StateError::kBusy: say message; exit 75 (EX_TEMPFAIL);
 //       case StateError::kInterrupted: exit as interrupted;
@@ -92,13 +93,14 @@ class StateFile {
 
   // Makes the file's missing folders, takes the lock on lockPathOf(path),
   // waiting up to waitSeconds (stop, when not null, is asked every 50 ms
-  // and may end the wait), then reads the file: a missing file is an empty
-  // state (the first run). Answers
+  // and may end the wait), then reads the file, its times held to now (the
+  // run's time, UTC seconds since 1970; host/follow/state_format.h): a
+  // missing file is an empty state (the first run). Answers
   // kNone with the state open; otherwise the state stays closed (the lock
   // released, nothing will be written) and *message holds one line that
   // names the file and what is wrong.
   StateError open(const std::string& path, double waitSeconds, bool (*stop)(),
-                  std::string* message);
+                  std::int64_t now, std::string* message);
 
   bool isOpen() const { return open_; }
   const std::string& path() const { return path_; }
@@ -130,7 +132,7 @@ class StateFile {
   void setMostBytesForTesting(std::size_t bytes) { mostBytes_ = bytes; }
 
  private:
-  StateError load(std::string* message);
+  StateError load(std::int64_t now, std::string* message);
   std::size_t forgetOldest(std::size_t excess);
   bool fitBound(std::vector<std::string>* pieces, std::size_t* forgotten);
 

@@ -18,7 +18,8 @@ TEST(StateFilePosix, AReadOnlyFolderOrAFullDiskKeepsTheLastState) {
   const std::string path = dir.path() + "/state.json";
   StateFile state;
   std::string message;
-  ASSERT_EQ(StateError::kNone, state.open(path, 0, nullptr, &message));
+  ASSERT_EQ(StateError::kNone,
+            state.open(path, 0, nullptr, 1797487200, &message));
   state.page("a.html")->see({"one"}, 1797228000);
   ASSERT_EQ(StateError::kNone, state.save(&message));
   const std::string saved = readFile(path);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/system/atomic_file.h"
+#include "host/web/retry_after.h"
 #include "testing/death_test_folder.h"
 #include "testing/other_run.h"
 #include "testing/temp_directory.h"
@@ -28,6 +29,9 @@ constexpr char kPage[] = "https://news.example.jp/index.html";
 constexpr char kMonday[] = "2026-12-14T06:00:00Z";
 constexpr char kTuesday[] = "2026-12-15T06:00:00Z";
 constexpr char kWednesday[] = "2026-12-16T06:00:00Z";
+// The time of the runs that open the states here, after every time they
+// write: 2026-12-17T06:00:00Z.
+constexpr std::int64_t kRunTime = 1797487200;
 
 // Which of the sightings are new, as "nn.": n new, . seen.
 std::string news(const std::vector<Sighting>& sightings) {
@@ -55,7 +59,7 @@ Validators storedValidators(const StateFile& state, const std::string& page) {
 
 StateError openIn(StateFile* state, const std::string& path,
                   std::string* message) {
-  return state->open(path, 0, nullptr, message);
+  return state->open(path, 0, nullptr, kRunTime, message);
 }
 
 TEST(StateFile, FirstRunAllThenNothingThenOnlyTheNewHeadline) {
@@ -282,6 +286,63 @@ TEST(StateFile, KeepsWhenAPageMayBeAskedForAgain) {
   }
 }
 
+// A state saved while the clock ran ahead, or edited by hand: read back,
+// a rest ends at most kMostRestSeconds after the run's time, and a
+// headline was first seen at the run's time at the latest, wherever the
+// file keeps its sighting. Neither is a field dropped: no note, and what
+// is saved then holds the times as read.
+TEST(StateFile, TimesReadBackAreHeldToTheRunsTime) {
+  const std::string later = std::to_string(kRunTime + 60);
+  const std::string yearAhead = std::to_string(kRunTime + 365 * 86400);
+  constexpr std::int64_t k2100 = 4102444800;  // 2100-01-01T00:00:00Z
+  struct Case {
+    std::string entry;       // of page "a"
+    std::int64_t rest;       // -1: none
+    std::int64_t firstSeen;  // of its one sighting; -1: none
+  };
+  const Case cases[] = {
+      {"\"resting_until\": " + later, kRunTime + 60, -1},
+      {"\"resting_until\": " + std::to_string(kRunTime + kMostRestSeconds),
+       kRunTime + kMostRestSeconds, -1},
+      {"\"resting_until\": " + yearAhead, kRunTime + kMostRestSeconds, -1},
+      {"\"resting_until\": 253402300799", kRunTime + kMostRestSeconds, -1},
+      {"\"resting_until\": 1797314400", 1797314400, -1},  // over already
+      {"\"seen\": [[\"00000000000000ff\", " + later + "]]", -1, kRunTime},
+      {"\"seen\": [[\"00000000000000ff\", " + std::to_string(k2100) + "]]", -1,
+       kRunTime},
+      {"\"seen\": [[\"00000000000000ff\", 1797314400]]", -1, 1797314400},
+      // "A" as the answer's one headline.
+      {"\"answer\": {\"sjis64\": \"gaFBDQo=\", \"first_seen\": [" +
+           std::to_string(k2100) + "]}",
+       -1, kRunTime},
+      {"\"headlines\": [{\"sjis\": \"41\", \"first_seen\": "
+       "\"2100-01-01T00:00:00Z\"}]",
+       -1, kRunTime},
+  };
+  for (const Case& c : cases) {
+    TempDirectory dir;
+    const std::string path = dir.path() + "/state.json";
+    dir.write("state.json",
+              "{\"format\": \"vantoki-host state\", \"version\": 2, "
+              "\"pages\": [{\"page\": \"a\", " +
+                  c.entry + "}]}");
+    for (int read = 0; read < 2; ++read) {
+      StateFile state;
+      std::string message;
+      ASSERT_EQ(StateError::kNone, openIn(&state, path, &message)) << message;
+      EXPECT_EQ(std::vector<std::string>(), state.takeNotes()) << c.entry;
+      const PageMemory* a = state.find("a");
+      ASSERT_NE(nullptr, a) << c.entry;
+      EXPECT_EQ(c.rest, a->restingUntil.value_or(-1)) << c.entry;
+      ASSERT_EQ(c.firstSeen < 0 ? 0u : 1u, a->headlines.size()) << c.entry;
+      if (c.firstSeen >= 0) {
+        EXPECT_EQ(c.firstSeen, a->headlines[0].firstSeen) << c.entry;
+      }
+      ASSERT_EQ(StateError::kNone, state.save(&message)) << message;
+    }
+  }
+}
+
 TEST(StateFile, KeepsTheNewest500HeadlinesByTheirLastSighting) {
   TempDirectory dir;
   std::string message;
@@ -407,7 +468,8 @@ TEST(StateFile, ASecondRunWaitsThenHearsBusy) {
   ASSERT_EQ(StateError::kNone, openIn(&first, path, &message));
   StateFile second;
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(StateError::kBusy, second.open(path, 0.3, nullptr, &message));
+  EXPECT_EQ(StateError::kBusy,
+            second.open(path, 0.3, nullptr, kRunTime, &message));
   EXPECT_GE(
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
           .count(),
@@ -420,7 +482,7 @@ TEST(StateFile, ASecondRunWaitsThenHearsBusy) {
 [[noreturn]] void runAgainst(const std::string& path) {
   StateFile state;
   std::string message;
-  const StateError error = state.open(path, 0.5, nullptr, &message);
+  const StateError error = state.open(path, 0.5, nullptr, kRunTime, &message);
   testing::endOtherRun(error == StateError::kBusy ? testing::OtherRun::kBusy
                        : error == StateError::kNone
                            ? testing::OtherRun::kGotIt
@@ -434,7 +496,7 @@ TEST(StateFileDeathTest, TwoRunsAtOnceTakeTurns) {
   StateFile holder;
   std::string message;
   StateError opened = StateError::kClosed;
-  if (!dir.rerun()) opened = holder.open(path, 0, nullptr, &message);
+  if (!dir.rerun()) opened = holder.open(path, 0, nullptr, kRunTime, &message);
   EXPECT_EXIT(runAgainst(path), ::testing::ExitedWithCode(75),
               "is in use by another run");
   EXPECT_EQ(StateError::kNone, opened);
@@ -448,7 +510,7 @@ TEST(StateFileDeathTest, ACrashWhileSavingLeavesTheLastStateWhole) {
   std::string message;
   if (!dir.rerun()) {
     StateFile state;
-    ASSERT_EQ(StateError::kNone, state.open(path, 0, nullptr, &message));
+    ASSERT_EQ(StateError::kNone, openIn(&state, path, &message));
     see(&state, kPage, {"old"}, kMonday);
     ASSERT_EQ(StateError::kNone, state.save(&message));
   }
@@ -456,7 +518,7 @@ TEST(StateFileDeathTest, ACrashWhileSavingLeavesTheLastStateWhole) {
   EXPECT_EXIT(
       {
         StateFile state;
-        state.open(path, 0, nullptr, &message);
+        openIn(&state, path, &message);
         see(&state, kPage, {"new"}, kTuesday);
         setBeforeRenameHookForTesting(endAbruptly);
         state.save(&message);
@@ -466,8 +528,7 @@ TEST(StateFileDeathTest, ACrashWhileSavingLeavesTheLastStateWhole) {
   EXPECT_EQ(before, readFile(path));
   // The next run finds the old state, and the lock free.
   StateFile state;
-  ASSERT_EQ(StateError::kNone, state.open(path, 0, nullptr, &message))
-      << message;
+  ASSERT_EQ(StateError::kNone, openIn(&state, path, &message)) << message;
   EXPECT_EQ("n.", news(see(&state, kPage, {"new", "old"}, kWednesday)));
 }
 

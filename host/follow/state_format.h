@@ -36,10 +36,15 @@
 // kHeadlinesKept (the newest). A page key that is not UTF-8 (a path's
 // bytes) is kept as "page_hex" instead of "page". "validators_url" is the
 // URL whose response gave the validators, when it is not the page's (a
-// redirect). "resting_until" (seconds since 1970, UTC) is a time before
-// which the page is not to be asked for again. Every field but the page's
-// name is left out when there is nothing to say; keys that the reader
-// does not know are ignored.
+// redirect). "resting_until" (seconds since 1970, UTC, up to the end of
+// year 9999) is a time before which the page is not to be asked for
+// again. Read back, the times are held to the reader's now, the run's
+// own time: a rest ends at most kMostRestSeconds (host/web/retry_after.h)
+// after it, and a headline was first seen at it at the latest, so that a
+// state saved while the clock ran ahead (or edited by hand) neither keeps
+// a page unasked for nor dates a headline in the future for good. Every
+// field but the page's name is left out when there is nothing to say;
+// keys that the reader does not know are ignored.
 //
 // Version 1 (written by earlier hosts) kept the answer's bytes in hex
 // ("sjis"), its links whole, and every sighting as "headlines": [{"sjis":

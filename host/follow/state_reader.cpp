@@ -216,11 +216,11 @@ StateError judgeDocument(const StateReader& reader, long long* version,
 
 }  // namespace
 
-StateError readState(std::FILE* file, std::uint64_t size, StatePages* pages,
-                     std::vector<std::string>* notes, long long* version,
-                     std::string* why) {
+StateError readState(std::FILE* file, std::uint64_t size, std::int64_t now,
+                     StatePages* pages, std::vector<std::string>* notes,
+                     long long* version, std::string* why) {
   try {
-    EntryTaker taker(pages, notes);
+    EntryTaker taker(now, pages, notes);
     EntryQueue queue(&taker, size >= kLeastStateBytesToShare);
     StateReader reader(&queue);
     FileBuffer buffer(file);

@@ -33,13 +33,14 @@ enum class StateError {
 
 // Reads a state file from file, of size bytes (at most mostBytes: its size
 // was checked; from 1 MiB on, parsing and taking the pages' entries run on
-// two threads), into *pages. Answers kNone, with one line in *notes for each
-// page of which a field was dropped (naming the page and the fields);
-// kNotStateFile with *why one phrase; or kNewerVersion with *version. An
-// allocation failure while reading answers kNotStateFile.
-StateError readState(std::FILE* file, std::uint64_t size, StatePages* pages,
-                     std::vector<std::string>* notes, long long* version,
-                     std::string* why);
+// two threads), into *pages, its times held to now (UTC, seconds since
+// 1970; host/follow/state_format.h). Answers kNone, with one line in
+// *notes for each page of which a field was dropped (naming the page and
+// the fields); kNotStateFile with *why one phrase; or kNewerVersion with
+// *version. An allocation failure while reading answers kNotStateFile.
+StateError readState(std::FILE* file, std::uint64_t size, std::int64_t now,
+                     StatePages* pages, std::vector<std::string>* notes,
+                     long long* version, std::string* why);
 
 }  // namespace vantoki
 

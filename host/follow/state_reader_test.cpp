@@ -16,7 +16,8 @@ using testing::TempDirectory;
 
 StateError openIn(StateFile* state, const std::string& path,
                   std::string* message) {
-  return state->open(path, 0, nullptr, message);
+  // Any run time: what is refused as a whole does not depend on it.
+  return state->open(path, 0, nullptr, 1797487200, message);
 }
 
 // Files that are not state files the host can read: each is refused with
@@ -110,6 +111,10 @@ TEST(StateFile, AFieldThatFailsItsCheckIsDroppedAndTheRestKept) {
        "-5]]}",
        "(sightings)"},
       {"{\"page\": \"a\", \"resting_until\": \"soon\"}", "(resting time)"},
+      // Past any time: a rest for ever, at a time no text can show.
+      {"{\"page\": \"a\", \"resting_until\": 9223372036854775807}",
+       "(resting time)"},
+      {"{\"page\": \"a\", \"resting_until\": 253402300800}", "(resting time)"},
       {"{\"page\": \"a\"}, {\"page\": \"a\", \"answer\": {\"sjis\": \"41\"}}",
        "page a: a second entry of it was dropped"},
       {"{\"page\": \"\", \"seen\": []}", "without a page's name was dropped"},
@@ -145,5 +150,6 @@ TEST(StateFile, AFieldThatFailsItsCheckIsDroppedAndTheRestKept) {
     EXPECT_EQ(std::vector<std::string>(), again.takeNotes()) << c.entry;
   }
 }
+
 }  // namespace
 }  // namespace vantoki

@@ -12,6 +12,7 @@
 #include "host/hex.h"
 #include "host/protocol/answer.h"
 #include "host/url_text.h"
+#include "host/utc_time.h"
 #include "host/utf8.h"
 
 namespace vantoki {
@@ -177,7 +178,7 @@ void appendPage(const std::string& key, const PageMemory& memory,
   if (!v.lastModified.empty()) {
     appendMember(state_field::kLastModified, v.lastModified, out);
   }
-  if (memory.restingUntil && *memory.restingUntil >= 0) {
+  if (memory.restingUntil && isUtcSeconds(*memory.restingUntil)) {
     appendName(',', state_field::kRestingUntil, out);
     out->append(std::to_string(*memory.restingUntil));
   }

@@ -34,6 +34,13 @@ void noteWhy(const std::string& page, const std::string& path, AnswerKind kind,
   }
 }
 
+// Whether the page, a web page, rests at now: its server asked not to be
+// asked for again before a later time.
+bool restsAt(const FollowedPage& page, std::int64_t now) {
+  const std::optional<std::int64_t>& until = page.memory->restingUntil;
+  return until && now < *until;
+}
+
 }  // namespace
 
 Rounds::Rounds(const PluginLibrary* plugin, Output* output,
@@ -51,10 +58,12 @@ RunEnd Rounds::run(ExitStatus* status) {
   for (long round = 1; settings_.rounds == 0 || round <= settings_.rounds;
        ++round) {
     // Rounds in which every web page rests ask no server, and so no
-    // politeness gap spaces them: they are spaced so here.
+    // politeness gap spaces them: they are spaced so here, the first of
+    // them too (the round before asked a server, and had its answer).
     const double pause =
-        onlyResting() ? std::max(settings_.every, kLeastRequestGapSeconds)
-                      : settings_.every;
+        onlyResting(utcSeconds())
+            ? std::max(settings_.every, kLeastRequestGapSeconds)
+            : settings_.every;
     if (round > 1 && pause > 0 && !sleepUnlessInterrupted(pause)) {
       return RunEnd::kInterrupted;
     }
@@ -84,11 +93,12 @@ RunEnd Rounds::runRound(int round, ExitStatus* status) {
   return RunEnd::kDone;
 }
 
-bool Rounds::onlyResting() const {
+bool Rounds::onlyResting(std::int64_t now) const {
   bool any = false;
-  for (std::size_t i = 0; i < resting_.size(); ++i) {
-    if (!pages_[i].url.empty() && !resting_[i]) return false;
-    any = any || resting_[i];
+  for (const FollowedPage& page : pages_) {
+    if (page.url.empty()) continue;
+    if (!restsAt(page, now)) return false;
+    any = true;
   }
   return any;
 }
@@ -101,8 +111,7 @@ void Rounds::startDownloads() {
   for (std::size_t i = 0; i < pages_.size(); ++i) {
     const FollowedPage& page = pages_[i];
     if (page.url.empty()) continue;
-    const std::optional<std::int64_t>& until = page.memory->restingUntil;
-    resting_[i] = until && now < *until;
+    resting_[i] = restsAt(page, now);
     if (!resting_[i]) jobs.push_back({i, page.url, requestValidators(page)});
   }
   if (jobs.empty()) return;

@@ -62,8 +62,8 @@ class Rounds {
   RunEnd runRound(int round, ExitStatus* status);
   ExitStatus endRound();
   void startDownloads();
-  // Whether the last round had web pages, and every one of them rested.
-  bool onlyResting() const;
+  // Whether there are web pages, and every one of them rests at now.
+  bool onlyResting(std::int64_t now) const;
 
   PageOutcome runPage(int round, std::size_t index);
 

@@ -66,6 +66,8 @@ std::size_t writeText(std::FILE* stream, const char* text, std::size_t count);
 
 // The system-wide settings folder, where the Debian package puts its
 // vantoki.dat (POSIX: /etc/vantoki); empty where there is none (Windows).
+// A build with the tests names a folder inside its own tree instead (see
+// CMakeLists.txt), so that the tests never read the machine's.
 extern const char kSystemSettingsFolder[];
 
 // Loads the library at path. Answers an opaque handle, or null with a

@@ -18,7 +18,7 @@ namespace vantoki {
 
 const char kPluginFileName[] = "vantoki.so";
 const char kInstalledPluginFolder[] = VANTOKI_PLUGIN_FROM_HOST;
-const char kSystemSettingsFolder[] = "/etc/vantoki";
+const char kSystemSettingsFolder[] = VANTOKI_SYSTEM_SETTINGS_FOLDER;
 
 void* openLibrary(const char* path, char* message, std::size_t capacity) {
   void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);

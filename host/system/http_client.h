@@ -7,7 +7,8 @@
 // store (and the request's extra certificates); nothing turns that off. It
 // follows no redirect itself: it reports the Location, made absolute where
 // it can be. It undoes the transfer encoding (chunked), asks for gzip
-// (Accept-Encoding) and decodes a gzip body. It takes a response's header
+// (Accept-Encoding), and undoes a page's content codings or refuses the
+// response (host/system/content_coding.h). It takes a response's header
 // block up to kMostHeaderBytes. The body of a 200 response goes to the
 // caller's HttpSink decoded, as it comes; every bound and every decision about
 // the bytes (how many may come, where they go, whether to stop, which header

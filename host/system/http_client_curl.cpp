@@ -3,12 +3,14 @@
 #include <curl/curl.h>
 #include <strings.h>
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 
+#include "host/system/content_coding.h"
 #include "host/system/url_resolve.h"
 
 namespace vantoki {
@@ -21,75 +23,6 @@ struct HttpClient::Session {
 namespace {
 
 // What one transfer learns as it goes.
-// A gzip body, decoded for the sink as it comes: the sink's bound counts
-// the decoded bytes, so that a small body that decodes to a large one is
-// held to it. The body may hold several gzip members one after another.
-class GzipBody {
- public:
-  enum class Fault {
-    kNone,
-    kDamaged,
-    kNoMemory,
-    kStopped
-  };
-
-  GzipBody() = default;
-  GzipBody(const GzipBody&) = delete;
-  GzipBody& operator=(const GzipBody&) = delete;
-  ~GzipBody() {
-    if (started_) inflateEnd(&stream_);
-  }
-
-  // Decodes the next size bytes of the body and hands what they decode to
-  // to sink. False, with fault() saying why, when the bytes are not gzip,
-  // memory runs out or the sink ends the exchange.
-  bool write(const char* bytes, size_t size, HttpSink* sink) {
-    if (!started_) {
-      if (inflateInit2(&stream_, 16 + MAX_WBITS) != Z_OK) {
-        return failed(Fault::kNoMemory);
-      }
-      started_ = true;
-    }
-    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));
-    stream_.avail_in = static_cast<uInt>(size);
-    while (stream_.avail_in > 0) {
-      if (whole_) {  // another member follows
-        inflateReset(&stream_);
-        whole_ = false;
-      }
-      char decoded[16384];
-      stream_.next_out = reinterpret_cast<Bytef*>(decoded);
-      stream_.avail_out = sizeof decoded;
-      const int result = inflate(&stream_, Z_NO_FLUSH);
-      if (result == Z_MEM_ERROR) return failed(Fault::kNoMemory);
-      if (result != Z_OK && result != Z_STREAM_END) {
-        return failed(Fault::kDamaged);
-      }
-      const size_t count = sizeof decoded - stream_.avail_out;
-      if (count > 0 && !sink->body(decoded, count)) {
-        return failed(Fault::kStopped);
-      }
-      whole_ = result == Z_STREAM_END;
-    }
-    return true;
-  }
-
-  // Whether the body so far ends where a gzip member ends.
-  bool whole() const { return whole_; }
-  Fault fault() const { return fault_; }
-
- private:
-  bool failed(Fault fault) {
-    fault_ = fault;
-    return false;
-  }
-
-  z_stream stream_{};
-  bool started_ = false;
-  bool whole_ = false;
-  Fault fault_ = Fault::kNone;
-};
-
 struct Transfer {
   HttpSink* sink = nullptr;
   CURL* curl = nullptr;
@@ -103,15 +36,18 @@ struct Transfer {
   // Of every response's header block so far, informational ones included.
   std::size_t headerBytes = 0;
   bool headerTooLong = false;  // the blocks passed kMostHeaderBytes
-  // The last header line was the Location's: a continuation line (obs-fold)
-  // after it goes on with its value.
-  bool inLocation = false;
-  // The final response's body has a content encoding: its Content-Length
-  // counts the encoded bytes, not those the sink gets. A gzip body is
-  // decoded for the sink; another goes to it as it came.
-  bool encoded = false;
-  bool gzip = false;
-  GzipBody decoder;
+  // The value that a continuation line (obs-fold) goes on with: the
+  // Location's or the last Content-Encoding's, when the last header line
+  // was one of them; else null.
+  std::string* folded = nullptr;
+  // The values of the final response's Content-Encoding headers, in order.
+  std::vector<std::string> contentEncodings;
+  // Why a 200 response's content codings are refused; empty when they are
+  // not.
+  std::string codingRefusal;
+  // Undoes a 200 response's codings for the sink, once its header block is
+  // complete.
+  std::unique_ptr<ContentDecoder> decoder;
 };
 
 long statusOf(CURL* curl) {
@@ -144,13 +80,13 @@ bool header(const char* line, size_t size, const char* name,
   return true;
 }
 
-// A continuation line (obs-fold: it starts with a blank) of the Location
-// header goes on with its value, after one space, as HTTP unfolds it.
-void unfoldLocation(const char* line, size_t size, std::string* location) {
+// A continuation line (obs-fold: it starts with a blank) of a header goes
+// on with its value, after one space, as HTTP unfolds it.
+void unfold(const char* line, size_t size, std::string* value) {
   const std::string more = trimmed(line, 0, size);
   if (more.empty()) return;
-  if (!location->empty()) *location += ' ';
-  *location += more;
+  if (!value->empty()) *value += ' ';
+  *value += more;
 }
 
 bool isBlankLine(const char* line, size_t size) {
@@ -174,12 +110,21 @@ bool statusLine(const char* line, size_t size, long* status) {
   return true;
 }
 
-// Tells the sink that the header block of a 200 response is complete, so
-// that it may refuse the body before any of it comes. False when it does.
+// Takes the content codings of a 200 response whose header block is
+// complete, and tells the sink of it, so that either may refuse the body
+// before any of it comes. False when one does.
 bool begin(Transfer* transfer) {
+  const ContentCodings codings =
+      readContentCodings(transfer->contentEncodings);
+  if (!codings.refusal.empty()) {
+    transfer->codingRefusal = codings.refusal;
+    return false;
+  }
+  transfer->decoder.reset(new ContentDecoder(codings.codings, transfer->sink));
   transfer->begun = true;
   curl_off_t announced = -1;
-  if (!transfer->encoded) {
+  // The Content-Length of an encoded body counts the encoded bytes.
+  if (codings.codings.empty()) {
     curl_easy_getinfo(transfer->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
                       &announced);
   }
@@ -204,8 +149,8 @@ size_t onHeader(char* line, size_t size, size_t count, void* data) {
     response->locationSent.clear();
     response->contentLengths.clear();
     response->retryAfter.clear();
-    transfer->encoded = false;
-    transfer->gzip = false;
+    transfer->contentEncodings.clear();
+    transfer->folded = nullptr;
   }
   // A flood of informational responses counts against the bound too.
   transfer->headerBytes += bytes;
@@ -214,22 +159,20 @@ size_t onHeader(char* line, size_t size, size_t count, void* data) {
     return 0;
   }
   if (bytes > 0 && (line[0] == ' ' || line[0] == '\t')) {
-    if (transfer->inLocation) {
-      unfoldLocation(line, bytes, &response->locationSent);
-    }
+    if (transfer->folded != nullptr) unfold(line, bytes, transfer->folded);
     return bytes;
   }
   header(line, bytes, "ETag", &response->etag);
   header(line, bytes, "Last-Modified", &response->lastModified);
-  transfer->inLocation =
-      header(line, bytes, "Location", &response->locationSent);
+  transfer->folded = nullptr;
+  if (header(line, bytes, "Location", &response->locationSent)) {
+    transfer->folded = &response->locationSent;
+  }
   header(line, bytes, "Retry-After", &response->retryAfter);
   std::string coding;
-  if (header(line, bytes, "Content-Encoding", &coding) &&
-      strcasecmp(coding.c_str(), "identity") != 0) {
-    transfer->encoded = true;
-    transfer->gzip = strcasecmp(coding.c_str(), "gzip") == 0 ||
-                     strcasecmp(coding.c_str(), "x-gzip") == 0;
+  if (header(line, bytes, "Content-Encoding", &coding)) {
+    transfer->contentEncodings.push_back(coding);
+    transfer->folded = &transfer->contentEncodings.back();
   }
   std::string length;
   if (header(line, bytes, "Content-Length", &length)) {
@@ -250,14 +193,9 @@ size_t onBody(char* bytes, size_t size, size_t count, void* data) {
     transfer->notRead = true;
     return 0;  // ends the transfer: only a page's body is wanted
   }
-  if (transfer->gzip) {
-    return transfer->decoder.write(bytes, length, transfer->sink) ? length : 0;
-  }
-  if (!transfer->sink->body(bytes, length)) {
-    transfer->stopped = true;
-    return 0;
-  }
-  return length;
+  // Every 200 response's header block ends before its body (begin).
+  if (transfer->decoder == nullptr) return 0;
+  return transfer->decoder->write(bytes, length) ? length : 0;
 }
 
 int onSending(void* data, char*, char*, int, int) {
@@ -293,7 +231,8 @@ bool isTls(CURLcode code) {
 // The error of a transfer that did not end well.
 HttpError errorOf(CURLcode code, const Transfer& transfer, CURL* curl) {
   if (transfer.stopped ||
-      transfer.decoder.fault() == GzipBody::Fault::kStopped) {
+      (transfer.decoder != nullptr &&
+       transfer.decoder->fault() == ContentDecoder::Fault::kStopped)) {
     return HttpError::kStopped;
   }
   // libcurl ends a header line longer than its own bound (100 KiB) as
@@ -316,20 +255,17 @@ HttpError errorOf(CURLcode code, const Transfer& transfer, CURL* curl) {
   }
 }
 
-// What went wrong in decoding a page's gzip body; null when nothing did.
-const char* decodingFault(CURLcode code, const Transfer& transfer) {
-  if (!transfer.gzip || statusOf(transfer.curl) != 200) return nullptr;
-  if (code == CURLE_OK && !transfer.decoder.whole()) {
-    return "the page's gzip data is cut short";
+// Why a page's body is not the page: its content codings refused, or their
+// data damaged or cut short; empty when nothing of that went wrong.
+std::string decodingFault(CURLcode code, const Transfer& transfer) {
+  if (!transfer.codingRefusal.empty()) return transfer.codingRefusal;
+  if (transfer.decoder == nullptr) return std::string();
+  const ContentDecoder::Fault fault = transfer.decoder->fault();
+  if (code == CURLE_OK || fault == ContentDecoder::Fault::kDamaged ||
+      fault == ContentDecoder::Fault::kNoMemory) {
+    return transfer.decoder->failure();
   }
-  switch (transfer.decoder.fault()) {
-    case GzipBody::Fault::kDamaged: return "the page's gzip data is damaged";
-    case GzipBody::Fault::kNoMemory:
-      return "out of memory while decoding the page's gzip data";
-    case GzipBody::Fault::kStopped:
-    case GzipBody::Fault::kNone: return nullptr;
-  }
-  return nullptr;
+  return std::string();
 }
 
 // The request's own headers; null when it has none. The caller frees them.
@@ -369,8 +305,9 @@ void setOptions(CURL* curl, const HttpRequest& request, curl_slist* headers,
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  // A gzip body is decoded here (GzipBody), not by libcurl, whose decoder
-  // takes a stream cut short for a whole one.
+  // A body's content codings are undone here (ContentDecoder), not by
+  // libcurl, whose decoder takes a stream cut short for a whole one, and
+  // passes a coding it does not know through as it came.
   curl_easy_setopt(curl, CURLOPT_HTTP_CONTENT_DECODING, 0L);
   curl_easy_setopt(curl, CURLOPT_USERAGENT, request.userAgent.c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
@@ -460,8 +397,8 @@ HttpResponse HttpClient::get(const HttpRequest& request, HttpSink* sink) {
                               .value_or(response.locationSent);
     }
   }
-  const char* decoding = decodingFault(code, transfer);
-  if (decoding != nullptr) {
+  const std::string decoding = decodingFault(code, transfer);
+  if (!decoding.empty()) {
     response.error = HttpError::kOther;
     response.why = decoding;
     return response;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/system/content_coding.h"
 #include "host/system/windows_text.h"
 #include "platform/win32.h"
 // After windows.h.
@@ -63,12 +64,13 @@ std::string headerText(HINTERNET request, DWORD which) {
   return text;
 }
 
-// Every header of that kind, in order.
-std::vector<std::string> headerTexts(HINTERNET request, DWORD which) {
+// Every header of that kind, in order, at most most of them.
+std::vector<std::string> headerTexts(HINTERNET request, DWORD which,
+                                     std::size_t most) {
   std::vector<std::string> texts;
   std::string text;
   for (DWORD index = 0;
-       texts.size() < 64 && queryHeader(request, which, &index, &text);) {
+       texts.size() < most && queryHeader(request, which, &index, &text);) {
     texts.push_back(text);
   }
   return texts;
@@ -200,11 +202,6 @@ bool openRequest(HINTERNET internet, const Target& target, int timeout,
   DWORD feature = WINHTTP_DISABLE_REDIRECTS;
   WinHttpSetOption(handles->request, WINHTTP_OPTION_DISABLE_FEATURE, &feature,
                    sizeof feature);
-  // Asks for gzip and reads the decoded bytes (Windows 8.1 and later; an
-  // older system asks for none).
-  DWORD decoding = WINHTTP_DECOMPRESSION_FLAG_GZIP;
-  WinHttpSetOption(handles->request, WINHTTP_OPTION_DECOMPRESSION, &decoding,
-                   sizeof decoding);
   DWORD most = static_cast<DWORD>(kMostHeaderBytes);
   WinHttpSetOption(handles->request, WINHTTP_OPTION_MAX_RESPONSE_HEADER_SIZE,
                    &most, sizeof most);
@@ -217,9 +214,11 @@ bool openRequest(HINTERNET internet, const Target& target, int timeout,
 }
 
 // Sends the request with its conditional headers and waits for the
-// response's header block. False when that fails (GetLastError says why).
+// response's header block. It asks for gzip: WinHTTP, which is not asked
+// to decode, hands over the body as it comes, for ContentDecoder. False
+// when that fails (GetLastError says why).
 bool send(HINTERNET request, const HttpRequest& what) {
-  std::string headers;
+  std::string headers = "Accept-Encoding: gzip\r\n";
   if (!what.ifNoneMatch.empty()) {
     headers += "If-None-Match: " + what.ifNoneMatch + "\r\n";
   }
@@ -286,7 +285,8 @@ void readHeaders(HINTERNET request, const Target& target,
   response->etag = headerText(request, WINHTTP_QUERY_ETAG);
   response->lastModified = headerText(request, WINHTTP_QUERY_LAST_MODIFIED);
   response->retryAfter = headerText(request, WINHTTP_QUERY_RETRY_AFTER);
-  response->contentLengths = headerTexts(request, WINHTTP_QUERY_CONTENT_LENGTH);
+  response->contentLengths =
+      headerTexts(request, WINHTTP_QUERY_CONTENT_LENGTH, 64);
   if (status < 300 || status >= 400) return;
   const std::string location = headerText(request, WINHTTP_QUERY_LOCATION);
   if (location.empty()) return;
@@ -305,10 +305,8 @@ void readHeaders(HINTERNET request, const Target& target,
 
 // The Content-Length that the response announces, or -1: also when the
 // body is encoded, as the length then counts the encoded bytes.
-int64_t announcedLength(HINTERNET request) {
-  const std::string coding =
-      headerText(request, WINHTTP_QUERY_CONTENT_ENCODING);
-  if (!coding.empty() && _stricmp(coding.c_str(), "identity") != 0) return -1;
+int64_t announcedLength(HINTERNET request, bool encoded) {
+  if (encoded) return -1;
   const std::string text = headerText(request, WINHTTP_QUERY_CONTENT_LENGTH);
   if (text.empty()) return -1;
   int64_t length = 0;
@@ -319,14 +317,16 @@ int64_t announcedLength(HINTERNET request) {
   return length;
 }
 
-// Hands the body to sink until it ends, the sink ends the exchange, or the
-// deadline passes.
-void readBody(HINTERNET request, Clock::time_point deadline, HttpSink* sink,
+// Hands the body to sink, its codings undone, until it ends, the sink ends
+// the exchange, its data is damaged, or the deadline passes.
+void readBody(HINTERNET request, Clock::time_point deadline,
+              const std::vector<ContentCoding>& codings, HttpSink* sink,
               HttpResponse* response) {
-  if (!sink->begin(announcedLength(request))) {
+  if (!sink->begin(announcedLength(request, !codings.empty()))) {
     response->error = HttpError::kStopped;
     return;
   }
+  ContentDecoder decoder(codings, sink);
   std::vector<char> buffer(16384);
   for (;;) {
     if (sink->stop()) {
@@ -346,9 +346,13 @@ void readBody(HINTERNET request, Clock::time_point deadline, HttpSink* sink,
       fail(response, GetLastError());
       return;
     }
-    if (read == 0) return;
-    if (!sink->body(buffer.data(), read)) {
-      response->error = HttpError::kStopped;
+    if (read == 0 || !decoder.write(buffer.data(), read)) {
+      response->why = decoder.failure();
+      if (decoder.fault() == ContentDecoder::Fault::kStopped) {
+        response->error = HttpError::kStopped;
+      } else if (!response->why.empty()) {
+        response->error = HttpError::kOther;
+      }
       return;
     }
   }
@@ -554,10 +558,17 @@ HttpResponse HttpClient::get(const HttpRequest& request, HttpSink* sink) {
     return response;
   }
   readHeaders(handles.request, target, &response);
-  // Only a page's body is read.
-  if (response.status == 200) {
-    readBody(handles.request, deadline, sink, &response);
+  if (response.status != 200) return response;  // only a page's body is read
+  // One more than the most, so that a response with too many is refused.
+  const ContentCodings codings = readContentCodings(
+      headerTexts(handles.request, WINHTTP_QUERY_CONTENT_ENCODING,
+                  kMostContentEncodingHeaders + 1));
+  if (!codings.refusal.empty()) {
+    response.error = HttpError::kOther;
+    response.why = codings.refusal;
+    return response;
   }
+  readBody(handles.request, deadline, codings.codings, sink, &response);
   return response;
 }
 

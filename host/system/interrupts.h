@@ -10,8 +10,15 @@
 // a FIFO's writer fails (EINTR), and its caller asks interrupted() before
 // it takes the failure for the file's. Windows: the console's Ctrl-C,
 // Ctrl-Break and close events.
+//
+// A call that nothing cuts short (one into the plug-in, which may read a
+// settings file for minutes; a read that a signal does not reach) runs
+// through callEndingOnInterrupt instead, while the host holds nothing that
+// its ending must clean up: an interrupt then ends the program at once.
 #ifndef VANTOKI_HOST_SYSTEM_INTERRUPTS_H_
 #define VANTOKI_HOST_SYSTEM_INTERRUPTS_H_
+
+#include <functional>
 
 namespace vantoki {
 
@@ -32,6 +39,13 @@ bool sleepUnlessInterrupted(double seconds);
 // signal again with its default action, so the parent sees it; Windows
 // exits with status 130. Call it once everything is cleaned up.
 [[noreturn]] void exitAsInterrupted();
+
+// Runs call so that an interrupt that came before it, or comes during it,
+// ends the program at once, as exitAsInterrupted would, without waiting for
+// call to return. Only for a call during which the host has no temporary
+// file and nothing else that an ending must remove (a lock goes with the
+// process). Afterwards an interrupt sets the flag again.
+void callEndingOnInterrupt(const std::function<void()>& call);
 
 }  // namespace vantoki
 

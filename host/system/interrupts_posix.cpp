@@ -13,13 +13,31 @@ namespace vantoki {
 namespace {
 
 volatile sig_atomic_t caught = 0;  // the signal that came, 0 while none
+// Set while a call runs through callEndingOnInterrupt: a signal then ends
+// the program.
+volatile sig_atomic_t endAtOnce = 0;
 // A pipe that the handler writes to, so that a wait wakes up at once
 // (a flag alone could be set just before the wait begins).
 int wakeRead = -1;
 int wakeWrite = -1;
 
+// Ends the program by signal, with its default action, once the handler
+// returns (the signal is blocked while its handler runs). Only calls that
+// are safe in a signal handler.
+void endBySignal(int signal) {
+  struct sigaction action = {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  raise(signal);
+}
+
 void onSignal(int signal) {
   if (caught == 0) caught = signal;
+  if (endAtOnce != 0) {
+    endBySignal(signal);
+    return;
+  }
   if (wakeWrite >= 0) {
     const int saved = errno;
     const char byte = 1;
@@ -85,12 +103,17 @@ bool sleepUnlessInterrupted(double seconds) {
 
 void exitAsInterrupted() {
   const int signal = caught != 0 ? caught : SIGINT;
-  struct sigaction action = {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(signal, &action, nullptr);
-  raise(signal);
+  endBySignal(signal);
   std::_Exit(128 + signal);  // should the signal not end the program
+}
+
+void callEndingOnInterrupt(const std::function<void()>& call) {
+  // Set before the look at the flag: a signal comes either before it, and
+  // is seen, or after it, and ends the program in its handler.
+  endAtOnce = 1;
+  if (interrupted()) exitAsInterrupted();
+  call();
+  endAtOnce = 0;
 }
 
 }  // namespace vantoki

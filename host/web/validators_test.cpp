@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
+
+#include "host/utc_time.h"
 
 namespace vantoki {
 namespace {
@@ -80,6 +84,72 @@ TEST(Validators, OnlyHttpDatesAreKept) {
            "",
        }) {
     EXPECT_FALSE(isHttpDate(date)) << date;
+  }
+}
+
+// Every form of an HTTP date as its time, whatever its day of the week
+// says; RFC 850's two-digit year within 50 years of now.
+TEST(Validators, HttpDatesOfEveryFormAsTheirTime) {
+  constexpr std::int64_t k2026 = 1797328800;  // 2026-12-15T10:00:00Z
+  constexpr std::int64_t k2080 = 3502605600;  // 2080-12-28T10:00:00Z
+  struct Case {
+    const char* text;
+    const char* time;  // as utcTextOf writes it; empty: none
+    std::int64_t now = k2026;
+  };
+  const Case cases[] = {
+      {"Sun, 06 Nov 1994 08:49:37 GMT", "1994-11-06T08:49:37Z"},
+      {"Sunday, 06-Nov-94 08:49:37 GMT", "1994-11-06T08:49:37Z"},
+      {"Sun Nov  6 08:49:37 1994", "1994-11-06T08:49:37Z"},
+      {"Sun Nov 06 08:49:37 1994", "1994-11-06T08:49:37Z"},
+      {"Wed, 16 Dec 2026 23:59:60 GMT", "2026-12-16T23:59:59Z"},
+      {"Wed Dec 16 23:59:60 2026", "2026-12-16T23:59:59Z"},
+      {"Wednesday, 16-Dec-26 23:59:60 GMT", "2026-12-16T23:59:59Z"},
+      {"Monday, 01-Jan-01 00:00:00 GMT", "2001-01-01T00:00:00Z"},
+      {"Saturday, 31-Dec-50 00:00:00 GMT", "2050-12-31T00:00:00Z"},
+      // Fifty years ahead at most: then the century before.
+      {"Thursday, 31-Dec-76 00:00:00 GMT", "2076-12-31T00:00:00Z"},
+      {"Saturday, 31-Dec-77 00:00:00 GMT", "1977-12-31T00:00:00Z"},
+      {"Saturday, 31-Dec-77 00:00:00 GMT", "2077-12-31T00:00:00Z", k2080},
+      {"Sunday, 31-Dec-30 00:00:00 GMT", "2130-12-31T00:00:00Z", k2080},
+      {"Wednesday, 31-Dec-31 00:00:00 GMT", "2031-12-31T00:00:00Z", k2080},
+      // A clock past the year 9999 is taken as in it.
+      {"Sunday, 06-Nov-94 08:49:37 GMT", "9994-11-06T08:49:37Z", INT64_MAX},
+      // A leap day in the year the two digits stand for.
+      {"Tuesday, 29-Feb-00 00:00:00 GMT", "2000-02-29T00:00:00Z"},
+      {"Thursday, 29-Feb-24 00:00:00 GMT", "2024-02-29T00:00:00Z"},
+      {"Thursday, 29-Feb-26 00:00:00 GMT", ""},
+      {"Tuesday, 29-Feb-00 00:00:00 GMT", "", k2080},  // 2100
+      // Near misses of each form.
+      {"Sun, 06-Nov-94 08:49:37 GMT", ""},     // a short day name
+      {"Sunday 06-Nov-94 08:49:37 GMT", ""},   // no comma
+      {"sunday, 06-Nov-94 08:49:37 GMT", ""},  // names in their case
+      {"Sunday, 06-nov-94 08:49:37 GMT", ""},
+      {"Funday, 06-Nov-94 08:49:37 GMT", ""},
+      {"Sunday, 06-Nov-1994 08:49:37 GMT", ""},
+      {"Sunday, 6-Nov-94 08:49:37 GMT", ""},
+      {"Sunday, 06-Nov-94 08:49:37 UTC", ""},
+      {"Sunday, 06-Nov-94 24:49:37 GMT", ""},
+      {"Sunday, 06-Nov-9x 08:49:37 GMT", ""},
+      {"Sunday, 06-Nov-94 08:49:37 GMT ", ""},
+      {"Sun Nov 6 08:49:37 1994", ""},
+      {"Sun Nov  6 08:49:37 1994 GMT", ""},
+      {"Sun Nov  0 08:49:37 1994", ""},
+      {"Sun Nov 31 08:49:37 1994", ""},
+      {"Sun Nov  6 08:61:37 1994", ""},
+      {"Sun Nov  6 08.49.37 1994", ""},
+      {"SUN Nov  6 08:49:37 1994", ""},
+      {"Sun Nov  6 08:49:37 19x4", ""},
+      {"Sun Nov x6 08:49:37 1994", ""},
+      {"Sun, 06 Nov 1994 08:49:37 UTC", ""},
+      {"Sun, 31 Nov 1994 08:49:37 GMT", ""},
+      {"Monday", ""},
+      {"Sunday, ", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::int64_t> seconds = httpDateSeconds(c.text, c.now);
+    EXPECT_EQ(c.time, seconds ? utcTextOf(*seconds) : "") << c.text;
   }
 }
 
