@@ -28,6 +28,7 @@ namespace {
 using testing::failAllocation;
 using testing::kEnd;
 using testing::kNews;
+using testing::kParseFailed;
 using testing::kStart;
 using testing::line;
 using testing::stopFailing;
@@ -113,13 +114,18 @@ TEST(OutOfMemory, FilterWithoutItsPartsAnswersZero) {
 }
 
 // A reading FileStream whose own buffer cannot be had reads through
-// stdio's (or, when that cannot be had either, unbuffered): the same bytes,
-// the same moves, and nothing kept after close.
+// stdio's (or, when that cannot be had either, unbuffered), and one whose
+// larger buffer cannot be had goes on in first pieces: the same bytes, the
+// same moves, and nothing kept after close.
 TEST(OutOfMemory, FileStreamReadsWithoutItsOwnStdioBuffer) {
+  // The first piece, then larger ones: the first read crosses the first
+  // piece's edge, where the stream takes its larger buffer.
+  constexpr int32_t kPiece = FileStream::kFirstPiece;
   const std::string bytes =
-      testing::countingBytes(3 * FileStream::kReadBufferSize + 5);
+      testing::countingBytes(kPiece + FileStream::kLargestPiece + 20005);
   testing::TempFile file(bytes);
   bool sawOpenedDespiteAFailure = false;
+  bool sawFirstPiecesOnly = false;
   for (bool andLater : {false, true}) {
     long n = 0;
     for (; n < kEnough; ++n) {
@@ -132,15 +138,17 @@ TEST(OutOfMemory, FileStreamReadsWithoutItsOwnStdioBuffer) {
       int32_t total = 0;
       if (opened == 1) {
         // Across the first piece's end, back into it, then to the end.
-        total = stream.read(&got[0], 20000);
+        total = stream.read(&got[0], kPiece + 3616);
         EXPECT_EQ(1, stream.seek(-10000, kSeekCurrent));
         total -= 10000;
         for (int32_t more; (more = stream.read(&got[total], 1000)) > 0;) {
           total += more;
         }
       }
+      const bool firstPiecesOnly = stream.pieceSize() == kPiece;
       stream.close();
       const bool failed = stopFailing();
+      sawFirstPiecesOnly = sawFirstPiecesOnly || firstPiecesOnly;
       if (opened == 1) {
         EXPECT_EQ(bytes, got.substr(0, total)) << "allocation " << n;
         sawOpenedDespiteAFailure = sawOpenedDespiteAFailure || failed;
@@ -151,6 +159,7 @@ TEST(OutOfMemory, FileStreamReadsWithoutItsOwnStdioBuffer) {
     EXPECT_LT(n, kEnough);
   }
   EXPECT_TRUE(sawOpenedDespiteAFailure);
+  EXPECT_TRUE(sawFirstPiecesOnly);
 }
 
 class LoadOutOfMemory : public ::testing::TestWithParam<bool> {};
@@ -292,11 +301,38 @@ TEST(RequestMemory, TheLargestCountCostsWhatACountOfAHundredCosts) {
   EXPECT_EQ(hundred.answer, largest.answer);
   EXPECT_NE(std::string::npos, largest.answer.find("News 12 \r\n"));
   EXPECT_EQ(hundred.peak, largest.peak);
-  // The page's stream buffer, its FILE, the filter's buffer and the
-  // answer: the stream buffer and a few kilobytes.
-  EXPECT_LE(largest.peak, FileStream::kReadBufferSize +
-                              FileStream::kStepBackSize +
+  // The page's stream buffer (the page lies within the first piece), its
+  // FILE, the filter's buffer and the answer: the stream buffer and a few
+  // kilobytes.
+  ASSERT_LT(page.size(), FileStream::kFirstPiece);
+  EXPECT_LE(largest.peak, FileStream::kFirstPiece + FileStream::kStepBackSize +
                               (std::size_t{6} << 10));
+}
+
+// However large the page, the request reads it through the stream's
+// largest piece: its memory stays that and a few kilobytes (the first
+// piece's buffer among them, while the larger one is taken), whether the
+// headlines stand at the page's end or there are none.
+TEST(RequestMemory, ALargePageCostsTheLargestPieceAndAFewKilobytes) {
+  constexpr std::size_t kPiece = FileStream::kLargestPiece;
+  const std::string filler(4 * kPiece, ' ');
+  const std::string headers = kStart + "late" + kEnd + kStart + "news" + kEnd;
+  struct Case {
+    std::string page;
+    std::string answer;
+  } cases[] = {
+      {filler + kNews + headers, line("late ") + line("news ")},
+      {filler + "no news start", kParseFailed},
+  };
+  for (const Case& c : cases) {
+    testing::TempFile page(c.page);
+    testing::watchHeap();
+    int32_t count = 0;
+    EXPECT_EQ(c.answer, testing::executeOn(page.path(), &count));
+    EXPECT_LE(testing::heapPeakSinceWatch(), kPiece + FileStream::kFirstPiece +
+                                                 2 * FileStream::kStepBackSize +
+                                                 (std::size_t{6} << 10));
+  }
 }
 
 }  // namespace
