@@ -110,6 +110,13 @@ int32_t FileStream::read(void* buffer, uint32_t count) {
   return static_cast<int32_t>(done);
 }
 
+uint32_t FileStream::peek(const uint8_t** bytes) {
+  if (file == nullptr || readBuffer == nullptr) return 0;
+  if (cursor >= held && !refill()) return 0;
+  *bytes = reinterpret_cast<const uint8_t*>(readBuffer) + cursor;
+  return held - cursor;
+}
+
 uint8_t FileStream::readByte() {
   uint8_t byte = 0;
   if (read(&byte, 1) != 1) return 0;

@@ -251,6 +251,47 @@ TEST(FileStreamSeek, AStepBackOverBytesJustReadReadsNothingAgain) {
   }
 }
 
+// peek shows the held bytes from the position on, a whole piece after a
+// refill, and consume moves the position on within them: reads, seeks and
+// further peeks go on from there, a step back across a piece's edge too.
+TEST(FileStreamPeek, ShowsTheHeldBytesAndConsumeMovesOn) {
+  constexpr uint32_t kPiece = FileStream::kFirstPiece;
+  const std::string bytes = testing::countingBytes(kPiece + 100);
+  TempFile file(bytes);
+  FileStream stream;
+  ASSERT_EQ(1, stream.open(file.path(), kOpenRead));
+  auto shown = [&stream] {
+    const uint8_t* held = nullptr;
+    const uint32_t count = stream.peek(&held);
+    return std::string(reinterpret_cast<const char*>(held), count);
+  };
+  EXPECT_EQ(bytes.substr(0, kPiece), shown()) << "the first piece";
+  stream.consume(10);
+  char five[5];
+  ASSERT_EQ(5, stream.read(five, 5));
+  EXPECT_EQ(bytes.substr(10, 5), std::string(five, 5));
+  EXPECT_EQ(bytes.substr(15, kPiece - 15), shown());
+  stream.consume(kPiece - 15);
+  EXPECT_EQ(bytes.substr(kPiece), shown()) << "the second piece";
+  stream.consume(60);
+  ASSERT_EQ(1, stream.seek(-80, kSeekCurrent)) << "back across the edge";
+  EXPECT_EQ(bytes.substr(kPiece - 20), shown());
+  stream.consume(20);
+  EXPECT_EQ(static_cast<uint8_t>(bytes[kPiece]), stream.readByte());
+  stream.consume(99);
+  EXPECT_EQ("", shown()) << "the end of the input";
+  EXPECT_EQ(0, stream.readByte());
+}
+
+TEST(FileStreamPeek, ShowsNothingWithoutItsOwnReadBuffer) {
+  TempFile file("abc");
+  FileStream stream;
+  const uint8_t* bytes = nullptr;
+  EXPECT_EQ(0u, stream.peek(&bytes)) << "no file";
+  ASSERT_EQ(1, stream.open(file.path(), kOpenWrite));
+  EXPECT_EQ(0u, stream.peek(&bytes)) << "a file opened for writing";
+}
+
 TEST(FileStreamSeek, MapsOriginsAndRefusesMovesBeforeTheStart) {
   TempFile file("0123456789");
   FileStream stream;

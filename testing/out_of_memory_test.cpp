@@ -137,6 +137,11 @@ TEST(OutOfMemory, FileStreamReadsWithoutItsOwnStdioBuffer) {
       const int32_t opened = stream.open(file.path(), kOpenRead);
       int32_t total = 0;
       if (opened == 1) {
+        // Without a buffer of its own, it shows nothing in place.
+        const uint8_t* shown = nullptr;
+        if (stream.pieceSize() == 0) {
+          EXPECT_EQ(0u, stream.peek(&shown));
+        }
         // Across the first piece's end, back into it, then to the end.
         total = stream.read(&got[0], kPiece + 3616);
         EXPECT_EQ(1, stream.seek(-10000, kSeekCurrent));
