@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <tuple>
 
 #include "headline/markers.h"
 #include "host/system/host_platform.h"
@@ -207,16 +208,21 @@ TEST_P(LoadOutOfMemory, AnswersOneAndSetsTheRightCountOrNone) {
 
 INSTANTIATE_TEST_SUITE_P(OneOrAllLater, LoadOutOfMemory, ::testing::Bool());
 
-class ExecuteOutOfMemory : public ::testing::TestWithParam<bool> {};
+// (Whether every later allocation fails too; whether the page goes on past
+// the file stream's first piece, which takes a larger buffer for the rest.)
+class ExecuteOutOfMemory
+    : public ::testing::TestWithParam<std::tuple<bool, bool>> {};
 
 // Allocation n fails (and, with the parameter, every later one) in a whole
 // execute: the answer is a message or a prefix of the headlines, or a null
 // block only when even a message cannot be had; the host's block and every
 // buffer of the request are released.
 TEST_P(ExecuteOutOfMemory, AnswersAMessageTheHeadlinesOrNothing) {
-  const bool andLater = GetParam();
-  testing::TempFile page(kNews + kStart + "one" + kEnd + kStart + "two" + kEnd +
-                         kStart + "three" + kEnd);
+  const bool andLater = std::get<0>(GetParam());
+  const std::string before(
+      std::get<1>(GetParam()) ? 3 * FileStream::kFirstPiece : 0, ' ');
+  testing::TempFile page(before + kNews + kStart + "one" + kEnd + kStart +
+                         "two" + kEnd + kStart + "three" + kEnd);
   const std::string lines[] = {line("one "), line("two "), line("three ")};
   const std::string complete = lines[0] + lines[1] + lines[2];
   bool sawEveryOutcome[3] = {false, false, false};  // null, message, lines
@@ -261,7 +267,9 @@ TEST_P(ExecuteOutOfMemory, AnswersAMessageTheHeadlinesOrNothing) {
   EXPECT_EQ(andLater, sawEveryOutcome[0]) << "a null answer";
 }
 
-INSTANTIATE_TEST_SUITE_P(OneOrAllLater, ExecuteOutOfMemory, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(OneOrAllLaterOnAShortOrLongPage, ExecuteOutOfMemory,
+                         ::testing::Combine(::testing::Bool(),
+                                            ::testing::Bool()));
 
 TEST(RequestMemory, GrowsWithTheHeadlinesNotWithTheCount) {
   testing::TempFile page(kNews + kStart + "only" + kEnd);
