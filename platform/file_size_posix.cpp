@@ -7,7 +7,6 @@
 namespace vantoki {
 
 int64_t openFileSize(std::FILE* file) {
-  if (file == nullptr) return -1;
   struct stat status;
   if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) {
     return -1;

@@ -7,11 +7,7 @@
 namespace vantoki {
 
 int64_t openFileSize(std::FILE* file) {
-  if (file == nullptr) return -1;
-  const int descriptor = _fileno(file);
-  if (descriptor < 0) return -1;
-  const long long size = _filelengthi64(descriptor);
-  return size < 0 ? -1 : static_cast<int64_t>(size);
+  return static_cast<int64_t>(_filelengthi64(_fileno(file)));
 }
 
 }  // namespace vantoki

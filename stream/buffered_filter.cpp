@@ -120,6 +120,14 @@ uint32_t BufferedFilter::peek(const uint8_t** bytes) {
   return validCount - cursor;
 }
 
+void BufferedFilter::consume(uint32_t count) {
+  if (innerShown) {
+    innerStream->seek(static_cast<int32_t>(count), kSeekCurrent);
+  } else {
+    cursor += count;
+  }
+}
+
 uint8_t BufferedFilter::readByte() {
   if (!usable()) return 0;
   if (cursor >= validCount) {

@@ -20,8 +20,8 @@
 // inner stream's own held bytes where it has them (a FileStream does: a
 // whole piece of the file, searched without a copy), with validCount and
 // cursor 0, else it refills first. consume moves cursor on within what
-// peek showed, or the inner stream on within its bytes; the reading
-// invariant holds throughout.
+// peek showed, or the inner stream on within its bytes (a relative seek);
+// the reading invariant holds throughout.
 //
 // A filter is used either for reading or for writing between an open and
 // the following close, never for both: the two share cursor.
@@ -96,13 +96,7 @@ class BufferedFilter : public StreamFilter {
   // Counts the first count bytes that the last peek showed as read, before
   // any other operation but consume: the position moves on by count, at
   // most peek's answer in all. onRead is not called.
-  void consume(uint32_t count) {
-    if (innerShown) {
-      innerStream->consume(count);
-    } else {
-      cursor += count;
-    }
-  }
+  void consume(uint32_t count);
 
   // Reading: exact move relative to the delivered position (origin 1), or
   // from the start or end (0, 2); answers 1. When the inner stream refuses

@@ -62,10 +62,10 @@ void FileStream::sizePiecesToTheFile() {
   if (rest <= static_cast<int64_t>(piece)) return;  // -1 included
   const uint32_t larger =
       rest > kLargestPiece ? kLargestPiece : static_cast<uint32_t>(rest);
-  char* buffer = static_cast<char*>(std::malloc(larger + kStepBackSize));
+  // (realloc keeps the held bytes, and the old buffer when it fails.)
+  char* buffer =
+      static_cast<char*>(std::realloc(readBuffer, larger + kStepBackSize));
   if (buffer == nullptr) return;  // the pieces keep their size
-  std::memcpy(buffer, readBuffer, held);
-  std::free(readBuffer);
   readBuffer = buffer;
   piece = larger;
 }
@@ -100,18 +100,18 @@ int32_t FileStream::read(void* buffer, uint32_t count) {
   }
   char* out = static_cast<char*>(buffer);
   uint32_t done = 0;
-  while (done < count && (cursor < held || refill())) {
-    const uint32_t n =
-        count - done < held - cursor ? count - done : held - cursor;
-    std::memcpy(out + done, readBuffer + cursor, n);
-    cursor += n;
-    done += n;
+  const uint8_t* bytes = nullptr;
+  for (uint32_t shown; done < count && (shown = FileStream::peek(&bytes)) > 0;
+       done += shown) {
+    if (shown > count - done) shown = count - done;
+    std::memcpy(out + done, bytes, shown);
+    cursor += shown;
   }
   return static_cast<int32_t>(done);
 }
 
 uint32_t FileStream::peek(const uint8_t** bytes) {
-  if (file == nullptr || readBuffer == nullptr) return 0;
+  if (readBuffer == nullptr) return 0;  // (none without an open file)
   if (cursor >= held && !refill()) return 0;
   *bytes = reinterpret_cast<const uint8_t*>(readBuffer) + cursor;
   return held - cursor;

@@ -17,7 +17,7 @@
 // held bytes that came last from the file, which stands just after them,
 // and the stream's position is cursor within them; a seek elsewhere puts
 // the file where the stream stands and lets them go. The held bytes from
-// the position on are shown in place (peek and consume). When the heap
+// the position on are shown in place (peek). When the heap
 // has no room for the buffer, the file reads through stdio's own (smaller
 // pieces, the same bytes, none shown in place). A file opened for writing
 // keeps stdio's own.
@@ -65,9 +65,9 @@ class FileStream : public Stream {
   // The held bytes from the stream's position on, reading the next piece
   // first when none are left; 0 at the end of the input, and always when
   // the file has no buffer of the stream's own (stdio's serves, or it was
-  // opened for writing, or none is open).
+  // opened for writing, or none is open). A relative seek over them moves
+  // in the buffer.
   uint32_t peek(const uint8_t** bytes) override;
-  void consume(uint32_t count) override { cursor += count; }
 
   // The size of the pieces that the stream's own buffer reads now; 0 when
   // there is none.

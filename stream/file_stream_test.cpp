@@ -252,35 +252,43 @@ TEST(FileStreamSeek, AStepBackOverBytesJustReadReadsNothingAgain) {
 }
 
 // peek shows the held bytes from the position on, a whole piece after a
-// refill, and consume moves the position on within them: reads, seeks and
-// further peeks go on from there, a step back across a piece's edge too.
-TEST(FileStreamPeek, ShowsTheHeldBytesAndConsumeMovesOn) {
+// refill, and a relative seek over them moves within them: reads, further
+// peeks and steps back, across a piece's edge too, go on from there, and
+// nothing is read twice.
+TEST(FileStreamPeek, ShowsTheHeldBytesAndASeekMovesOverThem) {
   constexpr uint32_t kPiece = FileStream::kFirstPiece;
   const std::string bytes = testing::countingBytes(kPiece + 100);
   TempFile file(bytes);
   FileStream stream;
   ASSERT_EQ(1, stream.open(file.path(), kOpenRead));
+  long long mark = 0;
+  const bool counted = bytesReadByProcess(&mark);
   auto shown = [&stream] {
     const uint8_t* held = nullptr;
     const uint32_t count = stream.peek(&held);
     return std::string(reinterpret_cast<const char*>(held), count);
   };
   EXPECT_EQ(bytes.substr(0, kPiece), shown()) << "the first piece";
-  stream.consume(10);
+  ASSERT_EQ(1, stream.seek(10, kSeekCurrent));
   char five[5];
   ASSERT_EQ(5, stream.read(five, 5));
   EXPECT_EQ(bytes.substr(10, 5), std::string(five, 5));
   EXPECT_EQ(bytes.substr(15, kPiece - 15), shown());
-  stream.consume(kPiece - 15);
+  ASSERT_EQ(1, stream.seek(kPiece - 15, kSeekCurrent));
   EXPECT_EQ(bytes.substr(kPiece), shown()) << "the second piece";
-  stream.consume(60);
+  ASSERT_EQ(1, stream.seek(60, kSeekCurrent));
   ASSERT_EQ(1, stream.seek(-80, kSeekCurrent)) << "back across the edge";
   EXPECT_EQ(bytes.substr(kPiece - 20), shown());
-  stream.consume(20);
+  ASSERT_EQ(1, stream.seek(20, kSeekCurrent));
   EXPECT_EQ(static_cast<uint8_t>(bytes[kPiece]), stream.readByte());
-  stream.consume(99);
+  ASSERT_EQ(1, stream.seek(99, kSeekCurrent));
   EXPECT_EQ("", shown()) << "the end of the input";
   EXPECT_EQ(0, stream.readByte());
+  long long systemRead = 0;
+  readSince(&mark, &systemRead);
+  if (!counted || systemRead == 0) return;  // Wine counts nothing
+  // Reading the count itself adds a few hundred bytes.
+  EXPECT_LT(systemRead, static_cast<long long>(bytes.size()) + 1024);
 }
 
 TEST(FileStreamPeek, ShowsNothingWithoutItsOwnReadBuffer) {

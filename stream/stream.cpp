@@ -16,8 +16,6 @@ int32_t Stream::size() { return length; }
 
 uint32_t Stream::peek(const uint8_t**) { return 0; }
 
-void Stream::consume(uint32_t) {}
-
 int32_t Stream::firstStatus() { return 1; }
 
 int32_t Stream::secondStatus() { return 1; }

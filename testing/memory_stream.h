@@ -78,7 +78,6 @@ class MemoryStream : public Stream {
     *bytes = reinterpret_cast<const uint8_t*>(bytes_.data() + at_);
     return static_cast<uint32_t>(n);
   }
-  void consume(uint32_t count) override { at_ += count; }
 
   void setPosition(int32_t value) { position = value; }
   // Puts byte at index at, which must lie within the bytes.
