@@ -1,7 +1,9 @@
 // Figures for the headline request on generated pages, printed side by side:
 // execute's time and throughput next to the single-pass limit (one fread of
 // the whole file and memmem for the markers, in this process, on the same
-// file), the bytes read from the page file, and the heap that execute takes.
+// file) and the floor (one fread of the whole file and nothing else), each
+// as a ratio of times measured in the same rounds; the bytes read from the
+// page file, and the heap that execute takes.
 //
 // The plug-in is the shared library as it ships, loaded and called the way
 // a host does; the heap is counted by malloc hooks that reach into it (not
@@ -16,9 +18,10 @@
 //   page_bench --write                   writes the pages into the working
 //                                        folder, a line "FILE<TAB>NAME"
 //                                        each, and keeps them
-//   page_bench --once PLUGIN FILE        one execute and one single pass
-//                                        on FILE, for an instruction
-//                                        counter (scripts/bench.sh)
+//   page_bench --once PLUGIN FILE        one execute, one single pass and
+//                                        one bare read of FILE, for an
+//                                        instruction counter
+//                                        (scripts/bench.sh)
 // Checks nothing: it prints figures.
 #include <algorithm>
 #include <chrono>
@@ -37,6 +40,7 @@
 #include "host/system/host_platform.h"
 #include "platform/portability.h"
 #include "platform/win32.h"
+#include "plugin/answer_texts.h"
 #include "testing/host_calls.h"
 #if VANTOKI_HEAP_HOOKS
 #include "testing/malloc_hooks.h"
@@ -106,15 +110,37 @@ struct Page {
   std::string path;
   size_t size;
   size_t neededEnd;  // just after the end marker of the last needed header
+  int lines;         // in the answer, and headers that the single pass finds
 };
 
-// Writes the page: filler up to newsAt, the news start, articles (the
-// first kHeadlines of them needed), filler up to size.
+constexpr char kPageHead[] = "<html><head><title>news</title></head><body>\r\n";
+constexpr char kPageTail[] = "</body></html>\r\n";
+
+// Writes page, ending it with filler and kPageTail at size bytes.
+Page writePage(const char* name, const char* file, std::string page,
+               size_t size, Filler fill, size_t neededEnd, int lines) {
+  const size_t tail = sizeof kPageTail - 1;
+  addFiller(&page, size - tail, fill);
+  page.resize(size - tail, ' ');
+  page += kPageTail;
+  std::FILE* out = std::fopen(file, "wb");
+  if (out == nullptr ||
+      std::fwrite(page.data(), 1, page.size(), out) != page.size()) {
+    std::fprintf(stderr, "page_bench: cannot write %s\n", file);
+    std::exit(1);
+  }
+  std::fclose(out);
+  return {name, file, page.size(), neededEnd, lines};
+}
+
+// Writes the page: filler up to newsAt, the news start (unless newsStart
+// is false), articles (the first kHeadlines of them needed), filler up to
+// size.
 Page makePage(const char* name, const char* file, size_t size, size_t newsAt,
-              int articles, Filler fill = filler) {
-  std::string page = "<html><head><title>news</title></head><body>\r\n";
+              int articles, Filler fill = filler, bool newsStart = true) {
+  std::string page = kPageHead;
   addFiller(&page, newsAt, fill);
-  page += vantoki::newsStartMarker;
+  if (newsStart) page += vantoki::newsStartMarker;
   size_t neededEnd = 0;
   for (int i = 0; i < articles; ++i) {
     page += article(static_cast<unsigned>(i));
@@ -123,17 +149,31 @@ Page makePage(const char* name, const char* file, size_t size, size_t newsAt,
                   std::strlen(vantoki::headerEndMarker);
     }
   }
-  addFiller(&page, size - 16, fill);
-  page.resize(size - 16, ' ');
-  page += "</body></html>\r\n";
-  std::FILE* out = std::fopen(file, "wb");
-  if (out == nullptr ||
-      std::fwrite(page.data(), 1, page.size(), out) != page.size()) {
-    std::fprintf(stderr, "page_bench: cannot write %s\n", file);
-    std::exit(1);
-  }
-  std::fclose(out);
-  return {name, file, page.size(), neededEnd};
+  if (!newsStart) neededEnd = size;
+  return writePage(name, file, std::move(page), size, fill, neededEnd,
+                   newsStart ? kHeadlines : 0);
+}
+
+// Writes a hostile page: the news start, then one header whose region is
+// nearly all one tag (an attribute of Shift_JIS words, without a ">"), of
+// about size bytes; the request answers its one headline.
+Page makeGiantHeaderPage(const char* name, const char* file, size_t size) {
+  std::string page = kPageHead;
+  page += vantoki::newsStartMarker;
+  page += "<div class=\"article\">\r\n";
+  page += vantoki::headerStartMarker;
+  page += "<h2>";
+  page += word(0) + word(1);
+  page += "<a title=\"";
+  const std::string title = word(2) + word(3) + " " + word(4) + "\r\n";
+  const size_t tagEnd = size - 1024;
+  while (page.size() + title.size() < tagEnd) page += title;
+  page += "\" href=\"/news/1.html\">";
+  page += word(5) + "</a></h2>";
+  page += vantoki::headerEndMarker;
+  const size_t neededEnd = page.size();
+  page += "\r\n</div>\r\n";
+  return writePage(name, file, std::move(page), size, filler, neededEnd, 1);
 }
 
 // Bytes that this process has read through system calls so far, or -1
@@ -162,15 +202,26 @@ const char* findIn(const char* from, const char* end, const char* pattern) {
 }
 #endif
 
-// The single-pass limit: the whole file in one fread, then memmem for the
-// news start and for kHeadlines header pairs. Answers the headers found.
-// Kept out of line under a plain name, for an instruction counter to find.
-extern "C" VANTOKI_NOINLINE int vantoki_bench_single_pass(
-    const std::string& path, std::vector<char>* buffer) {
+// The floor: the whole file in one fread into buffer (as large as the
+// file), and nothing else. Answers the bytes read, or 0 when the file does
+// not open. Kept out of line under a plain name, for an instruction counter
+// to find.
+extern "C" VANTOKI_NOINLINE size_t
+vantoki_bench_bare_read(const std::string& path, std::vector<char>* buffer) {
   std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (in == nullptr) return -1;
+  if (in == nullptr) return 0;
   const size_t n = std::fread(buffer->data(), 1, buffer->size(), in);
   std::fclose(in);
+  return n;
+}
+
+// The single-pass limit: the whole file read as vantoki_bench_bare_read
+// does, then memmem for the news start and for kHeadlines header pairs.
+// Answers the headers found. Kept out of line, as the floor is.
+extern "C" VANTOKI_NOINLINE int vantoki_bench_single_pass(
+    const std::string& path, std::vector<char>* buffer) {
+  const size_t n = vantoki_bench_bare_read(path, buffer);
+  if (n == 0) return -1;
   const char* end = buffer->data() + n;
   auto find = [&](const char* from, const char* pattern) {
     return findIn(from, end, pattern);
@@ -222,18 +273,35 @@ std::string formatTime(double seconds) {
   return text;
 }
 
+// The pinned shapes: a typical page; pages of 1 MB and 16 MB with the
+// headlines at the top, at the end, at the end of near misses, and
+// without the news start (read to the end); and the giant header.
 std::vector<Page> makePages() {
+  const size_t mb1 = 1u << 20;
   const size_t mb16 = 16u << 20;
   return {
       makePage("typical 100 KB, 8 headlines near the top",
                "vantoki-bench-typical.html", 100u << 10, 12u << 10, 30),
-      makePage("16 MB, news start and headers at the end",
-               "vantoki-bench-end.html", mb16, mb16 - (16u << 10), 12),
-      makePage("16 MB, near misses, news start and headers at the end",
-               "vantoki-bench-near-misses.html", mb16, mb16 - (16u << 10), 12,
+      makePage("1 MB, 8 headlines near the top", "vantoki-bench-top-1.html",
+               mb1, 12u << 10, 30),
+      makePage("1 MB, news start and headers at the end",
+               "vantoki-bench-end-1.html", mb1, mb1 - (16u << 10), 12),
+      makePage("1 MB, near misses, headers at the end",
+               "vantoki-bench-near-misses-1.html", mb1, mb1 - (16u << 10), 12,
                nearMisses),
+      makePage("1 MB, no news start", "vantoki-bench-no-news-1.html", mb1,
+               mb1 - (16u << 10), 12, filler, false),
       makePage("16 MB, 8 headlines near the top", "vantoki-bench-top.html",
                mb16, 12u << 10, 30),
+      makePage("16 MB, news start and headers at the end",
+               "vantoki-bench-end.html", mb16, mb16 - (16u << 10), 12),
+      makePage("16 MB, near misses, headers at the end",
+               "vantoki-bench-near-misses.html", mb16, mb16 - (16u << 10), 12,
+               nearMisses),
+      makePage("16 MB, no news start", "vantoki-bench-no-news.html", mb16,
+               mb16 - (16u << 10), 12, filler, false),
+      makeGiantHeaderPage("16 MB, one header around a 16 MB tag",
+                          "vantoki-bench-giant-header.html", mb16),
   };
 }
 
@@ -291,7 +359,7 @@ struct Footprint {
   long long read = -1;
   long long peak = -1;
   long allocations = -1;
-  int lines = 0;  // of the answer
+  int lines = 0;  // headline lines of the answer
 };
 
 Footprint footprint(const LoadedPlugin& plugin, const std::string& path) {
@@ -309,9 +377,13 @@ Footprint footprint(const LoadedPlugin& plugin, const std::string& path) {
 #endif
   const long long after = bytesRead();
   if (before >= 0 && after > before) figures.read = after - before;
-  for (size_t at = 0; (at = answer.find("\r\n", at)) != std::string::npos;
+  // Headline lines, each led by the bullet (a message has none).
+  for (size_t at = 0; answer.compare(at, std::strlen(vantoki::headlineBullet),
+                                     vantoki::headlineBullet) == 0;
        at += 2) {
     ++figures.lines;
+    at = answer.find("\r\n", at);
+    if (at == std::string::npos) break;
   }
   return figures;
 }
@@ -320,12 +392,47 @@ std::string figure(long long value) {
   return value < 0 ? "-" : std::to_string(value);
 }
 
+// The header of the table, and one row: execute's time and throughput,
+// then the single pass's and the bare read's, each with execute's time as
+// a ratio of theirs.
+void printHeader() {
+  std::printf(
+      "%-42s %-10s %10s %6s %11s %6s %6s %11s %6s %6s %10s %10s %9s "
+      "%6s\n",
+      "page", "plug-in", "execute", "MB/s", kPassName, "MB/s", "ratio",
+      "bare read", "MB/s", "ratio", "bytes read", "needed end", "peak heap",
+      "allocs");
+}
+
+struct Times {
+  double execute;
+  double pass;
+  double read;
+};
+
+void printRow(const char* name, const char* label, const Page& page,
+              const Times& t, const Footprint& f) {
+  // execute's throughput counts the bytes it read, where they are counted.
+  char throughput[32] = "-";
+  if (f.read >= 0) {
+    std::snprintf(throughput, sizeof throughput, "%.0f",
+                  static_cast<double>(f.read) / t.execute / 1e6);
+  }
+  const double size = static_cast<double>(page.size);
+  std::printf(
+      "%-42s %-10s %10s %6s %11s %6.0f %6.2f %11s %6.0f %6.2f %10s %10zu %9s "
+      "%6s\n",
+      name, label, formatTime(t.execute).c_str(), throughput,
+      formatTime(t.pass).c_str(), size / t.pass / 1e6, t.execute / t.pass,
+      formatTime(t.read).c_str(), size / t.read / 1e6, t.execute / t.read,
+      figure(f.read).c_str(), page.neededEnd, figure(f.peak).c_str(),
+      figure(f.allocations).c_str());
+}
+
 int figures(const std::vector<std::unique_ptr<LoadedPlugin>>& plugins,
             double seconds) {
   const std::vector<Page> pages = makePages();
-  std::printf("%-54s %-10s %10s %7s %12s %7s %6s %10s %10s %9s %6s\n", "page",
-              "plug-in", "execute", "MB/s", kPassName, "MB/s", "ratio",
-              "bytes read", "needed end", "peak heap", "allocs");
+  printHeader();
   for (const Page& page : pages) {
     std::vector<char> buffer(page.size);
     std::string answer;
@@ -339,26 +446,20 @@ int figures(const std::vector<std::unique_ptr<LoadedPlugin>>& plugins,
     int found = 0;
     runs.push_back(
         [&] { found = vantoki_bench_single_pass(page.path, &buffer); });
+    size_t read = 0;
+    runs.push_back([&] { read = vantoki_bench_bare_read(page.path, &buffer); });
     const std::vector<double> times = medianSecondsInTurns(runs, seconds);
-    const double passTime = times.back();
+    const double passTime = times[plugins.size()];
+    const double readTime = times[plugins.size() + 1];
     for (size_t i = 0; i < plugins.size(); ++i) {
       const Footprint& f = footprints[i];
-      // execute's throughput counts the bytes it read, where they are
-      // counted.
-      char throughput[32] = "-";
-      if (f.read >= 0) {
-        std::snprintf(throughput, sizeof throughput, "%.0f",
-                      static_cast<double>(f.read) / times[i] / 1e6);
-      }
-      std::printf("%-54s %-10s %10s %7s %12s %7.0f %6.2f %10s %10zu %9s %6s\n",
-                  i == 0 ? page.name : "", plugins[i]->label().c_str(),
-                  formatTime(times[i]).c_str(), throughput,
-                  formatTime(passTime).c_str(), page.size / passTime / 1e6,
-                  times[i] / passTime, figure(f.read).c_str(), page.neededEnd,
-                  figure(f.peak).c_str(), figure(f.allocations).c_str());
-      if (f.lines != kHeadlines || found != kHeadlines) {
-        std::printf("  (the answer held %d lines, the single pass found %d)\n",
-                    f.lines, found);
+      printRow(i == 0 ? page.name : "", plugins[i]->label().c_str(), page,
+               {times[i], passTime, readTime}, f);
+      if (f.lines != page.lines || found != page.lines || read != page.size) {
+        std::printf(
+            "  (the answer held %d lines, the single pass found %d headers, "
+            "the bare read %zu bytes; expected %d, %d and %zu)\n",
+            f.lines, found, read, page.lines, page.lines, page.size);
       }
     }
     std::remove(page.path.c_str());
@@ -379,7 +480,9 @@ int once(const char* pluginPath, const std::string& path) {
   std::string answer;
   plugin.request(path, &answer);
   const int found = vantoki_bench_single_pass(path, &buffer);
-  std::printf("%zu bytes, %d headers found\n", buffer.size(), found);
+  const size_t read = vantoki_bench_bare_read(path, &buffer);
+  std::printf("%zu bytes, %d headers found, %zu read bare\n", buffer.size(),
+              found, read);
   return 0;
 }
 

@@ -1,8 +1,11 @@
 // Fuzzes BufferedFilter reading against plain stdio: random sequences of
-// read (any count), readByte and seek (every origin, offsets before the
-// start, across the 1024-byte block edge and past the end) over random file
-// contents must deliver exactly the bytes, and give exactly the answers,
-// that fread, fgetc and fseek on the same file give.
+// read (any count), readByte, seek (every origin, offsets before the start,
+// across the 1024-byte block edge and past the end) and peek with consume
+// (the bytes shown in place, from the filter's buffer or the file stream's
+// pieces, and a part of them taken) over random file contents, repeated up
+// to eight times (so that the file stream's first piece comes full and
+// its pieces grow), must deliver exactly the bytes, and give exactly the
+// answers, that fread, fgetc and fseek on the same file give.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -39,8 +42,10 @@ int32_t chooseOffset(FuzzedDataProvider& in, int32_t fileSize) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
   static const std::string path = vantoki::fuzz::scratchName("filter.bin");
-  const std::string contents =
+  const std::string once =
       in.ConsumeBytesAsString(in.ConsumeIntegralInRange<size_t>(0, 5000));
+  std::string contents;
+  for (int i = in.ConsumeIntegralInRange(1, 8); i > 0; --i) contents += once;
   if (!vantoki::fuzz::writeFile(path, contents.data(), contents.size())) {
     return 0;
   }
@@ -54,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> got;
   std::vector<uint8_t> expected;
   while (in.remaining_bytes() > 0) {
-    switch (in.ConsumeIntegralInRange(0, 2)) {
+    switch (in.ConsumeIntegralInRange(0, 3)) {
       case 0: {
         uint32_t count = in.ConsumeBool()
                              ? in.ConsumeIntegralInRange<uint32_t>(0, 2100)
@@ -75,6 +80,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int c = std::fgetc(model);
         const uint8_t byte = filter.readByte();
         check(byte == (c == EOF ? 0 : c), "readByte differs");
+        break;
+      }
+      case 2: {
+        const uint8_t* shown = nullptr;
+        const uint32_t n = filter.peek(&shown);
+        expected.assign(n + 1, 0xEE);
+        const size_t m = std::fread(expected.data(), 1, n + 1, model);
+        if (n == 0) {
+          check(m == 0, "peek shows nothing before the end");
+          break;
+        }
+        check(m >= n && std::memcmp(shown, expected.data(), n) == 0,
+              "peek shows other bytes");
+        const uint32_t taken = in.ConsumeIntegralInRange<uint32_t>(0, n);
+        filter.consume(taken);
+        std::fseek(model, -static_cast<long>(m - taken), SEEK_CUR);
         break;
       }
       default: {

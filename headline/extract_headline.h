@@ -43,10 +43,14 @@ inline bool isLeadByte(uint8_t byte) {
 //      holds what was stored up to then).
 int32_t extractHeadline(TextString* target, StreamFilter* filter);
 
-// The same over a BufferedFilter: the two marker searches look at its
-// buffered bytes in place (see findMarker), with the same answers, texts
-// and end positions. They scan its blocks with fastestBlockScan(), or with
-// scan.
+// The same over a BufferedFilter, with the same answers, texts and end
+// positions: the two marker searches and the reading of the header look at
+// its bytes in place (peek and consume), a block at a time, and a tag is
+// passed over by a search for its ">". As with findMarker, no virtual
+// operation of the filter is used: a class derived from BufferedFilter
+// whose read, seek or onRead must see each byte is cleaned through the
+// overload above. The marker searches scan the blocks with
+// fastestBlockScan(), or with scan.
 int32_t extractHeadline(TextString* target, BufferedFilter* filter);
 int32_t extractHeadline(TextString* target, BufferedFilter* filter,
                         BlockScan scan);

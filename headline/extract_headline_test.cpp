@@ -15,9 +15,11 @@
 namespace vantoki {
 namespace {
 
+using testing::extractHeadlineBy;
 using testing::MemoryStream;
 using testing::nextByte;
 using testing::readRest;
+using testing::SearchWay;
 
 using testing::kEnd;
 using testing::kStart;
@@ -31,13 +33,21 @@ std::string letters(int n) {
   return text;
 }
 
-// Reads pages from a MemoryStream through a BufferedFilter.
+// Reads pages from a MemoryStream through a BufferedFilter; the stream
+// shows its bytes in place in pieces of `shown` bytes (0: none).
 struct Page {
-  explicit Page(const std::string& bytes) {
-    filter.attach(new MemoryStream(bytes), "", kOpenRead);
+  explicit Page(const std::string& bytes, size_t shown = 0) {
+    MemoryStream* stream = new MemoryStream(bytes);
+    stream->shownPiece = shown;
+    filter.attach(stream, "", kOpenRead);
   }
   BufferedFilter filter;
 };
+
+// The pieces that the page's stream shows in place: none (the filter's
+// buffer is searched), a few bytes (markers and tags cut at every place),
+// more than the filter's buffer.
+constexpr size_t kShownPieces[] = {0, 7, 3000};
 
 constexpr int kAfterEnd = -1;
 
@@ -53,22 +63,26 @@ void PrintTo(const Header& header, std::ostream* out) { *out << header.name; }
 
 class ExtractHeadlineTable : public ::testing::TestWithParam<Header> {};
 
-// With the marker searches' blocks scanned each way.
+// Every way the search runs, over the filter's buffer and over bytes shown
+// in place in pieces of each size.
 TEST_P(ExtractHeadlineTable, CleansTheHeaderAndStopsWhereExpected) {
   const Header& h = GetParam();
   const std::string before = "<html>junk before\r\n";
   const std::string page = before + kStart + h.content + kEnd + "<p>after";
-  for (BlockScan scan : {BlockScan::kHorspool, BlockScan::kVector}) {
-    const char* scanName = scan == BlockScan::kVector ? "vector" : "Horspool";
-    Page reader(page);
-    TextString target("previous");
-    EXPECT_EQ(h.answer, extractHeadline(&target, &reader.filter, scan))
-        << scanName;
-    EXPECT_EQ(h.headline, target.text()) << scanName;
-    size_t position =
-        before.size() + kStart.size() +
-        (h.consumed == kAfterEnd ? h.content.size() + kEnd.size() : h.consumed);
-    EXPECT_EQ(page.substr(position), readRest(reader.filter)) << scanName;
+  for (SearchWay way : testing::kSearchWays) {
+    for (size_t shown : kShownPieces) {
+      SCOPED_TRACE(testing::searchWayName(way));
+      SCOPED_TRACE(shown);
+      Page reader(page, shown);
+      TextString target("previous");
+      EXPECT_EQ(h.answer, extractHeadlineBy(way, &target, &reader.filter));
+      EXPECT_EQ(h.headline, target.text());
+      size_t position =
+          before.size() + kStart.size() +
+          (h.consumed == kAfterEnd ? h.content.size() + kEnd.size()
+                                   : h.consumed);
+      EXPECT_EQ(page.substr(position), readRest(reader.filter));
+    }
   }
 }
 
@@ -243,6 +257,70 @@ TEST(ExtractHeadline, TagOpenWhereTheRegionEndsAnswersMinusOne) {
   TextString target;
   EXPECT_EQ(-1, extractHeadline(&target, &filter));
   EXPECT_STREQ("ab", target.text());
+}
+
+// A stream whose end marker loses its ">" once the stream steps back over
+// the region (the searches' shorter steps back over partial matches change
+// nothing): the tag that the marker opens runs past the region that the
+// search measured.
+class GreaterThanGoesStream : public MemoryStream {
+ public:
+  GreaterThanGoesStream(const std::string& bytes, size_t at)
+      : MemoryStream(bytes), at_(at) {}
+  int32_t seek(int32_t offset, int32_t origin) override {
+    if (offset <= -1000) overwrite(at_, 'x');
+    return MemoryStream::seek(offset, origin);
+  }
+
+ private:
+  size_t at_;
+};
+
+// The reading stops at the first byte past the region, having read it, as
+// a byte-by-byte reading does: every way stands just after it.
+TEST(ExtractHeadline, ATagPastTheRegionsEndStopsJustAfterItsFirstByte) {
+  const std::string head = "<html>" + kStart;
+  const std::string content = "ab <i class=x" + std::string(1100, ' ');
+  const std::string page = head + content + kEnd + "yz<p>after";
+  const size_t regionEnd = head.size() + content.size() + kEnd.size();
+  for (SearchWay way : testing::kSearchWays) {
+    for (size_t shown : kShownPieces) {
+      SCOPED_TRACE(testing::searchWayName(way));
+      SCOPED_TRACE(shown);
+      GreaterThanGoesStream* stream =
+          new GreaterThanGoesStream(page, regionEnd - 1);
+      stream->shownPiece = shown;
+      BufferedFilter filter;
+      ASSERT_EQ(1, filter.attach(stream, "", kOpenRead));
+      TextString target;
+      EXPECT_EQ(-1, extractHeadlineBy(way, &target, &filter));
+      EXPECT_STREQ("ab ", target.text());
+      EXPECT_EQ("z<p>after", readRest(filter));
+    }
+  }
+}
+
+// A tag of many kilobytes, across the filter's blocks and the stream's
+// first piece's edge, is passed over; every way reads the same header and
+// stands in the same place.
+TEST(ExtractHeadline, ALongTagAcrossBlocksAndPiecesIsPassedOver) {
+  const std::string head = "<html>" + std::string(15000, ' ') + kStart;
+  const std::string tag = "<a title=\"" + letters(20000) + "\" href=x>";
+  const std::string page = head + "<h2> one" + tag + "two</a> </h2>" + kEnd +
+                           "<p>" + kStart + "<b " + letters(3000) + ">" +
+                           "next" + kEnd + "tail";
+  testing::TempFile file(page);
+  for (SearchWay way : testing::kSearchWays) {
+    SCOPED_TRACE(testing::searchWayName(way));
+    BufferedFilter filter;
+    ASSERT_EQ(1, filter.open(file.path(), kOpenRead));
+    TextString target;
+    EXPECT_EQ(1, extractHeadlineBy(way, &target, &filter));
+    EXPECT_STREQ("one two ", target.text());
+    EXPECT_EQ(1, extractHeadlineBy(way, &target, &filter));
+    EXPECT_STREQ("next ", target.text());
+    EXPECT_EQ("tail", readRest(filter));
+  }
 }
 
 TEST(ExtractHeadline, ReadsAPageFileThroughAFileStream) {

@@ -98,6 +98,14 @@ class InPlaceSearch {
         if (s_.consumed >= s_.limit) return -1;  // exactly limit bytes on
         continue;
       }
+      if (skip + static_cast<uint32_t>(s_.length) <= seen) {
+        // The pattern stands whole here, its bytes compared in the block
+        // and wholly before the limit (which ends an attempt only as the
+        // byte at limit - 1 is read): the search ends, as that attempt
+        // would end it.
+        consume(static_cast<uint32_t>(s_.length));
+        return matchEnds();
+      }
       if (seen == available && skip + s_.length > available) {
         const int32_t answer = acrossTheEdge(bytes + skip, available - skip);
         if (answer == kNextAttempt) continue;
@@ -145,12 +153,18 @@ class InPlaceSearch {
     if (at == count) return kNextAttempt;
     if (at + s_.length <= seen) {  // a whole match
       consume(at + static_cast<uint32_t>(s_.length) - count);
-      if (s_.stayAfter == kBackToStart) stepBack(s_.consumed);
-      return s_.consumed;
+      return matchEnds();
     }
     stepBack(static_cast<int32_t>(count - at));
     s_.consumed -= static_cast<int32_t>(count - at);
     return kAttemptHere;
+  }
+
+  // The search's answer for a match that ends where the stream stands,
+  // leaving the stream where stayAfter asks.
+  int32_t matchEnds() {
+    if (s_.stayAfter == kBackToStart) stepBack(s_.consumed);
+    return s_.consumed;
   }
 
   void consume(uint32_t count) {

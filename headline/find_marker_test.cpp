@@ -41,18 +41,27 @@ void PrintTo(const Search& search, std::ostream* out) { *out << search.name; }
 class FindMarkerTable : public ::testing::TestWithParam<Search> {};
 
 // Every way: the search over any StreamFilter, byte by byte, and the one
-// over a BufferedFilter's buffered bytes with each block scan.
+// over a BufferedFilter's bytes in place with each block scan, over its
+// buffer and over bytes that the stream shows in place in pieces of a few
+// bytes and of more than the buffer holds.
 TEST_P(FindMarkerTable, AnswersAndLeavesTheStreamWhereExpected) {
   const Search& s = GetParam();
   for (SearchWay way : kSearchWays) {
-    BufferedFilter filter;
-    ASSERT_EQ(1, filter.attach(new MemoryStream(s.stream), "", kOpenRead));
-    for (int i = 0; i < s.skip; ++i) ASSERT_EQ(s.stream[i], filter.readByte());
-    const int32_t answer =
-        findMarkerBy(way, &filter, s.pattern, s.limit, s.stayAfter);
-    EXPECT_EQ(s.answer, answer) << searchWayName(way);
-    EXPECT_EQ(s.stream.substr(s.position), readRest(filter))
-        << searchWayName(way);
+    for (size_t shown : {size_t{0}, size_t{7}, size_t{3000}}) {
+      SCOPED_TRACE(searchWayName(way));
+      SCOPED_TRACE(shown);
+      MemoryStream* stream = new MemoryStream(s.stream);
+      stream->shownPiece = shown;
+      BufferedFilter filter;
+      ASSERT_EQ(1, filter.attach(stream, "", kOpenRead));
+      for (int i = 0; i < s.skip; ++i) {
+        ASSERT_EQ(s.stream[i], filter.readByte());
+      }
+      const int32_t answer =
+          findMarkerBy(way, &filter, s.pattern, s.limit, s.stayAfter);
+      EXPECT_EQ(s.answer, answer);
+      EXPECT_EQ(s.stream.substr(s.position), readRest(filter));
+    }
   }
 }
 

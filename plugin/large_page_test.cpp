@@ -1,5 +1,6 @@
 // A 100 MB page through execute: the request reads it in one pass through
-// its small buffers, whether the headlines stand at its end or at its top.
+// its small buffers (the stream's largest piece, and less), whether the
+// headlines stand at its end or at its top.
 // Kept out of the memcheck run, where scanning 100 MB takes minutes.
 #include <gtest/gtest.h>
 
@@ -76,8 +77,8 @@ TEST(LargePage, NewsStartAtTheEnd) {
 
 TEST(LargePage, HeadlinesAtTheTop) {
   // The eighth header's region begins 1 KiB before the end of the first
-  // piece that stdio reads and ends 2 KiB after it.
-  constexpr size_t kPiece = FileStream::kReadBufferSize;
+  // piece that the stream reads and ends 2 KiB after it.
+  constexpr size_t kPiece = FileStream::kFirstPiece;
   std::string top = "<html>" + testing::kNews + headers(7);
   const size_t eighthAt = kPiece - 1024 - testing::kStart.size() - 5;
   ASSERT_LT(top.size(), eighthAt);
@@ -103,15 +104,16 @@ TEST(LargePage, HeadlinesAtTheTop) {
         "reads; the bound on them is not checked here\n");
     return;
   }
-  // The page is read in order, in the stream's 16 KiB pieces, and no
-  // further than the piece that holds the last needed byte: at most needed
-  // + 16 KiB. The one step back that leaves a piece (the search for the
-  // eighth header's end marker reads into the second piece and steps back
-  // to the header's start, in the first, to read the header) stays within
-  // the bytes that the stream holds of the first piece, and reads nothing
-  // again. (Reading the count itself costs a few hundred bytes: the needed
-  // end lies 2 KiB into its piece.)
-  EXPECT_LE(after - before, static_cast<long long>(needed + kPiece));
+  // The page is read in order, in the stream's pieces (the first, then
+  // pieces of the largest size), and no further than the piece that holds
+  // the last needed byte: here the second. The one step back that leaves a
+  // piece (the search for the eighth header's end marker reads into the
+  // second piece and steps back to the header's start, in the first, to
+  // read the header) stays within the bytes that the stream holds of the
+  // first piece, and reads nothing again. (Reading the count itself costs
+  // a few hundred bytes.)
+  EXPECT_LE(after - before,
+            static_cast<long long>(kPiece + FileStream::kLargestPiece + 1024));
   EXPECT_GE(after - before, static_cast<long long>(needed));
 }
 

@@ -14,6 +14,7 @@ int32_t BufferedFilter::open(const char* path, int32_t openMode) {
   if (!usable()) return 0;
   validCount = 0;
   cursor = 0;
+  innerShown = false;
   mode = openMode;
   return innerStream->open(path, openMode);
 }
@@ -28,6 +29,7 @@ void BufferedFilter::setStream(Stream* stream) {
   replaceStream(stream);
   validCount = 0;
   cursor = 0;
+  innerShown = false;
 }
 
 bool BufferedFilter::writesOnClose() const {
@@ -46,6 +48,7 @@ void BufferedFilter::refill() {
   int32_t n = innerStream->read(buffer, capacity);
   validCount = n > 0 ? static_cast<uint32_t>(n) : 0;
   cursor = 0;
+  innerShown = false;
 }
 
 bool BufferedFilter::flush(int32_t* written) {
@@ -98,12 +101,31 @@ int32_t BufferedFilter::readMore(void* out, uint32_t count) {
 }
 
 uint32_t BufferedFilter::peek(const uint8_t** bytes) {
+  innerShown = false;
   if (cursor >= validCount) {
     if (!usable()) return 0;
+    // Nothing buffered: the inner stream stands where the reader does.
+    // The buffer lets its old bytes go, so that a step back moves the
+    // inner stream, which the reader may have moved on since.
+    validCount = 0;
+    cursor = 0;
+    const uint32_t held = innerStream->peek(bytes);
+    if (held > 0) {
+      innerShown = true;
+      return held;
+    }
     refill();
   }
   *bytes = buffer + cursor;
   return validCount - cursor;
+}
+
+void BufferedFilter::consume(uint32_t count) {
+  if (innerShown) {
+    innerStream->seek(static_cast<int32_t>(count), kSeekCurrent);
+  } else {
+    cursor += count;
+  }
 }
 
 uint8_t BufferedFilter::readByte() {
@@ -191,6 +213,13 @@ int32_t BufferedFilter::moveInner(int32_t offset, int32_t origin) {
   // A refused move leaves the inner stream just after the buffered bytes,
   // so the buffer and cursor still describe the delivered position.
   if (innerStream->seek(offset, origin) == 0) return 0;
+  if (innerShown) {
+    // The reader looks at the inner stream's bytes in place: the buffer
+    // stays empty, and the next peek shows them again from the new
+    // position, without a copy.
+    innerShown = false;
+    return 1;
+  }
   refill();
   return 1;
 }

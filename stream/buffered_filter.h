@@ -7,16 +7,21 @@
 // stream stands just after buffer[validCount - 1]. That is what makes a
 // relative seek exact: a target inside [0, validCount) only moves cursor,
 // any other target moves the inner stream by cursor - validCount + offset
-// and refills.
+// and refills (or, right after peek showed the inner stream's bytes, leaves
+// the buffer empty, for the next peek to show them from there).
 //
 // Writing (OpenMode 2): bytes collect in buffer[0, cursor), 0 <= cursor <=
 // capacity, and go to the inner stream when more room is needed, on seek
 // and on close. A full buffer waits for the next write, close or seek.
 //
 // In-place reading (peek and consume) serves a reader that searches the
-// buffered bytes where they lie: peek shows buffer[cursor, validCount),
-// refilling first when it is empty, and consume moves cursor on within it,
-// so the reading invariant holds throughout.
+// bytes where they lie: peek shows buffer[cursor, validCount); when that is
+// empty, the inner stream stands where the reader does, and peek shows the
+// inner stream's own held bytes where it has them (a FileStream does: a
+// whole piece of the file, searched without a copy), with validCount and
+// cursor 0, else it refills first. consume moves cursor on within what
+// peek showed, or the inner stream on within its bytes (a relative seek);
+// the reading invariant holds throughout.
 //
 // A filter is used either for reading or for writing between an open and
 // the following close, never for both: the two share cursor.
@@ -79,16 +84,19 @@ class BufferedFilter : public StreamFilter {
   // nothing, when that fell short, and in mode 3.
   int32_t writeByte(uint8_t byte) override;
 
-  // The unread buffered bytes, buffer[cursor, validCount): stores their
-  // address in *bytes and answers their count. When none are left it
-  // refills first, as read does, so 0 means the end of the input (or no
-  // usable filter). The bytes stay valid until the next operation on the
-  // filter. onRead is not called: the bytes are looked at, not delivered.
+  // The next unread bytes: stores their address in *bytes and answers
+  // their count. They are the buffered bytes, buffer[cursor, validCount);
+  // when none are left, the inner stream's held bytes where it shows them
+  // (see above), else the buffer refilled as read does; so 0 means the end
+  // of the input (or no usable filter). The bytes stay valid until the
+  // next operation on the filter. onRead is not called: the bytes are
+  // looked at, not delivered.
   uint32_t peek(const uint8_t** bytes);
 
-  // Counts the first count bytes that peek showed as read: cursor moves on
-  // by count, which must not exceed peek's answer. onRead is not called.
-  void consume(uint32_t count) { cursor += count; }
+  // Counts the first count bytes that the last peek showed as read, before
+  // any other operation but consume: the position moves on by count, at
+  // most peek's answer in all. onRead is not called.
+  void consume(uint32_t count);
 
   // Reading: exact move relative to the delivered position (origin 1), or
   // from the start or end (0, 2); answers 1. When the inner stream refuses
@@ -127,6 +135,9 @@ class BufferedFilter : public StreamFilter {
   uint32_t validCount = 0;
   uint32_t cursor = 0;
   int32_t mode = 0;
+  // Whether the last peek showed the inner stream's bytes (the buffer is
+  // then empty).
+  bool innerShown = false;
 };
 
 }  // namespace vantoki

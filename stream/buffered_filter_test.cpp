@@ -124,6 +124,61 @@ TEST(BufferedFilterSeek, StepsInsideTheBufferDoNotTouchTheInnerStream) {
   EXPECT_EQ(1u, reader.inner->readSizes.size());
 }
 
+// What peek shows, as a string; the filter is not moved.
+std::string peeked(BufferedFilter& filter) {
+  const uint8_t* bytes = nullptr;
+  const uint32_t count = filter.peek(&bytes);
+  return std::string(reinterpret_cast<const char*>(bytes), count);
+}
+
+// peek shows the buffered bytes; with none buffered, the inner stream's own
+// where it shows them (here 3000 at a time), else a refilled buffer.
+TEST(BufferedFilterPeek, ShowsTheBufferOrTheInnerStreamsBytesInPlace) {
+  const std::string bytes = countingBytes(5000);
+  MemoryReader plain(bytes);
+  EXPECT_EQ(bytes.substr(0, 1024), peeked(plain.filter)) << "a refill";
+  EXPECT_EQ(std::vector<int32_t>{1024}, plain.inner->readSizes);
+
+  MemoryReader shown(bytes);
+  shown.inner->shownPiece = 3000;
+  EXPECT_EQ(bytes.substr(0, 3000), peeked(shown.filter));
+  shown.filter.consume(2990);
+  EXPECT_EQ(bytes.substr(2990, 3000), peeked(shown.filter));
+  EXPECT_TRUE(shown.inner->readSizes.empty()) << "nothing was copied";
+  shown.filter.consume(10);
+  char twenty[20];
+  ASSERT_EQ(20, shown.filter.read(twenty, 20));
+  EXPECT_EQ(bytes.substr(3000, 20), std::string(twenty, 20));
+  EXPECT_EQ(bytes.substr(3020, 1004), peeked(shown.filter))
+      << "what the read buffered comes first";
+  shown.filter.consume(1004);
+  EXPECT_EQ(bytes.substr(4024), peeked(shown.filter));
+  shown.filter.consume(976);
+  EXPECT_EQ("", peeked(shown.filter)) << "the end of the input";
+  EXPECT_EQ(-1, nextByte(shown.filter));
+}
+
+// Once the bytes shown in place have been consumed, the buffer's old bytes
+// no longer lie just before the position: a step back moves the inner
+// stream, and the next peek shows its bytes from there, without a copy.
+TEST(BufferedFilterPeek, AStepBackAfterBytesShownInPlaceIsExact) {
+  const std::string bytes = countingBytes(5000);
+  MemoryReader reader(bytes);
+  reader.inner->shownPiece = 3000;
+  ASSERT_EQ(0, nextByte(reader.filter));  // buffers bytes [0, 1024)
+  EXPECT_EQ(bytes.substr(1, 1023), peeked(reader.filter));
+  reader.filter.consume(1023);
+  EXPECT_EQ(bytes.substr(1024, 3000), peeked(reader.filter));
+  reader.filter.consume(100);
+  ASSERT_EQ(1, reader.filter.seek(-50, kSeekCurrent));
+  const size_t reads = reader.inner->readSizes.size();
+  EXPECT_EQ(bytes.substr(1074, 3000), peeked(reader.filter));
+  EXPECT_EQ(reads, reader.inner->readSizes.size()) << "nothing was copied";
+  reader.filter.consume(6);
+  ASSERT_EQ(1, reader.filter.seek(-1000, kSeekCurrent));
+  EXPECT_EQ(static_cast<uint8_t>(bytes[80]), nextByte(reader.filter));
+}
+
 TEST(BufferedFilterSeek, BackOneRightAfterARefillMovesTheInnerStream) {
   MemoryReader reader(countingBytes(3000));
   // A move from the start refills with the cursor at 0: 1024 bytes from

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/file_size.h"
+
 namespace vantoki {
 namespace {
 
@@ -41,9 +43,31 @@ int32_t FileStream::open(const char* path, int32_t mode) {
 // same piece again. The stream's own buffer does neither; stdio's goes
 // unused, so that no byte is copied twice.
 void FileStream::useOwnReadBuffer() {
-  readBuffer = static_cast<char*>(std::malloc(kReadBufferSize + kStepBackSize));
+  readBuffer = static_cast<char*>(std::malloc(kFirstPiece + kStepBackSize));
   if (readBuffer == nullptr) return;  // stdio's own serves
   std::setvbuf(file, nullptr, _IONBF, 0);
+  piece = kFirstPiece;
+  lastCameFull = false;
+  sized = false;
+}
+
+// Most pages end, or hold what is looked for, within the first piece: they
+// cost neither the question for the size nor a larger buffer. A longer
+// page is read in a few large pieces, each one system call, and searched
+// while it lies in the processor's cache.
+void FileStream::sizePiecesToTheFile() {
+  sized = true;
+  const int64_t size = openFileSize(file);
+  const int64_t rest = size - kFirstPiece;
+  if (rest <= static_cast<int64_t>(piece)) return;  // -1 included
+  const uint32_t larger =
+      rest > kLargestPiece ? kLargestPiece : static_cast<uint32_t>(rest);
+  // (realloc keeps the held bytes, and the old buffer when it fails.)
+  char* buffer =
+      static_cast<char*>(std::realloc(readBuffer, larger + kStepBackSize));
+  if (buffer == nullptr) return;  // the pieces keep their size
+  readBuffer = buffer;
+  piece = larger;
 }
 
 int32_t FileStream::close() {
@@ -58,10 +82,11 @@ int32_t FileStream::close() {
 }
 
 bool FileStream::refill() {
+  if (lastCameFull && !sized) sizePiecesToTheFile();
   const uint32_t keep = held < kStepBackSize ? held : kStepBackSize;
   std::memmove(readBuffer, readBuffer + held - keep, keep);
-  const std::size_t got =
-      std::fread(readBuffer + keep, 1, kReadBufferSize, file);
+  const std::size_t got = std::fread(readBuffer + keep, 1, piece, file);
+  lastCameFull = got == piece;
   held = keep + static_cast<uint32_t>(got);
   cursor = keep;
   return got > 0;
@@ -75,14 +100,21 @@ int32_t FileStream::read(void* buffer, uint32_t count) {
   }
   char* out = static_cast<char*>(buffer);
   uint32_t done = 0;
-  while (done < count && (cursor < held || refill())) {
-    const uint32_t n =
-        count - done < held - cursor ? count - done : held - cursor;
-    std::memcpy(out + done, readBuffer + cursor, n);
-    cursor += n;
-    done += n;
+  const uint8_t* bytes = nullptr;
+  for (uint32_t shown; done < count && (shown = FileStream::peek(&bytes)) > 0;
+       done += shown) {
+    if (shown > count - done) shown = count - done;
+    std::memcpy(out + done, bytes, shown);
+    cursor += shown;
   }
   return static_cast<int32_t>(done);
+}
+
+uint32_t FileStream::peek(const uint8_t** bytes) {
+  if (readBuffer == nullptr) return 0;  // (none without an open file)
+  if (cursor >= held && !refill()) return 0;
+  *bytes = reinterpret_cast<const uint8_t*>(readBuffer) + cursor;
+  return held - cursor;
 }
 
 uint8_t FileStream::readByte() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -108,40 +109,94 @@ bool readSince(long long* mark, long long* bytes) {
   return true;
 }
 
-TEST(FileStreamRead, ReadingModesAskTheSystemForSixteenKiBAtATime) {
-  constexpr long long kPiece = FileStream::kReadBufferSize;
-  const std::string bytes = testing::countingBytes(3 * kPiece);
-  TempFile file(bytes);
-  for (int32_t mode : {kOpenRead, kOpenReadOnlyRwb}) {
-    FileStream stream;
-    ASSERT_EQ(1, stream.open(file.path(), mode));
-    long long mark = 0;
-    const bool counted = bytesReadByProcess(&mark);
-    // The first byte brings the first piece, which serves the rest of it;
-    // the byte after it brings the second.
-    long long firstByte = 0, restOfPiece = 0, nextByte = 0;
-    std::string got(kPiece + 1, '\0');
-    ASSERT_EQ(1, stream.read(&got[0], 1));
-    readSince(&mark, &firstByte);
-    ASSERT_EQ(kPiece - 1, stream.read(&got[1], kPiece - 1));
-    readSince(&mark, &restOfPiece);
-    ASSERT_EQ(1, stream.read(&got[kPiece], 1));
-    readSince(&mark, &nextByte);
-    EXPECT_EQ(bytes.substr(0, kPiece + 1), got);
-    if (!counted || firstByte == 0) {
-      // (A note, not GTEST_SKIP: the 32-bit test build under emulated Wine
-      // ends the whole program at a skip.)
-      std::printf(
-          "note: the system does not count the bytes a process reads; the "
-          "piece size is not checked here\n");
-      return;
+// The pieces after the first for a file of size bytes: the rest of the
+// file, up to the largest piece, unless that is smaller than the first.
+uint32_t laterPiece(size_t size) {
+  constexpr size_t kFirst = FileStream::kFirstPiece;
+  const size_t rest = size > kFirst ? size - kFirst : 0;
+  return rest <= kFirst                     ? FileStream::kFirstPiece
+         : rest > FileStream::kLargestPiece ? FileStream::kLargestPiece
+                                            : static_cast<uint32_t>(rest);
+}
+
+// The first piece, then pieces sized to the file once the first came full.
+TEST(FileStreamRead, PiecesAreSizedToTheFileAfterTheFirst) {
+  constexpr size_t kFirst = FileStream::kFirstPiece;
+  constexpr size_t kLargest = FileStream::kLargestPiece;
+  for (size_t size :
+       {size_t{0}, size_t{10}, kFirst, kFirst + 1, 2 * kFirst, 2 * kFirst + 1,
+        5 * kFirst, kFirst + kLargest, kFirst + kLargest + 1, 3 * kLargest}) {
+    SCOPED_TRACE(size);
+    const std::string bytes = testing::countingBytes(size);
+    TempFile file(bytes);
+    for (int32_t mode : {kOpenRead, kOpenReadOnlyRwb}) {
+      FileStream stream;
+      ASSERT_EQ(1, stream.open(file.path(), mode));
+      EXPECT_EQ(FileStream::kFirstPiece, stream.pieceSize());
+      std::string got(size + 1, '\0');
+      const int32_t first =
+          stream.read(&got[0], static_cast<uint32_t>(std::min(size, kFirst)));
+      EXPECT_EQ(FileStream::kFirstPiece, stream.pieceSize()) << "mode " << mode;
+      const int32_t rest =
+          stream.read(&got[first], static_cast<uint32_t>(size + 1 - first));
+      EXPECT_EQ(bytes, got.substr(0, first + rest)) << "mode " << mode;
+      EXPECT_EQ(laterPiece(size), stream.pieceSize()) << "mode " << mode;
     }
-    // Reading the count itself adds a few hundred bytes to each figure.
-    EXPECT_GE(firstByte, kPiece) << "mode " << mode;
-    EXPECT_LT(firstByte, kPiece + 1024) << "mode " << mode;
-    EXPECT_LT(restOfPiece, 1024) << "mode " << mode;
-    EXPECT_GE(nextByte, kPiece) << "mode " << mode;
-    EXPECT_LT(nextByte, kPiece + 1024) << "mode " << mode;
+  }
+  TempFile written;
+  FileStream stream;
+  ASSERT_EQ(1, stream.open(written.path(), kOpenWrite));
+  EXPECT_EQ(0u, stream.pieceSize()) << "stdio's own buffer writes";
+  stream.close();
+  EXPECT_EQ(0u, stream.pieceSize());
+}
+
+// The first byte brings the first piece, which serves the rest of it; the
+// byte after it brings the second, sized to the file, and so on.
+TEST(FileStreamRead, ReadingModesAskTheSystemForAPieceAtATime) {
+  constexpr long long kFirst = FileStream::kFirstPiece;
+  for (long long size : {3 * kFirst, 3LL * FileStream::kLargestPiece}) {
+    SCOPED_TRACE(size);
+    const long long later = laterPiece(static_cast<size_t>(size));
+    const std::string bytes = testing::countingBytes(size);
+    TempFile file(bytes);
+    for (int32_t mode : {kOpenRead, kOpenReadOnlyRwb}) {
+      FileStream stream;
+      ASSERT_EQ(1, stream.open(file.path(), mode));
+      long long mark = 0;
+      const bool counted = bytesReadByProcess(&mark);
+      long long firstByte = 0, restOfPiece = 0, nextByte = 0, thirdPiece = 0;
+      std::string got(bytes.size(), '\0');
+      ASSERT_EQ(1, stream.read(&got[0], 1));
+      readSince(&mark, &firstByte);
+      ASSERT_EQ(kFirst - 1, stream.read(&got[1], kFirst - 1));
+      readSince(&mark, &restOfPiece);
+      ASSERT_EQ(1, stream.read(&got[kFirst], 1));
+      readSince(&mark, &nextByte);
+      // Through the second piece, and the third's first byte if any.
+      const long long third = std::min(later, size - kFirst - later);
+      const long long through = std::min(later, size - kFirst - 1);
+      ASSERT_EQ(through, stream.read(&got[kFirst + 1], later));
+      readSince(&mark, &thirdPiece);
+      EXPECT_EQ(bytes.substr(0, kFirst + through + 1),
+                got.substr(0, kFirst + through + 1));
+      if (!counted || firstByte == 0) {
+        // (A note, not GTEST_SKIP: the 32-bit test build under emulated
+        // Wine ends the whole program at a skip.)
+        std::printf(
+            "note: the system does not count the bytes a process reads; the "
+            "piece size is not checked here\n");
+        return;
+      }
+      // Reading the count itself adds a few hundred bytes to each figure.
+      EXPECT_GE(firstByte, kFirst) << "mode " << mode;
+      EXPECT_LT(firstByte, kFirst + 1024) << "mode " << mode;
+      EXPECT_LT(restOfPiece, 1024) << "mode " << mode;
+      EXPECT_GE(nextByte, later) << "mode " << mode;
+      EXPECT_LT(nextByte, later + 1024) << "mode " << mode;
+      EXPECT_GE(thirdPiece, third) << "mode " << mode;
+      EXPECT_LT(thirdPiece, third + 1024) << "mode " << mode;
+    }
   }
 }
 
@@ -151,9 +206,11 @@ TEST(FileStreamRead, ReadingModesAskTheSystemForSixteenKiBAtATime) {
 // it lands; one before the start is refused. The bytes are the file's
 // either way.
 TEST(FileStreamSeek, AStepBackOverBytesJustReadReadsNothingAgain) {
-  constexpr int32_t kPiece = FileStream::kReadBufferSize;
+  // Pieces: the first, then two of the largest size.
+  constexpr int32_t kFirst = FileStream::kFirstPiece;
+  constexpr int32_t kLargest = FileStream::kLargestPiece;
   constexpr int32_t kBack = FileStream::kStepBackSize;
-  const std::string bytes = testing::countingBytes(3 * kPiece);
+  const std::string bytes = testing::countingBytes(kFirst + 2 * kLargest);
   const long long size = static_cast<long long>(bytes.size());
   TempFile file(bytes);
   struct Case {
@@ -163,11 +220,12 @@ TEST(FileStreamSeek, AStepBackOverBytesJustReadReadsNothingAgain) {
     long long extra;  // the most bytes the system may read again
   };
   const Case cases[] = {
-      {1000, 500, true, 0},                    // the first step back
-      {kPiece + 1024, 1024 + kBack, true, 0},  // across the edge
-      {kPiece + 1024, 1024 + kBack + 1, true, 2 * kPiece},  // beyond the held
-      {100, 101, false, 0},                                 // before the start
-      {2 * kPiece, kBack, true, 0},  // to the held bytes' first
+      {1000, 500, true, 0},                           // the first step back
+      {kFirst + 1024, 1024 + kBack, true, 0},         // across the first edge
+      {kFirst + 1024, 1024 + kBack + 1, true, size},  // beyond the held
+      {100, 101, false, 0},                           // before the start
+      {kFirst + kLargest + 1024, 1024 + kBack, true, 0},  // across the next
+      {kFirst + kLargest, kBack, true, 0},  // to the held bytes' first
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.read);
@@ -191,6 +249,55 @@ TEST(FileStreamSeek, AStepBackOverBytesJustReadReadsNothingAgain) {
     EXPECT_GE(systemRead, size);
     EXPECT_LT(systemRead, size + c.extra + 1024);
   }
+}
+
+// peek shows the held bytes from the position on, a whole piece after a
+// refill, and a relative seek over them moves within them: reads, further
+// peeks and steps back, across a piece's edge too, go on from there, and
+// nothing is read twice.
+TEST(FileStreamPeek, ShowsTheHeldBytesAndASeekMovesOverThem) {
+  constexpr uint32_t kPiece = FileStream::kFirstPiece;
+  const std::string bytes = testing::countingBytes(kPiece + 100);
+  TempFile file(bytes);
+  FileStream stream;
+  ASSERT_EQ(1, stream.open(file.path(), kOpenRead));
+  long long mark = 0;
+  const bool counted = bytesReadByProcess(&mark);
+  auto shown = [&stream] {
+    const uint8_t* held = nullptr;
+    const uint32_t count = stream.peek(&held);
+    return std::string(reinterpret_cast<const char*>(held), count);
+  };
+  EXPECT_EQ(bytes.substr(0, kPiece), shown()) << "the first piece";
+  ASSERT_EQ(1, stream.seek(10, kSeekCurrent));
+  char five[5];
+  ASSERT_EQ(5, stream.read(five, 5));
+  EXPECT_EQ(bytes.substr(10, 5), std::string(five, 5));
+  EXPECT_EQ(bytes.substr(15, kPiece - 15), shown());
+  ASSERT_EQ(1, stream.seek(kPiece - 15, kSeekCurrent));
+  EXPECT_EQ(bytes.substr(kPiece), shown()) << "the second piece";
+  ASSERT_EQ(1, stream.seek(60, kSeekCurrent));
+  ASSERT_EQ(1, stream.seek(-80, kSeekCurrent)) << "back across the edge";
+  EXPECT_EQ(bytes.substr(kPiece - 20), shown());
+  ASSERT_EQ(1, stream.seek(20, kSeekCurrent));
+  EXPECT_EQ(static_cast<uint8_t>(bytes[kPiece]), stream.readByte());
+  ASSERT_EQ(1, stream.seek(99, kSeekCurrent));
+  EXPECT_EQ("", shown()) << "the end of the input";
+  EXPECT_EQ(0, stream.readByte());
+  long long systemRead = 0;
+  readSince(&mark, &systemRead);
+  if (!counted || systemRead == 0) return;  // Wine counts nothing
+  // Reading the count itself adds a few hundred bytes.
+  EXPECT_LT(systemRead, static_cast<long long>(bytes.size()) + 1024);
+}
+
+TEST(FileStreamPeek, ShowsNothingWithoutItsOwnReadBuffer) {
+  TempFile file("abc");
+  FileStream stream;
+  const uint8_t* bytes = nullptr;
+  EXPECT_EQ(0u, stream.peek(&bytes)) << "no file";
+  ASSERT_EQ(1, stream.open(file.path(), kOpenWrite));
+  EXPECT_EQ(0u, stream.peek(&bytes)) << "a file opened for writing";
 }
 
 TEST(FileStreamSeek, MapsOriginsAndRefusesMovesBeforeTheStart) {

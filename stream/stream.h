@@ -1,8 +1,8 @@
 // Stream: the abstract byte stream under every filter.
 //
 // Calling order: open, then any mix of read, readByte, write, writeByte,
-// seek and size, then close. All answers are 32-bit integers (readByte: one
-// byte); no operation throws.
+// seek, size and peek, then close. All answers are 32-bit integers
+// (readByte: one byte); no operation throws.
 #ifndef VANTOKI_STREAM_STREAM_H_
 #define VANTOKI_STREAM_STREAM_H_
 
@@ -65,6 +65,16 @@ class Stream {
 
   // The number of bytes in the stream. The default answers length.
   virtual int32_t size();
+
+  // In-place reading, for a reader that searches the bytes where they lie:
+  // the next bytes of the input as the stream holds them, their address
+  // stored in *bytes and their count answered; they stay valid until the
+  // next operation on the stream. The reader moves on over the bytes it
+  // takes with a relative seek, which the stream makes within them. A
+  // stream that keeps no bytes of its own answers 0 (the default), as every
+  // stream does at the end of the input: 0 tells the reader to read
+  // instead, never that the input has ended.
+  virtual uint32_t peek(const uint8_t** bytes);
 
   // Status queries; both answer 1.
   virtual int32_t firstStatus();

@@ -1,8 +1,12 @@
 // Test helper: a Stream over bytes in memory that records how it is driven,
-// and can refuse to take more than a set number of written bytes.
+// and can refuse to take more than a set number of written bytes. It shows
+// no bytes in place unless told a piece size (shownPiece): then peek shows
+// up to that many of its next bytes, as a stream with a buffer of its own
+// does.
 #ifndef VANTOKI_TESTING_MEMORY_STREAM_H_
 #define VANTOKI_TESTING_MEMORY_STREAM_H_
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -67,7 +71,17 @@ class MemoryStream : public Stream {
     return 1;
   }
 
+  uint32_t peek(const uint8_t** bytes) override {
+    ++peeks;
+    if (shownPiece == 0 || at_ >= bytes_.size()) return 0;
+    const size_t n = std::min(shownPiece, bytes_.size() - at_);
+    *bytes = reinterpret_cast<const uint8_t*>(bytes_.data() + at_);
+    return static_cast<uint32_t>(n);
+  }
+
   void setPosition(int32_t value) { position = value; }
+  // Puts byte at index at, which must lie within the bytes.
+  void overwrite(size_t at, char byte) { bytes_[at] = byte; }
   // Drops every byte from index size on.
   void truncate(size_t size) {
     if (size < bytes_.size()) bytes_.resize(size);
@@ -79,6 +93,8 @@ class MemoryStream : public Stream {
   std::vector<int32_t> seeks;       // the offset of each seek
   int opens = 0;
   int closes = 0;
+  int peeks = 0;
+  size_t shownPiece = 0;  // the most bytes that peek shows; 0: none
   size_t writeRoom = static_cast<size_t>(-1);  // bytes it will still take
 
  private:

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <tuple>
 
 #include "headline/markers.h"
 #include "host/system/host_platform.h"
@@ -28,6 +29,7 @@ namespace {
 using testing::failAllocation;
 using testing::kEnd;
 using testing::kNews;
+using testing::kParseFailed;
 using testing::kStart;
 using testing::line;
 using testing::stopFailing;
@@ -113,13 +115,18 @@ TEST(OutOfMemory, FilterWithoutItsPartsAnswersZero) {
 }
 
 // A reading FileStream whose own buffer cannot be had reads through
-// stdio's (or, when that cannot be had either, unbuffered): the same bytes,
-// the same moves, and nothing kept after close.
+// stdio's (or, when that cannot be had either, unbuffered), and one whose
+// larger buffer cannot be had goes on in first pieces: the same bytes, the
+// same moves, and nothing kept after close.
 TEST(OutOfMemory, FileStreamReadsWithoutItsOwnStdioBuffer) {
+  // The first piece, then larger ones: the first read crosses the first
+  // piece's edge, where the stream takes its larger buffer.
+  constexpr int32_t kPiece = FileStream::kFirstPiece;
   const std::string bytes =
-      testing::countingBytes(3 * FileStream::kReadBufferSize + 5);
+      testing::countingBytes(kPiece + FileStream::kLargestPiece + 20005);
   testing::TempFile file(bytes);
   bool sawOpenedDespiteAFailure = false;
+  bool sawFirstPiecesOnly = false;
   for (bool andLater : {false, true}) {
     long n = 0;
     for (; n < kEnough; ++n) {
@@ -131,16 +138,23 @@ TEST(OutOfMemory, FileStreamReadsWithoutItsOwnStdioBuffer) {
       const int32_t opened = stream.open(file.path(), kOpenRead);
       int32_t total = 0;
       if (opened == 1) {
+        // Without a buffer of its own, it shows nothing in place.
+        const uint8_t* shown = nullptr;
+        if (stream.pieceSize() == 0) {
+          EXPECT_EQ(0u, stream.peek(&shown));
+        }
         // Across the first piece's end, back into it, then to the end.
-        total = stream.read(&got[0], 20000);
+        total = stream.read(&got[0], kPiece + 3616);
         EXPECT_EQ(1, stream.seek(-10000, kSeekCurrent));
         total -= 10000;
         for (int32_t more; (more = stream.read(&got[total], 1000)) > 0;) {
           total += more;
         }
       }
+      const bool firstPiecesOnly = stream.pieceSize() == kPiece;
       stream.close();
       const bool failed = stopFailing();
+      sawFirstPiecesOnly = sawFirstPiecesOnly || firstPiecesOnly;
       if (opened == 1) {
         EXPECT_EQ(bytes, got.substr(0, total)) << "allocation " << n;
         sawOpenedDespiteAFailure = sawOpenedDespiteAFailure || failed;
@@ -151,6 +165,7 @@ TEST(OutOfMemory, FileStreamReadsWithoutItsOwnStdioBuffer) {
     EXPECT_LT(n, kEnough);
   }
   EXPECT_TRUE(sawOpenedDespiteAFailure);
+  EXPECT_TRUE(sawFirstPiecesOnly);
 }
 
 class LoadOutOfMemory : public ::testing::TestWithParam<bool> {};
@@ -193,16 +208,21 @@ TEST_P(LoadOutOfMemory, AnswersOneAndSetsTheRightCountOrNone) {
 
 INSTANTIATE_TEST_SUITE_P(OneOrAllLater, LoadOutOfMemory, ::testing::Bool());
 
-class ExecuteOutOfMemory : public ::testing::TestWithParam<bool> {};
+// (Whether every later allocation fails too; whether the page goes on past
+// the file stream's first piece, which takes a larger buffer for the rest.)
+class ExecuteOutOfMemory
+    : public ::testing::TestWithParam<std::tuple<bool, bool>> {};
 
 // Allocation n fails (and, with the parameter, every later one) in a whole
 // execute: the answer is a message or a prefix of the headlines, or a null
 // block only when even a message cannot be had; the host's block and every
 // buffer of the request are released.
 TEST_P(ExecuteOutOfMemory, AnswersAMessageTheHeadlinesOrNothing) {
-  const bool andLater = GetParam();
-  testing::TempFile page(kNews + kStart + "one" + kEnd + kStart + "two" + kEnd +
-                         kStart + "three" + kEnd);
+  const bool andLater = std::get<0>(GetParam());
+  const std::string before(
+      std::get<1>(GetParam()) ? 3 * FileStream::kFirstPiece : 0, ' ');
+  testing::TempFile page(before + kNews + kStart + "one" + kEnd + kStart +
+                         "two" + kEnd + kStart + "three" + kEnd);
   const std::string lines[] = {line("one "), line("two "), line("three ")};
   const std::string complete = lines[0] + lines[1] + lines[2];
   bool sawEveryOutcome[3] = {false, false, false};  // null, message, lines
@@ -247,7 +267,9 @@ TEST_P(ExecuteOutOfMemory, AnswersAMessageTheHeadlinesOrNothing) {
   EXPECT_EQ(andLater, sawEveryOutcome[0]) << "a null answer";
 }
 
-INSTANTIATE_TEST_SUITE_P(OneOrAllLater, ExecuteOutOfMemory, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(OneOrAllLaterOnAShortOrLongPage, ExecuteOutOfMemory,
+                         ::testing::Combine(::testing::Bool(),
+                                            ::testing::Bool()));
 
 TEST(RequestMemory, GrowsWithTheHeadlinesNotWithTheCount) {
   testing::TempFile page(kNews + kStart + "only" + kEnd);
@@ -292,11 +314,38 @@ TEST(RequestMemory, TheLargestCountCostsWhatACountOfAHundredCosts) {
   EXPECT_EQ(hundred.answer, largest.answer);
   EXPECT_NE(std::string::npos, largest.answer.find("News 12 \r\n"));
   EXPECT_EQ(hundred.peak, largest.peak);
-  // The page's stream buffer, its FILE, the filter's buffer and the
-  // answer: the stream buffer and a few kilobytes.
-  EXPECT_LE(largest.peak, FileStream::kReadBufferSize +
-                              FileStream::kStepBackSize +
+  // The page's stream buffer (the page lies within the first piece), its
+  // FILE, the filter's buffer and the answer: the stream buffer and a few
+  // kilobytes.
+  ASSERT_LT(page.size(), FileStream::kFirstPiece);
+  EXPECT_LE(largest.peak, FileStream::kFirstPiece + FileStream::kStepBackSize +
                               (std::size_t{6} << 10));
+}
+
+// However large the page, the request reads it through the stream's
+// largest piece: its memory stays that and a few kilobytes (the first
+// piece's buffer among them, while the larger one is taken), whether the
+// headlines stand at the page's end or there are none.
+TEST(RequestMemory, ALargePageCostsTheLargestPieceAndAFewKilobytes) {
+  constexpr std::size_t kPiece = FileStream::kLargestPiece;
+  const std::string filler(4 * kPiece, ' ');
+  const std::string headers = kStart + "late" + kEnd + kStart + "news" + kEnd;
+  struct Case {
+    std::string page;
+    std::string answer;
+  } cases[] = {
+      {filler + kNews + headers, line("late ") + line("news ")},
+      {filler + "no news start", kParseFailed},
+  };
+  for (const Case& c : cases) {
+    testing::TempFile page(c.page);
+    testing::watchHeap();
+    int32_t count = 0;
+    EXPECT_EQ(c.answer, testing::executeOn(page.path(), &count));
+    EXPECT_LE(testing::heapPeakSinceWatch(), kPiece + FileStream::kFirstPiece +
+                                                 2 * FileStream::kStepBackSize +
+                                                 (std::size_t{6} << 10));
+  }
 }
 
 }  // namespace
