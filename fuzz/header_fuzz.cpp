@@ -84,7 +84,7 @@ std::string trimmedValue(const std::string& text) {
 // (libcurl stops at the first one refused).
 Expected expected(const std::vector<std::string>& lines, std::size_t* fed) {
   Expected out;
-  std::size_t blockBytes = 0;  // of every block, informational ones too
+  std::size_t blockBytes = 0;     // of every block, informational ones too
   std::string* folded = nullptr;  // what a continuation line goes on with
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
@@ -112,8 +112,8 @@ Expected expected(const std::vector<std::string>& lines, std::size_t* fed) {
     }
     modelHeader(line, "ETag", &out.etag);
     modelHeader(line, "Last-Modified", &out.lastModified);
-    folded = modelHeader(line, "Location", &out.location) ? &out.location
-                                                          : nullptr;
+    folded =
+        modelHeader(line, "Location", &out.location) ? &out.location : nullptr;
     std::string coding;
     if (modelHeader(line, "Content-Encoding", &coding)) {
       out.contentEncodings.push_back(coding);
