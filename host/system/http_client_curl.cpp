@@ -114,8 +114,7 @@ bool statusLine(const char* line, size_t size, long* status) {
 // complete, and tells the sink of it, so that either may refuse the body
 // before any of it comes. False when one does.
 bool begin(Transfer* transfer) {
-  const ContentCodings codings =
-      readContentCodings(transfer->contentEncodings);
+  const ContentCodings codings = readContentCodings(transfer->contentEncodings);
   if (!codings.refusal.empty()) {
     transfer->codingRefusal = codings.refusal;
     return false;
