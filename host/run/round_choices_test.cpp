@@ -1,9 +1,9 @@
+#include "host/run/round_choices.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "host/run/round_choices.h"
 
 namespace vantoki {
 namespace {
