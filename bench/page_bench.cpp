@@ -37,11 +37,11 @@
 
 #include "headline/markers.h"
 #include "host/protocol/plugin_library.h"
-#include "host/system/host_platform.h"
 #include "platform/portability.h"
 #include "platform/win32.h"
 #include "plugin/answer_texts.h"
 #include "testing/host_calls.h"
+#include "testing/this_process.h"
 #if VANTOKI_HEAP_HOOKS
 #include "testing/malloc_hooks.h"
 #endif

@@ -54,7 +54,7 @@ function(vantoki_test name)
   vantoki_test_program(${name})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE vantoki_core vantoki_host_protocol
-                        GTest::gtest_main)
+                        vantoki_this_process GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name})
   set(VANTOKI_TEST_PROGRAMS ${VANTOKI_TEST_PROGRAMS} ${name} PARENT_SCOPE)
 endfunction()
@@ -79,7 +79,8 @@ vantoki_test(plugin_test
   plugin/bad_input_test.cpp)
 
 vantoki_test(host_support_test
-  host/system/host_platform_test.cpp
+  host/system/text_conversion_test.cpp
+  testing/this_process_test.cpp
   host/base64_test.cpp
   host/display_text_test.cpp
   host/utc_time_test.cpp

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "host/system/host_platform.h"
 #include "testing/files.h"
+#include "testing/this_process.h"
 
 namespace vantoki {
 namespace fuzz {

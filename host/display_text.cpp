@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "host/hex.h"
-#include "host/system/host_platform.h"
 #include "host/url_text.h"
 #include "host/utf8.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/system/host_platform.h"
+#include "host/system/paths.h"
 
 namespace vantoki {
 

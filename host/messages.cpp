@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "host/display_text.h"
-#include "host/system/host_platform.h"
+#include "host/system/standard_streams.h"
 
 namespace vantoki {
 namespace {

@@ -12,7 +12,7 @@
 // with an outcome and a `why` field (DownloadResult, PageFile, PageReport).
 //
 // Texts are UTF-8, the command line's included. Each line goes out in one
-// piece through writeText (host/system/host_platform.h): a Windows console
+// piece through writeText (host/system/standard_streams.h): a Windows console
 // shows every character of it, whatever its code page.
 #ifndef VANTOKI_HOST_MESSAGES_H_
 #define VANTOKI_HOST_MESSAGES_H_

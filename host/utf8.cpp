@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "host/system/host_platform.h"
+#include "host/system/text_conversion.h"
 
 namespace vantoki {
 

@@ -45,7 +45,7 @@ bool isValidUtf8(const std::string& text);
 // Shift_JIS bytes (a page, an answer) as UTF-8 text, every byte accounted for
 // (bytes that start no character become U+FFFD). Answers false, with *text
 // empty and one phrase in *why, when the system's converter fails (see
-// shiftJisToUtf8 in host/system/host_platform.h).
+// shiftJisToUtf8 in host/system/text_conversion.h).
 bool toUtf8(const std::string& bytes, std::string* text, std::string* why);
 
 }  // namespace vantoki

@@ -12,7 +12,6 @@
 
 #include "headline/extract_headline.h"
 #include "headline/markers.h"
-#include "host/system/host_platform.h"
 #include "platform/win32.h"
 #include "plugin/answer_texts.h"
 #include "plugin/exports.h"

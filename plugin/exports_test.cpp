@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/system/host_platform.h"
+#include "host/system/library_loading.h"
 #include "plugin/globals.h"
 #include "testing/host_calls.h"
 

@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <string>
 
-#include "host/system/host_platform.h"
 #include "plugin/globals.h"
 #include "stream/file_stream.h"
 #include "testing/host_calls.h"
 #include "testing/page_text.h"
 #include "testing/temp_file.h"
+#include "testing/this_process.h"
 
 namespace vantoki {
 namespace {

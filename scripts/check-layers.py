@@ -85,7 +85,7 @@ def self_test():
         ("plugin/exports.h", "host/system/sha1.h", True),
         ("host/follow/state_file.h", "host/web/validators.h", False),
         ("host/cli/options.h", "host/run/output.h", False),
-        ("host/page/page_scan.h", "host/system/host_platform.h", False),
+        ("host/page/page_scan.h", "host/system/paths.h", False),
         ("host/web/download_test.cpp", "host/cli/options.h", False),
     ]
     failures = 0

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "host/system/host_platform.h"
 #include "testing/temp_file.h"
+#include "testing/this_process.h"
 
 namespace vantoki {
 namespace {

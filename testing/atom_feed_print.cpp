@@ -25,7 +25,7 @@
 #include "host/follow/atom_feed.h"
 #include "host/page/html_text.h"
 #include "host/page/page_scan.h"
-#include "host/system/host_platform.h"
+#include "host/system/standard_streams.h"
 #include "host/system/url_resolve.h"
 #include "host/url_text.h"
 

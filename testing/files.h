@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/system/host_platform.h"
+#include "testing/this_process.h"
 
 namespace vantoki {
 namespace testing {

@@ -8,7 +8,7 @@
 #include <tuple>
 
 #include "headline/markers.h"
-#include "host/system/host_platform.h"
+#include "host/system/text_conversion.h"
 #include "plugin/answer_texts.h"
 #include "plugin/exports.h"
 #include "plugin/globals.h"

@@ -4,7 +4,8 @@
 
 #include "host/files.h"
 #include "host/system/file_paths.h"
-#include "host/system/host_platform.h"
+#include "host/system/library_loading.h"
+#include "host/system/paths.h"
 #include "plugin/settings_step.h"
 #include "text/text_string.h"
 

@@ -30,8 +30,10 @@
 #include "host/run/output.h"
 #include "host/run/round_services.h"
 #include "host/run/rounds.h"
-#include "host/system/host_platform.h"
+#include "host/system/command_line.h"
 #include "host/system/interrupts.h"
+#include "host/system/paths.h"
+#include "host/system/standard_streams.h"
 #include "host/system/utc_clock.h"
 #include "platform/win32.h"
 #include "plugin/answer_texts.h"
@@ -223,7 +225,7 @@ int main(int argc, char** argv) {
   catchInterrupts();
   useTheLocalesCharacterSet();
   // The command line in UTF-8, as the user typed it, whatever the code
-  // page (host/system/host_platform.h).
+  // page (host/system/command_line.h).
   std::vector<std::string> arguments = commandLineArguments(argc, argv);
   if (arguments.empty()) return usageError("cannot read the command line");
   std::vector<char*> words;

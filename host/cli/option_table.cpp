@@ -2,7 +2,7 @@
 
 #include "host/display_text.h"
 #include "host/follow/state_file.h"
-#include "host/system/host_platform.h"
+#include "host/system/paths.h"
 #include "version.h"
 
 namespace vantoki {

@@ -7,7 +7,7 @@
 
 #include "host/page/encoding_guess.h"
 #include "host/page/page_scan.h"
-#include "host/system/host_platform.h"
+#include "host/system/paths.h"
 
 namespace vantoki {
 namespace {

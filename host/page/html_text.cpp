@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "host/hex.h"
-#include "host/system/host_platform.h"
 #include "host/system/url_resolve.h"
 
 namespace vantoki {

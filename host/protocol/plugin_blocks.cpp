@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "host/system/host_platform.h"
+#include "host/system/library_loading.h"
 
 namespace vantoki {
 namespace {

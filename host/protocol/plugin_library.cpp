@@ -1,6 +1,6 @@
 #include "host/protocol/plugin_library.h"
 
-#include "host/system/host_platform.h"
+#include "host/system/library_loading.h"
 
 namespace vantoki {
 

@@ -8,7 +8,7 @@
 
 #include "host/display_text.h"
 #include "host/messages.h"
-#include "host/system/host_platform.h"
+#include "host/system/standard_streams.h"
 #include "host/url_text.h"
 #include "host/utc_time.h"
 #include "host/utf8.h"

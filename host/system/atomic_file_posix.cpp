@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "host/system/file_paths.h"
-#include "host/system/host_platform.h"
 #include "host/system/interrupts.h"
+#include "host/system/paths.h"
 
 namespace vantoki {
 namespace {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "host/system/atomic_file.h"
-#include "host/system/host_platform.h"
 #include "host/system/interrupts.h"
+#include "host/system/paths.h"
 #include "testing/posix_limits.h"
 #include "testing/temp_directory.h"
 

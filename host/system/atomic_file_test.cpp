@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "host/system/host_platform.h"
 #include "testing/death_test_folder.h"
 #include "testing/temp_directory.h"
+#include "testing/this_process.h"
 
 namespace vantoki {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "host/system/file_paths.h"
-#include "host/system/host_platform.h"
+#include "host/system/paths.h"
 #include "host/system/windows_error.h"
 #include "host/system/windows_security.h"
 #include "host/system/windows_text.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "host/system/host_platform.h"
+#include "host/system/paths.h"
 
 namespace vantoki {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/system/host_platform.h"
+#include "host/system/paths.h"
 
 namespace vantoki {
 namespace {

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "host/system/atomic_file.h"
-#include "host/system/host_platform.h"
+#include "host/system/paths.h"
 #include "testing/temp_directory.h"
 
 namespace vantoki {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/system/host_platform.h"
 #include "host/system/interrupts.h"
+#include "host/system/paths.h"
 #include "host/system/utc_clock.h"
 
 namespace vantoki {

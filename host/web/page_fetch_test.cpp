@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/system/host_platform.h"
+#include "host/system/paths.h"
 #include "testing/temp_directory.h"
 
 namespace vantoki {

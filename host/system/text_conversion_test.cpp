@@ -1,4 +1,4 @@
-#include "host/system/host_platform.h"
+#include "host/system/text_conversion.h"
 
 #include <gtest/gtest.h>
 
@@ -53,11 +53,6 @@ TEST(ShiftJisToUtf8, SaysWhyItFailedInsteadOfBlamingMemory) {
   EXPECT_STRNE(conversionFailure(Conversion::kOutOfMemory),
                conversionFailure(Conversion::kNoConverter));
   EXPECT_STREQ("", conversionFailure(Conversion::kDone));
-}
-
-TEST(ProcessId, IsThisProcessAndStaysTheSame) {
-  EXPECT_GT(processId(), 0);
-  EXPECT_EQ(processId(), processId());
 }
 
 }  // namespace
