@@ -94,7 +94,7 @@ vantoki_test(host_support_test
   host/cli/pages_file_test.cpp
   host/cli/usage_test.cpp
   host/web/validators_test.cpp)
-target_link_libraries(host_support_test PRIVATE vantoki_host_app)
+target_link_libraries(host_support_test PRIVATE vantoki_host_cli)
 if(NOT WIN32)
   target_sources(host_support_test PRIVATE host/cli/locations_posix_test.cpp)
 endif()
@@ -130,7 +130,7 @@ vantoki_test(host_feed_test
   host/page/page_scan_test.cpp
   host/follow/state_file_test.cpp
   host/follow/state_reader_test.cpp)
-target_link_libraries(host_feed_test PRIVATE vantoki_host_app)
+target_link_libraries(host_feed_test PRIVATE vantoki_host_cli)
 if(NOT WIN32)
   target_sources(host_feed_test PRIVATE host/follow/state_file_posix_test.cpp)
 endif()
@@ -141,7 +141,7 @@ vantoki_test(host_run_test
   host/run/round_choices_test.cpp
   host/run/rounds_test.cpp
   host/run/output_test.cpp)
-target_link_libraries(host_run_test PRIVATE vantoki_host_app)
+target_link_libraries(host_run_test PRIVATE vantoki_host_cli)
 
 # A 100 MB page; too slow for memcheck, so it leaves the list that the
 # memcheck run goes through.
@@ -183,9 +183,8 @@ endif()
 
 # The host with pages over HTTP(S), against a server of the test's own on
 # 127.0.0.1 (Debian's Python). The peak memory of a 50 MB page is bounded in
-# the plain native build (about 30 MB on an idle machine, up to 34 MB seen
-# while the other tests run beside it: the bound of 40 MB still tells a
-# page held whole); the sanitizers and Wine have their own.
+# the plain native build: 40 MB, below a page held whole, with room for a
+# busy machine; the sanitizers and Wine have their own.
 set(http_test_arguments
   --host $<TARGET_FILE:vantoki-host> --plugin $<TARGET_FILE:vantoki>
   --logging-plugin $<TARGET_FILE:vantoki_logging>
@@ -203,7 +202,7 @@ add_suite(host_http 3
 # prints feeds of fixtures that the test writes.
 add_executable(atom_feed_print testing/atom_feed_print.cpp)
 vantoki_test_program(atom_feed_print)
-target_link_libraries(atom_feed_print PRIVATE vantoki_host_app)
+target_link_libraries(atom_feed_print PRIVATE vantoki_host_cli)
 set(atom_test_arguments --printer $<TARGET_FILE:atom_feed_print>)
 if(CMAKE_CROSSCOMPILING_EMULATOR)
   list(APPEND atom_test_arguments --emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
@@ -253,7 +252,7 @@ if(NOT CMAKE_CROSSCOMPILING)
             ${CMAKE_SOURCE_DIR})
 endif()
 
-# The runs of the host's targets that take 10 to 15 seconds here.
+# The runs of each host target's short run, where it is not the default.
 set(VANTOKI_FUZZ_RUNS_url 60000)
 set(VANTOKI_FUZZ_RUNS_header 80000)
 set(VANTOKI_FUZZ_RUNS_download 120000)
@@ -278,7 +277,7 @@ if(VANTOKI_FUZZ)
     if(subject MATCHES "^(page|settings|scan)$")
       list(APPEND seeds ${CMAKE_SOURCE_DIR}/examples)
     endif()
-    # About 10 to 15 seconds each on this kind of machine.
+    # A fixed count of runs, so that each run of the test is alike.
     set(fuzz_runs 40000)
     if(subject STREQUAL "headline")
       set(fuzz_runs 10000)

@@ -84,8 +84,8 @@ int printAndExit(const std::string& text) {
 
 // Asks for the version and checks the protocol; prints the plug-in's
 // protocol answer when asked to (the host's own version is out already).
-bool checkVersion(const PluginLibrary& plugin, const std::string& path,
-                  bool print) {
+bool pluginSpeaksOurProtocol(const PluginLibrary& plugin,
+                             const std::string& path, bool print) {
   std::string why;
   switch (checkVersion(plugin, &why)) {
     case VersionCheck::kBrokeBlocks:
@@ -112,7 +112,7 @@ struct Ending {
 Ending runWithPlugin(const PluginLibrary& plugin, const std::string& path,
                      const Options& options, StateFile* state) {
   Ending ending;
-  if (!checkVersion(plugin, path, options.version)) {
+  if (!pluginSpeaksOurProtocol(plugin, path, options.version)) {
     ending.status = ExitStatus::kPluginFailed;
     return ending;
   }

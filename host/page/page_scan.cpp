@@ -31,7 +31,7 @@ void guessFromHead(BufferedFilter* page, PageScan* scan) {
 // count), in steps that a seek's 32-bit offset holds. The stream's tell
 // is no absolute position, so the walk keeps its own counts and moves by
 // them.
-void move(BufferedFilter* page, int64_t count) {
+void seekBy(BufferedFilter* page, int64_t count) {
   while (count != 0) {
     const int64_t step = count > INT32_MAX    ? INT32_MAX
                          : count < -INT32_MAX ? -INT32_MAX
@@ -299,7 +299,7 @@ constexpr int32_t kEndLength = sizeof headerEndMarker - 1;
 std::string regionLink(BufferedFilter* page, int32_t length, int32_t before) {
   Window region(page, length);
   const std::string link = readLink(&region);
-  move(page, -(static_cast<int64_t>(region.used()) + before));
+  seekBy(page, -(static_cast<int64_t>(region.used()) + before));
   return link;
 }
 
@@ -339,11 +339,11 @@ void scanFirstHeader(BufferedFilter* page, const ScanExtras& extras,
   // The cleaner reads the header as the plug-in does, from its start.
   std::string link;
   if (extras.headers > 0 && region <= INT32_MAX) {
-    move(page, -region);
+    seekBy(page, -region);
     link = regionLink(page, static_cast<int32_t>(region) - kEndLength,
                       kStartLength);
   } else {
-    move(page, -(region + kStartLength));
+    seekBy(page, -(region + kStartLength));
   }
   TextString headline;
   scan->firstHeadline = extractHeadline(&headline, page);
@@ -366,7 +366,7 @@ void scanTitle(BufferedFilter* page, int64_t newsEnd, PageScan* scan) {
   if (limit <= 0 || page->seek(0, kSeekStart) != 1) return;
   Window head(page, static_cast<int32_t>(limit));
   scan->title = readTitle(&head);
-  if (newsEnd >= 0 && page->seek(0, kSeekStart) == 1) move(page, newsEnd);
+  if (newsEnd >= 0 && page->seek(0, kSeekStart) == 1) seekBy(page, newsEnd);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ const char* statusName(ExitStatus status) {
 }
 
 // Shift_JIS text as UTF-8; a conversion that fails is said on stderr.
-std::string utf8(const std::string& text) {
+std::string answerInUtf8(const std::string& text) {
   std::string out;
   std::string why;
   if (!toUtf8(text, &out, &why)) {
@@ -44,10 +44,12 @@ std::string utf8(const std::string& text) {
   return out;
 }
 
-nlohmann::json texts(AnswerKind kind, const std::vector<std::string>& lines) {
+// The answer's lines of kind, each in UTF-8, as a JSON array.
+nlohmann::json answerLinesAsJson(AnswerKind kind,
+                                 const std::vector<std::string>& lines) {
   nlohmann::json array = nlohmann::json::array();
   for (const std::string& line : lines) {
-    array.push_back(utf8(lineText(kind, line)));
+    array.push_back(answerInUtf8(lineText(kind, line)));
   }
   return array;
 }
@@ -118,9 +120,9 @@ void Output::reportJson(const PageReport& report) {
   const AnswerKind kind =
       report.answer != nullptr ? report.answer->kind : AnswerKind::kHeadlines;
   object["headlines"] = report.answer != nullptr
-                            ? texts(kind, report.answer->lines())
+                            ? answerLinesAsJson(kind, report.answer->lines())
                             : nlohmann::json::array();
-  object["new"] = texts(kind, report.shown);
+  object["new"] = answerLinesAsJson(kind, report.shown);
   if (report.web) {
     object["http_status"] = report.httpStatus != 0
                                 ? nlohmann::json(report.httpStatus)
@@ -157,7 +159,7 @@ void Output::reportLines(const std::vector<std::string>& shown) {
   // UTF-8 with the line ends of the terminal, and nothing of the page's
   // that a terminal would take for a control.
   for (const std::string& line : shown) {
-    bytes += terminalText(utf8(line)) + "\n";
+    bytes += terminalText(answerInUtf8(line)) + "\n";
   }
   write(bytes);
 }

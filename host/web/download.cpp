@@ -109,10 +109,12 @@ class FileSink : public HttpSink {
   int writeError_ = 0;
 };
 
-// The phrase for a failed exchange. The library's words may quote the
-// server's: they are shown as a server's text.
-std::string phrase(const std::string& url, const HttpResponse& response,
-                   const FileSink& sink, const DownloadSettings& settings) {
+// Why an exchange failed, as one phrase for a message. The library's words
+// may quote the server's: they are shown as a server's text.
+std::string whyExchangeFailed(const std::string& url,
+                              const HttpResponse& response,
+                              const FileSink& sink,
+                              const DownloadSettings& settings) {
   const std::string said = serverText(redactedUrlsIn(response.why));
   switch (response.error) {
     case HttpError::kResolve: return "the host name could not be resolved";
@@ -208,10 +210,11 @@ std::string lengthFault(const std::vector<std::string>& lengths) {
   return std::string();
 }
 
-// What a response that came whole means: a page, an unchanged page, a
-// redirect to follow (true, with its target in *url), or a failure.
-bool judge(const HttpResponse& response, bool conditional, std::string* url,
-           DownloadResult* result) {
+// Records in *result what a response that came whole means: a page, an
+// unchanged page or a failure (false); or a redirect to follow (true, with
+// its target in *url).
+bool recordOutcomeOrRedirect(const HttpResponse& response, bool conditional,
+                             std::string* url, DownloadResult* result) {
   if (response.status == 200) {
     result->outcome = Fetch::kPage;
     result->url = *url;
@@ -317,10 +320,11 @@ DownloadResult downloadPage(HttpClient* client, RequestPacer* pacer,
       result.outcome = sink.end() == FileSink::End::kInterrupted
                            ? Fetch::kInterrupted
                            : Fetch::kFailed;
-      result.why = phrase(request.url, response, sink, settings);
+      result.why = whyExchangeFailed(request.url, response, sink, settings);
       return result;
     }
-    if (!judge(response, conditional, &request.url, &result)) {
+    if (!recordOutcomeOrRedirect(response, conditional, &request.url,
+                                 &result)) {
       result.restingUntil =
           restingUntil(response.status, response.retryAfter, utcSeconds());
       return result;
