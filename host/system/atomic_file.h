@@ -100,19 +100,6 @@ StoredFileOpen openStoredFile(const std::string& path, std::uint64_t mostBytes,
                               std::FILE** file, std::uint64_t* size,
                               std::string* error);
 
-// A name that no one can guess, for a new file beside a target: 16 hex
-// digits from the system's random source (randomBytes). False, with the
-// system's error set, when the source fails.
-bool randomName(std::string* name);
-
-// Whether text is a name that randomName gives: 16 hex digits, as it
-// writes them.
-bool isRandomName(const std::string& text);
-
-// Fills count bytes at bytes from the system's random source; the system's
-// part of randomName. False, with the system's error set, when it fails.
-bool randomBytes(unsigned char* bytes, std::size_t count);
-
 // A test's view of the moment between write and rename. When a hook is
 // set, replaceFile calls it with the new file's path once the new file is
 // written, flushed and closed, just before the rename; a test's hook ends

@@ -1,7 +1,6 @@
 #include "host/system/atomic_file.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include "host/system/file_paths.h"
 #include "host/system/interrupts.h"
 #include "host/system/paths.h"
+#include "host/system/random_name.h"
 
 namespace vantoki {
 namespace {
@@ -147,14 +147,6 @@ bool replaceAt(const std::string& path, const std::string& target,
 }
 
 }  // namespace
-
-bool randomBytes(unsigned char* bytes, std::size_t count) {
-  ssize_t n = -1;
-  do {
-    n = getrandom(bytes, count, 0);
-  } while (n < 0 && errno == EINTR);
-  return n == static_cast<ssize_t>(count);
-}
 
 void setBeforeRenameHookForTesting(BeforeRenameHook hook) {
   beforeRename = hook;

@@ -8,12 +8,11 @@
 
 #include "host/system/file_paths.h"
 #include "host/system/paths.h"
+#include "host/system/random_name.h"
 #include "host/system/windows_error.h"
 #include "host/system/windows_security.h"
 #include "host/system/windows_text.h"
 #include "platform/win32.h"
-// After windows.h.
-#include <bcrypt.h>
 
 namespace vantoki {
 namespace {
@@ -120,15 +119,6 @@ bool writeInto(const std::string& path, const FilePieces& pieces,
 }
 
 }  // namespace
-
-bool randomBytes(unsigned char* bytes, std::size_t count) {
-  const NTSTATUS status =
-      BCryptGenRandom(nullptr, bytes, static_cast<ULONG>(count),
-                      BCRYPT_USE_SYSTEM_PREFERRED_RNG);
-  if (BCRYPT_SUCCESS(status)) return true;
-  SetLastError(ERROR_GEN_FAILURE);
-  return false;
-}
 
 void setBeforeRenameHookForTesting(BeforeRenameHook hook) {
   beforeRename = hook;

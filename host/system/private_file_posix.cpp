@@ -11,6 +11,7 @@
 
 #include "host/system/atomic_file.h"
 #include "host/system/file_paths.h"
+#include "host/system/random_name.h"
 
 namespace vantoki {
 namespace {

@@ -10,6 +10,7 @@
 
 #include "host/system/atomic_file.h"
 #include "host/system/file_paths.h"
+#include "host/system/random_name.h"
 #include "host/system/host_platform.h"
 #include "testing/death_test_folder.h"
 #include "testing/temp_directory.h"

@@ -5,6 +5,7 @@
 
 #include "host/system/atomic_file.h"
 #include "host/system/file_paths.h"
+#include "host/system/random_name.h"
 #include "host/system/windows_error.h"
 #include "host/system/windows_security.h"
 #include "host/system/windows_text.h"
