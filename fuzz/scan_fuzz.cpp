@@ -45,11 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   extras.headers = vantoki::headlineCount;
   const vantoki::PageScan scan = vantoki::scanPage(path, extras);
 
-  check(scan.opened && answer.kind != vantoki::AnswerKind::kNotFound,
+  check(scan.opened && answer.form != vantoki::AnswerForm::kNotFound,
         "the page was just written and does not open");
-  const bool headlines = answer.kind == vantoki::AnswerKind::kHeadlines;
-  check(headlines == (scan.has(vantoki::MarkerKind::kNewsStart) &&
-                      scan.firstHeadline == 1),
+  const bool headlines = answer.form == vantoki::AnswerForm::kHeadlines;
+  check(headlines ==
+            (scan.has(vantoki::Marker::kNewsStart) && scan.firstHeadline == 1),
         "the scan's first headline disagrees with the plug-in's answer");
   const std::vector<std::string> answered = answer.lines();
   const std::size_t lines = headlines ? answered.size() : 0;

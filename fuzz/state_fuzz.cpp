@@ -87,7 +87,7 @@ void giveNews(const std::string& news, vantoki::StateFile* state) {
     kept->links.push_back(
         vantoki::resolveUrl(kept->address, href).value_or(std::string()));
   }
-  round.status = vantoki::statusOf(kept->answer.kind);
+  round.status = vantoki::statusOf(kept->answer.form);
   round.answer = std::move(kept);
   vantoki::learnRound(&page, std::move(round));
 }

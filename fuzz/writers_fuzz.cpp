@@ -148,7 +148,7 @@ void checkJson(const std::string& input) {
   const vantoki::Answer answer =
       vantoki::readAnswer(input.data(), input.size());
   report.answer = &answer;
-  report.status = vantoki::statusOf(answer.kind);
+  report.status = vantoki::statusOf(answer.form);
   report.shown = answer.lines();
   report.web = true;
   report.httpStatus = 200;

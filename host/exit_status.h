@@ -13,7 +13,7 @@ namespace vantoki {
 // another run, a failed write to standard output, an interrupt). The
 // statuses from 64 are the sysexits ones.
 enum class ExitStatus : int {
-  kHeadlines = 0,       // every page gave headlines
+  kOk = 0,              // no failure: every page (or this page) gave headlines
   kNotFound = 1,        // a page file could not be opened
   kParseFailed = 2,     // a page gave no headline
   kPluginFailed = 3,    // the plug-in could not be loaded or used
@@ -32,7 +32,7 @@ struct ExitStatusMeaning {
 };
 
 constexpr ExitStatusMeaning kExitStatusMeanings[] = {
-    {ExitStatus::kHeadlines, "every page gave headlines"},
+    {ExitStatus::kOk, "every page gave headlines"},
     {ExitStatus::kNotFound, "a page file could not be opened"},
     {ExitStatus::kParseFailed, "a page gave no headline"},
     {ExitStatus::kPluginFailed, "the plug-in could not be loaded or used"},

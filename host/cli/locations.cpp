@@ -18,11 +18,11 @@ namespace {
 bool holdsSettings(const std::string& folder) {
   TextString path;
   if (!settingsFilePath(folder.c_str(), &path)) return false;
-  switch (fileKindAt(path.text())) {
-    case FileKind::kRegular: return opensForReading(path.text());
-    case FileKind::kOther: return true;
-    case FileKind::kMissing:
-    case FileKind::kFolder: break;
+  switch (fileTypeAt(path.text())) {
+    case FileType::kRegular: return opensForReading(path.text());
+    case FileType::kOther: return true;
+    case FileType::kMissing:
+    case FileType::kFolder: break;
   }
   return false;
 }
@@ -112,7 +112,7 @@ std::string describeSettingsFolder(const SettingsFolder& folder) {
 std::string settingsFileRefusal(const std::string& folder) {
   TextString path;
   if (!settingsFilePath(folder.c_str(), &path)) return std::string();
-  if (fileKindAt(path.text()) != FileKind::kOther) return std::string();
+  if (fileTypeAt(path.text()) != FileType::kOther) return std::string();
   return std::string("the settings file ") + path.text() +
          " is not a plain file (a device, a FIFO or a socket), which the "
          "plug-in's load would read without end: make it a plain file, or "

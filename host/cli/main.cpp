@@ -78,8 +78,8 @@ int printAndExit(const std::string& text) {
     error = standardOutputError();
   }
   if (error == 0) error = flushError();
-  return error == 0 ? exitWith(ExitStatus::kHeadlines)
-                    : outputError(error, ExitStatus::kHeadlines);
+  return error == 0 ? exitWith(ExitStatus::kOk)
+                    : outputError(error, ExitStatus::kOk);
 }
 
 // Asks for the version and checks the protocol; prints the plug-in's
@@ -103,7 +103,7 @@ bool pluginSpeaksOurProtocol(const PluginLibrary& plugin,
 // How a run with the plug-in loaded ended.
 struct Ending {
   RunEnd end = RunEnd::kDone;
-  ExitStatus status = ExitStatus::kHeadlines;
+  ExitStatus status = ExitStatus::kOk;
   int outputError = 0;  // the error of a failed write to standard output
 };
 

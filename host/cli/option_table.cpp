@@ -25,7 +25,7 @@ std::string defaultSettingsFolder() {
 std::string stateWait() { return secondsText(kStateWaitSeconds) + " seconds"; }
 
 const OptionRow kOptions[] = {
-    {"plugin", 0, OptionKind::kText, "PATH",
+    {"plugin", 0, OptionArgument::kText, "PATH",
      [](Options* o, const OptionValue& v) { o->plugin = v.text; },
      "the plug-in to load (default: the one beside this\n"
      "program, or installed with it); a bare name is a\n"
@@ -36,7 +36,7 @@ const OptionRow kOptions[] = {
      "default, the plug-in beside the program (vantoki.so, on Windows\n"
      "vantoki.dll), else, on Linux, the one in ../lib/vantoki/ from the\n"
      "program's folder, where an installation puts it."},
-    {"dir", 0, OptionKind::kFolder, "DIR",
+    {"dir", 0, OptionArgument::kFolder, "DIR",
      [](Options* o, const OptionValue& v) { o->dir = v.text; },
      "the directory handed to the plug-in's load, where\n"
      "it reads vantoki.dat",
@@ -46,7 +46,7 @@ const OptionRow kOptions[] = {
      "settings folder and /etc/vantoki that holds one, else the\n"
      "plug-in's own folder (see FILES); on Windows, which has neither,\n"
      "the plug-in's own."},
-    {"raw", 0, OptionKind::kFlag, nullptr,
+    {"raw", 0, OptionArgument::kFlag, nullptr,
      [](Options* o, const OptionValue&) { o->raw = true; },
      "print each answer's exact Shift_JIS bytes, for a\n"
      "file or a pipe (refused on a terminal)",
@@ -54,7 +54,7 @@ const OptionRow kOptions[] = {
      "Print each answer's exact Shift_JIS bytes, with CR LF line ends,\n"
      "controls included: for a file or a pipe. On a terminal it is\n"
      "refused (status 64)."},
-    {"json", 0, OptionKind::kFlag, nullptr,
+    {"json", 0, OptionArgument::kFlag, nullptr,
      [](Options* o, const OptionValue&) { o->json = true; },
      "print one JSON object per page per round, a line\n"
      "each: page, round, status, headlines, new,\n"
@@ -76,7 +76,7 @@ const OptionRow kOptions[] = {
      "as 2026-12-15T03:44:40Z) and, with --state, first_seen: beside\n"
      "headlines, for each line the time the state first saw that\n"
      "headline, or null for a message's line."},
-    {"atom", 0, OptionKind::kFlag, nullptr,
+    {"atom", 0, OptionArgument::kFlag, nullptr,
      [](Options* o, const OptionValue&) { o->atom = true; },
      "print one Atom feed of every page's headlines (with\n"
      "--state, each at the time it was first seen; else\n"
@@ -95,7 +95,7 @@ const OptionRow kOptions[] = {
      "was fetched, so a reader may take every run's entries for fresh\n"
      "ones. It excludes --raw and --json; with --every or a --count\n"
      "above 1 it needs --output."},
-    {"output", 'o', OptionKind::kText, "FILE",
+    {"output", 'o', OptionArgument::kText, "FILE",
      [](Options* o, const OptionValue& v) { o->output = v.text; },
      "with --atom: write the feed to FILE instead,\n"
      "replaced atomically each round, readable by all\n"
@@ -114,7 +114,7 @@ const OptionRow kOptions[] = {
      "goes on. FILE that is also the --state file, its lock file, a page\n"
      "file or the --pages file, however spelt (also through a bind mount\n"
      "of its folder, before the file exists), is a usage error."},
-    {"state", 0, OptionKind::kText, "FILE",
+    {"state", 0, OptionArgument::kText, "FILE",
      [](Options* o, const OptionValue& v) { o->state = v.text; },
      "remember the pages in FILE across runs: print only\n"
      "the headlines it has not seen, and ask again with\n"
@@ -161,7 +161,7 @@ const OptionRow kOptions[] = {
      "cannot be read is never written over (status 65); one that cannot\n"
      "be written keeps its old contents (status 73). A round whose\n"
      "output could not be written to the end does not save it."},
-    {"pages", 0, OptionKind::kText, "FILE",
+    {"pages", 0, OptionArgument::kText, "FILE",
      [](Options* o, const OptionValue& v) { o->pagesFile = v.text; },
      "also the pages listed in FILE, one a line, after\n"
      "those given here (# comments and blank lines are\n"
@@ -173,7 +173,7 @@ const OptionRow kOptions[] = {
      "-, a page of another scheme, and a file that lists no page are\n"
      "usage errors naming the file and line. With --state or --atom, a\n"
      "page given twice is a usage error."},
-    {"every", 0, OptionKind::kSeconds, "SECONDS",
+    {"every", 0, OptionArgument::kSeconds, "SECONDS",
      [](Options* o, const OptionValue& v) { o->every = v.seconds; },
      "repeat, pausing SECONDS between rounds, until\n"
      "interrupted; later rounds print only what is new",
@@ -203,7 +203,7 @@ const OptionRow kOptions[] = {
      "plug-in reads; the plug-in reads them one at a time, in order, and\n"
      "the output keeps that order. Please choose long intervals: a news\n"
      "page changes every few minutes at most."},
-    {"count", 0, OptionKind::kCount, "N",
+    {"count", 0, OptionArgument::kCount, "N",
      [](Options* o, const OptionValue& v) {
        o->count = static_cast<long>(v.number);
      },
@@ -213,32 +213,32 @@ const OptionRow kOptions[] = {
      nullptr,
      "Stop after N rounds; without --every, the rounds follow each other\n"
      "at once (but for the 1 second between two requests for one URL)."},
-    {"timeout", 0, OptionKind::kSeconds, "SECONDS",
+    {"timeout", 0, OptionArgument::kSeconds, "SECONDS",
      [](Options* o, const OptionValue& v) {
        o->download.timeoutSeconds = v.seconds;
      },
      "bound each download, connecting included", defaultTimeout,
      "Bound each download, connecting included (default 30)."},
-    {"max-bytes", 0, OptionKind::kBytes, "N",
+    {"max-bytes", 0, OptionArgument::kBytes, "N",
      [](Options* o, const OptionValue& v) { o->download.maxBytes = v.number; },
      "abandon a page larger than N bytes", defaultMaxBytes,
      "Abandon a page larger than N bytes as soon as it passes the bound\n"
      "(default 67108864, 64 MiB); a coded (gzipped) page's decoded bytes\n"
      "count."},
-    {"user-agent", 0, OptionKind::kWords, "TEXT",
+    {"user-agent", 0, OptionArgument::kWords, "TEXT",
      [](Options* o, const OptionValue& v) { o->download.userAgent = v.text; },
      "send TEXT as the User-Agent of every request", defaultUserAgent,
      "Send TEXT as the User-Agent of every request (default\n"
      "vantoki-host/VERSION), printable ASCII only, as a header carries\n"
      "it."},
-    {"cacert", 0, OptionKind::kText, "FILE",
+    {"cacert", 0, OptionArgument::kText, "FILE",
      [](Options* o, const OptionValue& v) { o->download.caFile = v.text; },
      "also trust the certificates in FILE (PEM), besides\n"
      "the system's, for https",
      nullptr,
      "Trust the PEM certificates in FILE for https, besides the system's\n"
      "trust store (a company's certificate authority, say)."},
-    {"quiet", 'q', OptionKind::kFlag, nullptr,
+    {"quiet", 'q', OptionArgument::kFlag, nullptr,
      [](Options* o, const OptionValue&) { o->quiet = true; },
      "no notes on stderr about pages without headlines\n"
      "(why the page gave none, its likely encoding)",
@@ -246,7 +246,7 @@ const OptionRow kOptions[] = {
      "Print no notes on standard error about pages that gave no\n"
      "headlines: that the file did not open, or that the page gave none,\n"
      "why, and its likely encoding when that is not Shift_JIS."},
-    {"settings", 0, OptionKind::kFlag, nullptr,
+    {"settings", 0, OptionArgument::kFlag, nullptr,
      [](Options* o, const OptionValue&) { o->settings = true; },
      "print the settings file that load reads, why that\n"
      "folder, whether it is there, the headline count it\n"
@@ -259,7 +259,7 @@ const OptionRow kOptions[] = {
      "for each line that looks like a headlines setting but does not\n"
      "match the key exactly. The plug-in is not loaded. It takes no\n"
      "page, and no option but --plugin and --dir."},
-    {"version", 'V', OptionKind::kFlag, nullptr,
+    {"version", 'V', OptionArgument::kFlag, nullptr,
      [](Options* o, const OptionValue&) { o->version = true; },
      "print this program's version, then the plug-in's\n"
      "protocol version answer",
@@ -268,32 +268,32 @@ const OptionRow kOptions[] = {
      "answer. When the plug-in cannot be loaded, this program's version\n"
      "is printed, the reason goes to standard error, and the status is\n"
      "3."},
-    {"help", 'h', OptionKind::kFlag, nullptr,
+    {"help", 'h', OptionArgument::kFlag, nullptr,
      [](Options* o, const OptionValue&) { o->help = true; }, "print this text",
      nullptr, "Print a summary of the options."},
     // Made into the bash completion that is installed with the host; the
     // manual page tells of it among its FILES.
-    {"bash-completion", 0, OptionKind::kFlag, nullptr,
+    {"bash-completion", 0, OptionArgument::kFlag, nullptr,
      [](Options* o, const OptionValue&) { o->completion = true; }, nullptr,
      nullptr, nullptr},
     // The table's records, for the docs check (scripts/check-docs.py);
     // the usage text, the completion and the manual page leave it out.
-    {"list-options", 0, OptionKind::kFlag, nullptr,
+    {"list-options", 0, OptionArgument::kFlag, nullptr,
      [](Options* o, const OptionValue&) { o->listing = true; }, nullptr,
      nullptr, nullptr},
 };
 
 }  // namespace
 
-std::string mostOf(OptionKind kind) {
+std::string mostOf(OptionArgument kind) {
   switch (kind) {
-    case OptionKind::kSeconds: return secondsText(kMostSeconds);
-    case OptionKind::kCount: return std::to_string(kMostCount);
-    case OptionKind::kBytes: return std::to_string(kMostBytes);
-    case OptionKind::kFlag:
-    case OptionKind::kText:
-    case OptionKind::kFolder:
-    case OptionKind::kWords: break;
+    case OptionArgument::kSeconds: return secondsText(kMostSeconds);
+    case OptionArgument::kCount: return std::to_string(kMostCount);
+    case OptionArgument::kBytes: return std::to_string(kMostBytes);
+    case OptionArgument::kFlag:
+    case OptionArgument::kText:
+    case OptionArgument::kFolder:
+    case OptionArgument::kWords: break;
   }
   return "";
 }

@@ -17,7 +17,7 @@ namespace vantoki {
 // What an option takes after it. Numbers are written in decimal digits
 // alone (a number of seconds may have a fraction: 0.5); "0x10", "1e3",
 // signs and spaces are no numbers here.
-enum class OptionKind {
+enum class OptionArgument {
   kFlag,     // nothing
   kText,     // a text that is not empty: a file's path
   kFolder,   // a text that is not empty: a folder's path
@@ -35,7 +35,7 @@ constexpr unsigned long long kMostBytes = ~0ull >> 1;
 
 // The largest number of a numeric kind, as the usage text and the errors
 // write it; "" for a kind that is no number.
-std::string mostOf(OptionKind kind);
+std::string mostOf(OptionArgument kind);
 
 // An option's value, read as its kind says.
 struct OptionValue {
@@ -49,7 +49,7 @@ struct OptionValue {
 struct OptionRow {
   const char* name;  // the long name, without "--"
   char letter;       // the short letter, or 0
-  OptionKind kind;
+  OptionArgument kind;
   const char* valueName;  // what the usage text calls the value; null for
                           // a flag
   void (*store)(Options* options, const OptionValue& value);  // where it goes

@@ -63,13 +63,13 @@ Reading readNumber(const std::string& text, unsigned long long most,
 bool readNumberValue(const OptionRow& option, const std::string& text,
                      OptionValue* value, std::string* why) {
   const std::string name = std::string("--") + option.name;
-  const bool seconds = option.kind == OptionKind::kSeconds;
+  const bool seconds = option.kind == OptionArgument::kSeconds;
   const Reading reading =
       seconds ? readSeconds(text, &value->seconds)
-              : readNumber(
-                    text,
-                    option.kind == OptionKind::kCount ? kMostCount : kMostBytes,
-                    &value->number);
+              : readNumber(text,
+                           option.kind == OptionArgument::kCount ? kMostCount
+                                                                 : kMostBytes,
+                           &value->number);
   const char* what = seconds ? "a number of seconds" : "a whole number";
   switch (reading) {
     case Reading::kNumber: return true;
@@ -105,24 +105,24 @@ bool readValue(const OptionRow& option, const std::string& text,
                OptionValue* value, std::string* why) {
   value->text = text;
   switch (option.kind) {
-    case OptionKind::kFlag: return true;
-    case OptionKind::kText:
-    case OptionKind::kFolder:
-    case OptionKind::kWords:
+    case OptionArgument::kFlag: return true;
+    case OptionArgument::kText:
+    case OptionArgument::kFolder:
+    case OptionArgument::kWords:
       if (text.empty()) {
         *why = std::string("--") + option.name + " wants " + option.valueName +
                ", not an empty value";
         return false;
       }
-      if (option.kind == OptionKind::kWords && !isPrintableAscii(text)) {
+      if (option.kind == OptionArgument::kWords && !isPrintableAscii(text)) {
         *why = std::string("--") + option.name + " wants " + option.valueName +
                " of printable ASCII characters";
         return false;
       }
       return true;
-    case OptionKind::kSeconds:
-    case OptionKind::kCount:
-    case OptionKind::kBytes: break;
+    case OptionArgument::kSeconds:
+    case OptionArgument::kCount:
+    case OptionArgument::kBytes: break;
   }
   return readNumberValue(option, text, value, why);
 }
@@ -146,7 +146,7 @@ bool readOption(int argc, char** argv, int* i, Options* options,
     *why = "unknown option " + argument;
     return false;
   }
-  const bool takesValue = option->kind != OptionKind::kFlag;
+  const bool takesValue = option->kind != OptionArgument::kFlag;
   if (takesValue && !joined) {
     if (*i + 1 >= argc) {
       *why = "missing value after " + name;

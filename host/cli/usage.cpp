@@ -85,12 +85,12 @@ std::string optionsText() {
 // bounds, each whole-number option's named.
 std::string numbersText() {
   std::string text = "Numbers are decimal digits: SECONDS above 0, at most " +
-                     mostOf(OptionKind::kSeconds) +
+                     mostOf(OptionArgument::kSeconds) +
                      ", with a point for a fraction (0.5); N from 1";
   const char* joint = ", at most ";
   for (const OptionRow& option : optionRows()) {
-    if (option.kind != OptionKind::kCount &&
-        option.kind != OptionKind::kBytes) {
+    if (option.kind != OptionArgument::kCount &&
+        option.kind != OptionArgument::kBytes) {
       continue;
     }
     text += joint + mostOf(option.kind) + " for --" + option.name;
@@ -115,15 +115,15 @@ std::string downloadsText() {
 }
 
 // A kind as the listing names it.
-const char* kindName(OptionKind kind) {
+const char* kindName(OptionArgument kind) {
   switch (kind) {
-    case OptionKind::kFlag: return "flag";
-    case OptionKind::kText: return "file";
-    case OptionKind::kFolder: return "folder";
-    case OptionKind::kWords: return "text";
-    case OptionKind::kSeconds: return "seconds";
-    case OptionKind::kCount: return "count";
-    case OptionKind::kBytes: break;
+    case OptionArgument::kFlag: return "flag";
+    case OptionArgument::kText: return "file";
+    case OptionArgument::kFolder: return "folder";
+    case OptionArgument::kWords: return "text";
+    case OptionArgument::kSeconds: return "seconds";
+    case OptionArgument::kCount: return "count";
+    case OptionArgument::kBytes: break;
   }
   return "bytes";
 }
@@ -170,10 +170,10 @@ std::string bashCompletion() {
   for (const OptionRow& option : optionRows()) {
     const std::string name = std::string("--") + option.name;
     if (option.help != nullptr) names += (names.empty() ? "" : " ") + name;
-    std::string* list = option.kind == OptionKind::kFolder ? &folders
-                        : option.kind == OptionKind::kText ? &files
-                        : option.kind == OptionKind::kFlag ? nullptr
-                                                           : &nothing;
+    std::string* list = option.kind == OptionArgument::kFolder ? &folders
+                        : option.kind == OptionArgument::kText ? &files
+                        : option.kind == OptionArgument::kFlag ? nullptr
+                                                               : &nothing;
     if (list != nullptr) *list += (list->empty() ? "" : "|") + name;
   }
   return "# bash completion for vantoki-host, made by "

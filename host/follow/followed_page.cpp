@@ -59,7 +59,7 @@ const Answer& FollowedPage::answer() const {
 }
 
 ExitStatus FollowedPage::status() const {
-  return answered() ? statusOf(answer().kind) : ExitStatus::kHeadlines;
+  return answered() ? statusOf(answer().form) : ExitStatus::kOk;
 }
 
 bool FollowedPage::restsAt(std::int64_t now) const {
@@ -70,19 +70,19 @@ std::vector<Sighting> learnRound(FollowedPage* page, RoundNews news) {
   PageMemory* memory = page->memory.get();
   memory->recordFetch({news.fetched, news.status, news.httpStatus});
   std::vector<Sighting> sightings;
-  switch (news.kind) {
-    case PageFile::Kind::kFailed:
-    case PageFile::Kind::kNotSaved:
+  switch (news.outcome) {
+    case PageFile::Outcome::kFailed:
+    case PageFile::Outcome::kNotSaved:
       // Whatever the failure, the server's word that the page is unchanged
       // must not hide a page that never reached the plug-in.
       memory->validators = Validators();
       memory->restingUntil = news.restingUntil;
       return sightings;
-    case PageFile::Kind::kNotModified:
+    case PageFile::Outcome::kNotModified:
       memory->restingUntil.reset();
       return sightings;
-    case PageFile::Kind::kInterrupted: return sightings;
-    case PageFile::Kind::kReady: break;
+    case PageFile::Outcome::kInterrupted: return sightings;
+    case PageFile::Outcome::kReady: break;
   }
   if (news.answer == nullptr) return sightings;
   // The validators hold only once the plug-in has answered for this very
@@ -110,7 +110,7 @@ ScanExtras feedFactsExtras(const Answer& answer) {
   ScanExtras extras;
   extras.title = true;
   extras.headers = static_cast<int32_t>(
-      answer.kind == AnswerKind::kHeadlines ? answer.lineCount() : 0);
+      answer.form == AnswerForm::kHeadlines ? answer.lineCount() : 0);
   return extras;
 }
 

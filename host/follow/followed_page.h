@@ -74,10 +74,10 @@ struct RoundNews {
   // What came of the page's file: kReady with answer for a new answer,
   // kReady without one when the plug-in's call failed, kNotModified for
   // an unchanged page, kFailed or kNotSaved when its bytes did not come.
-  PageFile::Kind kind = PageFile::Kind::kReady;
+  PageFile::Outcome outcome = PageFile::Outcome::kReady;
   std::string fetched;  // when the fetch ended (UTC, as utcNow gives it)
-  ExitStatus status = ExitStatus::kHeadlines;  // the page's round's status
-  long httpStatus = 0;                         // 0 when none came
+  ExitStatus status = ExitStatus::kOk;  // the page's round's status
+  long httpStatus = 0;                  // 0 when none came
   // kReady with an answer: the validators of the page that gave it.
   Validators validators;
   // kFailed, kNotSaved: the server asks not to be asked again before this.

@@ -136,7 +136,7 @@ TEST(FollowedPage, TheFeedTakesLinksOfMatchingHeadersAndFirstSightings) {
     std::shared_ptr<PageMemory> memory = state.page(followed.key);
     memory->see({"three "}, 1797228000);  // Monday
     memory->answer = followed.memory->answer;
-    memory->recordFetch({kTuesday, ExitStatus::kHeadlines, 200});
+    memory->recordFetch({kTuesday, ExitStatus::kOk, 200});
     std::string message;
     ASSERT_EQ(StateError::kNone, state.save(&message)) << message;
   }

@@ -36,9 +36,9 @@ struct SeenHeadline {
 
 // A page's last fetch.
 struct FetchRecord {
-  std::string time;                            // UTC text, as utcNow gives it
-  ExitStatus status = ExitStatus::kHeadlines;  // one of the page statuses
-  long httpStatus = 0;                         // 0 when none came
+  std::string time;                     // UTC text, as utcNow gives it
+  ExitStatus status = ExitStatus::kOk;  // one of the page statuses
+  long httpStatus = 0;                  // 0 when none came
 };
 
 // The plug-in's last answer for a page, and what the host read of the same

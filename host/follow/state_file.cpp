@@ -26,7 +26,7 @@ StateError StateFile::open(const std::string& path, double waitSeconds,
   std::string why;
   // What is no plain file is refused before a lock is made beside it
   // (NUL.lock is the device NUL again on Windows).
-  if (fileKindAt(path) == FileKind::kOther) {
+  if (fileTypeAt(path) == FileType::kOther) {
     *message = path +
                " is not a vantoki-host state file (not a plain file); it is "
                "left as it is";

@@ -86,7 +86,7 @@ TEST(StateFile, FirstRunAllThenNothingThenOnlyTheNewHeadline) {
     EXPECT_EQ("nn", news(see(&state, kPage, first, kMonday)));
     state.page(kPage)->validators =
         Validators{kPage, "\"v1\"", "Mon, 14 Dec 2026 05:00:00 GMT"};
-    state.page(kPage)->recordFetch({kMonday, ExitStatus::kHeadlines, 200});
+    state.page(kPage)->recordFetch({kMonday, ExitStatus::kOk, 200});
     ASSERT_EQ(StateError::kNone, state.save(&message)) << message;
   }
   {
@@ -96,7 +96,7 @@ TEST(StateFile, FirstRunAllThenNothingThenOnlyTheNewHeadline) {
     EXPECT_EQ("\"v1\"", v.etag);
     EXPECT_EQ("Mon, 14 Dec 2026 05:00:00 GMT", v.lastModified);
     // Unchanged (a 304): only the fetch is recorded.
-    state.page(kPage)->recordFetch({kTuesday, ExitStatus::kHeadlines, 304});
+    state.page(kPage)->recordFetch({kTuesday, ExitStatus::kOk, 304});
     ASSERT_EQ(StateError::kNone, state.save(&message));
   }
   StateFile state;

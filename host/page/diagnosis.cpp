@@ -13,19 +13,19 @@ namespace vantoki {
 namespace {
 
 // The markers as a message quotes them, in UTF-8.
-const char* quoted(MarkerKind kind) {
+const char* quoted(Marker kind) {
   switch (kind) {
-    case MarkerKind::kNewsStart: return "<!-- ニュースここから -->";
-    case MarkerKind::kHeaderStart: return "<!-- 記事ヘッダここから -->";
-    case MarkerKind::kHeaderEnd: return "<!-- 記事ヘッダここまで -->";
+    case Marker::kNewsStart: return "<!-- ニュースここから -->";
+    case Marker::kHeaderStart: return "<!-- 記事ヘッダここから -->";
+    case Marker::kHeaderEnd: return "<!-- 記事ヘッダここまで -->";
   }
   return "";
 }
 
 // The first marker that the plug-in looks for and does not find, if any.
-std::optional<MarkerKind> missingMarker(const PageScan& scan) {
-  for (MarkerKind kind : {MarkerKind::kNewsStart, MarkerKind::kHeaderStart,
-                          MarkerKind::kHeaderEnd}) {
+std::optional<Marker> missingMarker(const PageScan& scan) {
+  for (Marker kind :
+       {Marker::kNewsStart, Marker::kHeaderStart, Marker::kHeaderEnd}) {
     if (!scan.has(kind)) return kind;
   }
   return std::nullopt;
@@ -33,7 +33,7 @@ std::optional<MarkerKind> missingMarker(const PageScan& scan) {
 
 // What the markers show, in one sentence.
 std::string whatTheMarkersShow(const PageScan& scan) {
-  const std::optional<MarkerKind> missing = missingMarker(scan);
+  const std::optional<Marker> missing = missingMarker(scan);
   if (!missing) {
     if (scan.firstHeadline == 0) {
       return "the first article header is empty: it holds nothing but "
@@ -44,12 +44,12 @@ std::string whatTheMarkersShow(const PageScan& scan) {
   }
   const std::string marker = quoted(*missing);
   switch (*missing) {
-    case MarkerKind::kNewsStart:
+    case Marker::kNewsStart:
       return "the news-start marker " + marker + " is not in the page";
-    case MarkerKind::kHeaderStart:
+    case Marker::kHeaderStart:
       return "the news-start marker is there, but no article header " + marker +
              " follows it";
-    case MarkerKind::kHeaderEnd: break;
+    case Marker::kHeaderEnd: break;
   }
   return "the first article header is cut off: no " + marker + " follows it";
 }
@@ -78,7 +78,7 @@ std::vector<std::string> diagnosePage(const std::string& path,
                     encodingName(scan.encoding) +
                     ", not Shift_JIS: the plug-in reads Shift_JIS only");
   }
-  const std::optional<MarkerKind> missing = missingMarker(scan);
+  const std::optional<Marker> missing = missingMarker(scan);
   if (missing && scan.nearlyHas(*missing)) {
     lines.push_back(std::string("the words of ") + quoted(*missing) +
                     " are in the page, but with other spaces around them: "

@@ -50,8 +50,7 @@ void seekBy(BufferedFilter* page, int64_t count) {
 // so the first sighting that the marker's other bytes surround is the
 // marker that the plug-in's search for the whole marker finds, and the
 // same walk tells whether the words also stand elsewhere.
-int64_t findMarkerNoting(BufferedFilter* page, MarkerKind kind,
-                         bool* nearMiss) {
+int64_t findMarkerNoting(BufferedFilter* page, Marker kind, bool* nearMiss) {
   const std::string marker = markerBytes(kind);
   const std::string words = markerWords(kind);
   const int32_t wordsLength = static_cast<int32_t>(words.size());
@@ -326,14 +325,14 @@ bool scanNextHeader(BufferedFilter* page, PageScan* scan) {
 // makes of it; with extras.headers, on through the headers after it.
 void scanFirstHeader(BufferedFilter* page, const ScanExtras& extras,
                      PageScan* scan) {
-  const int start = static_cast<int>(MarkerKind::kHeaderStart);
-  const int end = static_cast<int>(MarkerKind::kHeaderEnd);
-  scan->found[start] = findMarkerNoting(page, MarkerKind::kHeaderStart,
+  const int start = static_cast<int>(Marker::kHeaderStart);
+  const int end = static_cast<int>(Marker::kHeaderEnd);
+  scan->found[start] = findMarkerNoting(page, Marker::kHeaderStart,
                                         &scan->nearMiss[start]) != -1;
   if (!scan->found[start]) return;
   // The bytes from the header's region to just after its end marker.
   const int64_t region =
-      findMarkerNoting(page, MarkerKind::kHeaderEnd, &scan->nearMiss[end]);
+      findMarkerNoting(page, Marker::kHeaderEnd, &scan->nearMiss[end]);
   scan->found[end] = region != -1;
   if (!scan->found[end]) return;
   // The cleaner reads the header as the plug-in does, from its start.
@@ -371,16 +370,16 @@ void scanTitle(BufferedFilter* page, int64_t newsEnd, PageScan* scan) {
 
 }  // namespace
 
-const char* markerBytes(MarkerKind kind) {
+const char* markerBytes(Marker kind) {
   switch (kind) {
-    case MarkerKind::kNewsStart: return newsStartMarker;
-    case MarkerKind::kHeaderStart: return headerStartMarker;
-    case MarkerKind::kHeaderEnd: return headerEndMarker;
+    case Marker::kNewsStart: return newsStartMarker;
+    case Marker::kHeaderStart: return headerStartMarker;
+    case Marker::kHeaderEnd: return headerEndMarker;
   }
   return newsStartMarker;
 }
 
-std::string markerWords(MarkerKind kind) {
+std::string markerWords(Marker kind) {
   const std::string marker = markerBytes(kind);
   return marker.substr(kBeforeWords,
                        marker.size() - kBeforeWords - kAfterWords);
@@ -395,10 +394,10 @@ PageScan scanPage(const std::string& path, const ScanExtras& extras) {
   const uint8_t* first = nullptr;
   scan.empty = page.peek(&first) == 0;
   if (extras.encoding) guessFromHead(&page, &scan);
-  const int news = static_cast<int>(MarkerKind::kNewsStart);
+  const int news = static_cast<int>(Marker::kNewsStart);
   // The walk starts at the top, so the count is the news start's end.
   const int64_t newsEnd =
-      findMarkerNoting(&page, MarkerKind::kNewsStart, &scan.nearMiss[news]);
+      findMarkerNoting(&page, Marker::kNewsStart, &scan.nearMiss[news]);
   scan.found[news] = newsEnd != -1;
   if (extras.title) scanTitle(&page, newsEnd, &scan);
   if (scan.found[news]) scanFirstHeader(&page, extras, &scan);

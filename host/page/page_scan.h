@@ -24,12 +24,12 @@
 namespace vantoki {
 
 // The three markers, in the order in which the plug-in looks for them.
-enum class MarkerKind {
+enum class Marker {
   kNewsStart,
   kHeaderStart,
   kHeaderEnd
 };
-constexpr int kMarkerKinds = 3;
+constexpr int kMarkerCount = 3;
 
 // The page's title is looked for in its first kTitleWindow bytes, before
 // the news start; at most kMostTitleBytes of its text are kept.
@@ -69,11 +69,11 @@ struct PageScan {
   // Each marker where the plug-in looks for it: the news start from the
   // top of the page, the first header's start after the news start, its
   // end after that start.
-  bool found[kMarkerKinds] = {false, false, false};
+  bool found[kMarkerCount] = {false, false, false};
   // Whether the marker's words stood, where the plug-in looked for it and
   // before it was found, with other bytes around them than the marker's
   // "<!-- " and " -->": a marker written with other spaces.
-  bool nearMiss[kMarkerKinds] = {false, false, false};
+  bool nearMiss[kMarkerCount] = {false, false, false};
 
   // What the plug-in's cleaner makes of the first header: 1 a headline, 0
   // the empty text, -1 nothing (no header, or no end to it).
@@ -98,10 +98,8 @@ struct PageScan {
   // ran short of memory answers fewer lines than the page has headers.
   std::vector<ScannedHeader> headers;
 
-  bool has(MarkerKind kind) const { return found[static_cast<int>(kind)]; }
-  bool nearlyHas(MarkerKind kind) const {
-    return nearMiss[static_cast<int>(kind)];
-  }
+  bool has(Marker kind) const { return found[static_cast<int>(kind)]; }
+  bool nearlyHas(Marker kind) const { return nearMiss[static_cast<int>(kind)]; }
 };
 
 // Reads the page file at path, in one open; opened is false when it cannot
@@ -111,8 +109,8 @@ PageScan scanPage(const std::string& path, const ScanExtras& extras = {});
 
 // A marker's bytes (Shift_JIS), and its words: the marker without the
 // "<!-- " before them and the " -->" after them.
-const char* markerBytes(MarkerKind kind);
-std::string markerWords(MarkerKind kind);
+const char* markerBytes(Marker kind);
+std::string markerWords(Marker kind);
 
 }  // namespace vantoki
 

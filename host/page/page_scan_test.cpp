@@ -158,7 +158,7 @@ TEST(ScanPage, ReadsTheFirstHeaderAfterTheNewsWhereverItStands) {
   const std::string page = std::string(1100, ' ') + kStart + "before" + kEnd +
                            padding + kNews + padding + header(" <br> ");
   const PageScan scan = scanned(page, {});
-  EXPECT_TRUE(scan.has(MarkerKind::kHeaderEnd));
+  EXPECT_TRUE(scan.has(Marker::kHeaderEnd));
   EXPECT_EQ(0, scan.firstHeadline) << "the empty header after the news";
   const std::string later = kStart + "before" + kEnd + padding + kNews +
                             padding + header("<a href=a.html>first</a>") +
@@ -206,7 +206,7 @@ TEST(ScanPage, TheExtrasChangeNoNote) {
       EXPECT_EQ(plain.found[0], other->found[0]) << page;
       EXPECT_EQ(plain.firstHeadline, other->firstHeadline) << page;
     }
-    for (int kind = 0; kind < kMarkerKinds; ++kind) {
+    for (int kind = 0; kind < kMarkerCount; ++kind) {
       EXPECT_EQ(plain.found[kind], full.found[kind]) << page;
       EXPECT_EQ(plain.nearMiss[kind], full.nearMiss[kind]) << page;
     }

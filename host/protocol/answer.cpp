@@ -14,11 +14,11 @@ Answer readAnswer(std::string bytes) {
   Answer answer;
   answer.bytes = std::move(bytes);
   if (answer.bytes == notFoundMessage) {
-    answer.kind = AnswerKind::kNotFound;
+    answer.form = AnswerForm::kNotFound;
   } else if (answer.bytes.compare(0, std::strlen(parseFailedLead),
                                   parseFailedLead) == 0) {
     // Whatever the contact address of the plug-in's build.
-    answer.kind = AnswerKind::kParseFailed;
+    answer.form = AnswerForm::kParseFailed;
   }
   return answer;
 }
@@ -48,18 +48,18 @@ std::size_t Answer::lineCount() const {
   return count;
 }
 
-ExitStatus statusOf(AnswerKind kind) {
+ExitStatus statusOf(AnswerForm kind) {
   switch (kind) {
-    case AnswerKind::kHeadlines: return ExitStatus::kHeadlines;
-    case AnswerKind::kNotFound: return ExitStatus::kNotFound;
-    case AnswerKind::kParseFailed: return ExitStatus::kParseFailed;
+    case AnswerForm::kHeadlines: return ExitStatus::kOk;
+    case AnswerForm::kNotFound: return ExitStatus::kNotFound;
+    case AnswerForm::kParseFailed: return ExitStatus::kParseFailed;
   }
   return ExitStatus::kPluginFailed;
 }
 
-std::string lineText(AnswerKind kind, const std::string& line) {
+std::string lineText(AnswerForm kind, const std::string& line) {
   const std::size_t bullet = std::strlen(headlineBullet);
-  if (kind == AnswerKind::kHeadlines &&
+  if (kind == AnswerForm::kHeadlines &&
       line.compare(0, bullet, headlineBullet) == 0) {
     return line.substr(bullet);
   }
@@ -76,7 +76,7 @@ std::vector<std::string> headlinesOf(const Answer& answer) {
 
 std::vector<std::string_view> headlineViews(const Answer& answer) {
   std::vector<std::string_view> headlines;
-  if (answer.kind != AnswerKind::kHeadlines) return headlines;
+  if (answer.form != AnswerForm::kHeadlines) return headlines;
   const std::string_view bytes(answer.bytes);
   const std::string_view bullet(headlineBullet);
   std::size_t at = 0;

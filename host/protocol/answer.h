@@ -15,7 +15,7 @@
 
 namespace vantoki {
 
-enum class AnswerKind {
+enum class AnswerForm {
   kHeadlines,    // one line per headline
   kNotFound,     // the not-found message: the page file did not open
   kParseFailed,  // the parse-failure message: the page gave no headline
@@ -23,7 +23,7 @@ enum class AnswerKind {
 
 // The bytes are held once: the lines are cut from them when asked for.
 struct Answer {
-  AnswerKind kind = AnswerKind::kHeadlines;
+  AnswerForm form = AnswerForm::kHeadlines;
   std::string bytes;  // exactly as answered (Shift_JIS)
 
   // The lines, each without its CR LF: the bytes split at CR LF (a last
@@ -38,11 +38,11 @@ Answer readAnswer(const char* bytes, std::size_t count);
 Answer readAnswer(std::string bytes);
 
 // The page status that an answer of this kind gives.
-ExitStatus statusOf(AnswerKind kind);
+ExitStatus statusOf(AnswerForm kind);
 
 // The text of one of the answer's lines: a headline without its bullet, a
 // message's line as it is.
-std::string lineText(AnswerKind kind, const std::string& line);
+std::string lineText(AnswerForm kind, const std::string& line);
 
 // The headline bytes of an answer's lines (without the bullet), or none
 // for a message.

@@ -19,7 +19,7 @@ namespace {
 // A page status as --json names it.
 const char* statusName(ExitStatus status) {
   switch (status) {
-    case ExitStatus::kHeadlines: return "headlines";
+    case ExitStatus::kOk: return "headlines";
     case ExitStatus::kNotFound: return "not-found";
     case ExitStatus::kParseFailed: return "parse-failed";
     case ExitStatus::kDownloadFailed: return "download-failed";
@@ -45,7 +45,7 @@ std::string answerInUtf8(const std::string& text) {
 }
 
 // The answer's lines of kind, each in UTF-8, as a JSON array.
-nlohmann::json answerLinesAsJson(AnswerKind kind,
+nlohmann::json answerLinesAsJson(AnswerForm kind,
                                  const std::vector<std::string>& lines) {
   nlohmann::json array = nlohmann::json::array();
   for (const std::string& line : lines) {
@@ -117,8 +117,8 @@ void Output::reportJson(const PageReport& report) {
   object["page"] = redactedUrl(report.page);
   object["round"] = report.round;
   object["status"] = report.resting ? "resting" : statusName(report.status);
-  const AnswerKind kind =
-      report.answer != nullptr ? report.answer->kind : AnswerKind::kHeadlines;
+  const AnswerForm kind =
+      report.answer != nullptr ? report.answer->form : AnswerForm::kHeadlines;
   object["headlines"] = report.answer != nullptr
                             ? answerLinesAsJson(kind, report.answer->lines())
                             : nlohmann::json::array();

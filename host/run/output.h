@@ -30,7 +30,7 @@ enum class Format {
 struct PageReport {
   std::string page;  // the argument, as given
   int round = 1;
-  ExitStatus status = ExitStatus::kHeadlines;  // one of the page statuses
+  ExitStatus status = ExitStatus::kOk;  // one of the page statuses
   // The plug-in's answer in effect: this round's, or the last one when the
   // page did not change or could not be downloaded. Null when none.
   const Answer* answer = nullptr;

@@ -6,9 +6,9 @@ namespace vantoki {
 
 std::vector<std::string> changedLines(const Answer& previous,
                                       const Answer& answer) {
-  if (previous.kind != answer.kind) return answer.lines();
+  if (previous.form != answer.form) return answer.lines();
   std::vector<std::string> shown;
-  if (answer.kind != AnswerKind::kHeadlines) return shown;
+  if (answer.form != AnswerForm::kHeadlines) return shown;
   const std::vector<std::string> before = previous.lines();
   std::set<std::string> known(before.begin(), before.end());
   for (const std::string& line : answer.lines()) {
@@ -20,11 +20,11 @@ std::vector<std::string> changedLines(const Answer& previous,
 std::vector<std::string> unseenLines(const Answer* previous,
                                      const Answer& answer,
                                      const std::vector<Sighting>& sightings) {
-  if (answer.kind != AnswerKind::kHeadlines) {
+  if (answer.form != AnswerForm::kHeadlines) {
     return previous != nullptr ? changedLines(*previous, answer)
                                : answer.lines();
   }
-  if (previous != nullptr && previous->kind != answer.kind) {
+  if (previous != nullptr && previous->form != answer.form) {
     return answer.lines();
   }
   std::vector<std::string> shown;
@@ -45,21 +45,22 @@ std::vector<std::string> shownLines(const Answer* previous,
   return previous != nullptr ? changedLines(*previous, answer) : answer.lines();
 }
 
-ExitStatus pageStatus(PageFile::Kind file, const Answer* answer,
+ExitStatus pageStatus(PageFile::Outcome file, const Answer* answer,
                       ExitStatus last) {
   switch (file) {
-    case PageFile::Kind::kInterrupted: return ExitStatus::kHeadlines;
-    case PageFile::Kind::kFailed: return ExitStatus::kDownloadFailed;
-    case PageFile::Kind::kNotSaved: return ExitStatus::kSaveFailed;
-    case PageFile::Kind::kNotModified: return last;
-    case PageFile::Kind::kReady: break;
+    case PageFile::Outcome::kInterrupted: return ExitStatus::kOk;
+    case PageFile::Outcome::kFailed: return ExitStatus::kDownloadFailed;
+    case PageFile::Outcome::kNotSaved: return ExitStatus::kSaveFailed;
+    case PageFile::Outcome::kNotModified: return last;
+    case PageFile::Outcome::kReady: break;
   }
-  return answer != nullptr ? statusOf(answer->kind) : ExitStatus::kPluginFailed;
+  return answer != nullptr ? statusOf(answer->form) : ExitStatus::kPluginFailed;
 }
 
-RunEnd pageEnd(PageFile::Kind file, const Answer* answer, bool outputFailed) {
-  if (file == PageFile::Kind::kInterrupted) return RunEnd::kInterrupted;
-  if (file == PageFile::Kind::kReady && answer == nullptr) {
+RunEnd pageEnd(PageFile::Outcome file, const Answer* answer,
+               bool outputFailed) {
+  if (file == PageFile::Outcome::kInterrupted) return RunEnd::kInterrupted;
+  if (file == PageFile::Outcome::kReady && answer == nullptr) {
     return RunEnd::kPluginFailed;
   }
   return outputFailed ? RunEnd::kOutputFailed : RunEnd::kDone;

@@ -25,7 +25,7 @@ enum class RunEnd {
 // What one page came to in one round: its status, and whether the run goes
 // on (kDone) or ends here.
 struct PageOutcome {
-  ExitStatus status = ExitStatus::kHeadlines;
+  ExitStatus status = ExitStatus::kOk;
   RunEnd end = RunEnd::kDone;
 };
 
@@ -58,13 +58,13 @@ std::vector<std::string> shownLines(const Answer* previous,
 // effect; a ready file takes the status of answer's kind, or kPluginFailed
 // when the plug-in broke the protocol (answer null). An interrupted page's
 // round has no status of its own: kHeadlines.
-ExitStatus pageStatus(PageFile::Kind file, const Answer* answer,
+ExitStatus pageStatus(PageFile::Outcome file, const Answer* answer,
                       ExitStatus last);
 
 // Whether the run goes on after a page's round (its report printed, or
 // not, when outputFailed): an interrupt or a plug-in that broke the
 // protocol (answer null with a ready file) end it, then a failed print.
-RunEnd pageEnd(PageFile::Kind file, const Answer* answer, bool outputFailed);
+RunEnd pageEnd(PageFile::Outcome file, const Answer* answer, bool outputFailed);
 
 }  // namespace vantoki
 

@@ -20,9 +20,9 @@ Answer headlines(const Lines& texts) {
   return answer;
 }
 
-Answer message(AnswerKind kind, const std::string& line) {
+Answer message(AnswerForm kind, const std::string& line) {
   Answer answer;
-  answer.kind = kind;
+  answer.form = kind;
   answer.bytes = line + "\r\n";
   return answer;
 }
@@ -35,8 +35,8 @@ Lines bulleted(const Lines& texts) {
 
 // Without a state, a round shows what the last answer did not hold.
 TEST(ChangedLines, ShowsWhatTheLastAnswerDidNotHold) {
-  const Answer parse = message(AnswerKind::kParseFailed, "no headline");
-  const Answer missing = message(AnswerKind::kNotFound, "not found");
+  const Answer parse = message(AnswerForm::kParseFailed, "no headline");
+  const Answer missing = message(AnswerForm::kNotFound, "not found");
   struct Case {
     const char* name;
     Answer previous;
@@ -64,7 +64,7 @@ TEST(ChangedLines, ShowsWhatTheLastAnswerDidNotHold) {
 // With a state, a round shows the headlines the state had not seen: a
 // headline it saw shows no more, even when the last answer lacked it.
 TEST(UnseenLines, ShowsWhatTheStateHadNotSeen) {
-  const Answer parse = message(AnswerKind::kParseFailed, "no headline");
+  const Answer parse = message(AnswerForm::kParseFailed, "no headline");
   const Sighting seen{false, 1767225600};  // 2026-01-01
   const Sighting fresh{true, 1767312000};  // 2026-01-02
   const Answer none;                       // no answer in effect: previous null
@@ -119,10 +119,10 @@ TEST(UnseenLines, ShowsWhatTheStateHadNotSeen) {
 
 // What a page's round comes to, for every way its file can come.
 TEST(PageOutcome, FollowsTheFileThePlugInAndThePrinting) {
-  using Kind = PageFile::Kind;
+  using Kind = PageFile::Outcome;
   const Answer found = headlines({"a"});
-  const Answer parse = message(AnswerKind::kParseFailed, "no headline");
-  const Answer missing = message(AnswerKind::kNotFound, "not found");
+  const Answer parse = message(AnswerForm::kParseFailed, "no headline");
+  const Answer missing = message(AnswerForm::kNotFound, "not found");
   struct Case {
     Kind file;
     const Answer* answer;  // the plug-in's, for a ready file
@@ -132,32 +132,32 @@ TEST(PageOutcome, FollowsTheFileThePlugInAndThePrinting) {
     RunEnd end;
   };
   const Case cases[] = {
-      {Kind::kReady, &found, ExitStatus::kParseFailed, false,
-       ExitStatus::kHeadlines, RunEnd::kDone},
-      {Kind::kReady, &parse, ExitStatus::kHeadlines, false,
-       ExitStatus::kParseFailed, RunEnd::kDone},
-      {Kind::kReady, &missing, ExitStatus::kHeadlines, true,
-       ExitStatus::kNotFound, RunEnd::kOutputFailed},
+      {Kind::kReady, &found, ExitStatus::kParseFailed, false, ExitStatus::kOk,
+       RunEnd::kDone},
+      {Kind::kReady, &parse, ExitStatus::kOk, false, ExitStatus::kParseFailed,
+       RunEnd::kDone},
+      {Kind::kReady, &missing, ExitStatus::kOk, true, ExitStatus::kNotFound,
+       RunEnd::kOutputFailed},
       // The plug-in broke the protocol: the run ends, whatever printing.
-      {Kind::kReady, nullptr, ExitStatus::kHeadlines, false,
-       ExitStatus::kPluginFailed, RunEnd::kPluginFailed},
-      {Kind::kReady, nullptr, ExitStatus::kHeadlines, true,
-       ExitStatus::kPluginFailed, RunEnd::kPluginFailed},
+      {Kind::kReady, nullptr, ExitStatus::kOk, false, ExitStatus::kPluginFailed,
+       RunEnd::kPluginFailed},
+      {Kind::kReady, nullptr, ExitStatus::kOk, true, ExitStatus::kPluginFailed,
+       RunEnd::kPluginFailed},
       // Unchanged: the status in effect stays.
       {Kind::kNotModified, nullptr, ExitStatus::kParseFailed, false,
        ExitStatus::kParseFailed, RunEnd::kDone},
-      {Kind::kNotModified, nullptr, ExitStatus::kHeadlines, true,
-       ExitStatus::kHeadlines, RunEnd::kOutputFailed},
+      {Kind::kNotModified, nullptr, ExitStatus::kOk, true, ExitStatus::kOk,
+       RunEnd::kOutputFailed},
       // Failures say so, whatever the last answer was.
-      {Kind::kFailed, nullptr, ExitStatus::kHeadlines, false,
+      {Kind::kFailed, nullptr, ExitStatus::kOk, false,
        ExitStatus::kDownloadFailed, RunEnd::kDone},
       {Kind::kNotSaved, nullptr, ExitStatus::kNotFound, false,
        ExitStatus::kSaveFailed, RunEnd::kDone},
-      {Kind::kFailed, nullptr, ExitStatus::kHeadlines, true,
+      {Kind::kFailed, nullptr, ExitStatus::kOk, true,
        ExitStatus::kDownloadFailed, RunEnd::kOutputFailed},
       // An interrupt ends the run and adds no status.
       {Kind::kInterrupted, nullptr, ExitStatus::kParseFailed, false,
-       ExitStatus::kHeadlines, RunEnd::kInterrupted},
+       ExitStatus::kOk, RunEnd::kInterrupted},
   };
   for (std::size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
     const Case& c = cases[i];

@@ -21,13 +21,13 @@ namespace {
 // The notes on stderr for an answer without headlines: that the file did
 // not open, or that the page gave none and why, from scan, the page's scan
 // with ScanExtras::encoding (for a page that gave none).
-void noteWhy(const std::string& page, const std::string& path, AnswerKind kind,
+void noteWhy(const std::string& page, const std::string& path, AnswerForm kind,
              const PageScan& scan) {
-  if (kind == AnswerKind::kNotFound) {
+  if (kind == AnswerForm::kNotFound) {
     const std::string why = whyNotOpened(path);
     sayAbout(page, "the plug-in could not open the page file" +
                        (why.empty() ? std::string() : ": " + why));
-  } else if (kind == AnswerKind::kParseFailed) {
+  } else if (kind == AnswerForm::kParseFailed) {
     sayAbout(page, "the plug-in found no headline in the page");
     for (const std::string& line : diagnosePage(path, scan)) {
       sayAbout(page, line);
@@ -46,7 +46,7 @@ Rounds::Rounds(const RoundServices& services, Output* output,
 }
 
 RunEnd Rounds::run(ExitStatus* status) {
-  *status = ExitStatus::kHeadlines;
+  *status = ExitStatus::kOk;
   for (long round = 1; settings_.rounds == 0 || round <= settings_.rounds;
        ++round) {
     // Rounds in which every web page rests ask no server, and so no
@@ -59,7 +59,7 @@ RunEnd Rounds::run(ExitStatus* status) {
     if (round > 1 && pause > 0 && !services_.clock->pause(pause)) {
       return RunEnd::kInterrupted;
     }
-    ExitStatus roundStatus = ExitStatus::kHeadlines;
+    ExitStatus roundStatus = ExitStatus::kOk;
     const RunEnd end = runRound(static_cast<int>(round), &roundStatus);
     if (end != RunEnd::kDone) {
       // The downloads that nobody will take stop, and their files go.
@@ -115,7 +115,7 @@ void Rounds::startDownloads() {
 // whose output could not be written keeps the state as it was, so that
 // what it could not show is shown by the next.
 ExitStatus Rounds::endRound() {
-  ExitStatus status = ExitStatus::kHeadlines;
+  ExitStatus status = ExitStatus::kOk;
   if (output_->format() == Format::kAtom) status = writeFeed();
   if (settings_.state == nullptr || output_->failed()) return status;
   std::string why;
@@ -147,7 +147,7 @@ ExitStatus Rounds::writeFeed() {
     say(why);
     return ExitStatus::kNotWritten;
   }
-  return ExitStatus::kHeadlines;
+  return ExitStatus::kOk;
 }
 
 // Records what came of the page's fetch (learnRound): kept is the
@@ -157,10 +157,10 @@ std::vector<Sighting> Rounds::record(const PageFile& file,
                                      std::shared_ptr<KeptAnswer> kept,
                                      FollowedPage* page) {
   RoundNews news;
-  news.kind = file.kind;
+  news.outcome = file.outcome;
   news.fetched = file.fetched;
-  news.status = pageStatus(file.kind, kept != nullptr ? &kept->answer : nullptr,
-                           page->status());
+  news.status = pageStatus(
+      file.outcome, kept != nullptr ? &kept->answer : nullptr, page->status());
   news.httpStatus = file.httpStatus;
   news.validators = file.validators;
   news.restingUntil = file.restingUntil;
@@ -179,18 +179,19 @@ PageOutcome Rounds::runPage(int round, std::size_t index) {
   if (file.fetched.empty()) file.fetched = now();
   report.httpStatus = file.httpStatus;
   report.fetched = page->fetched = file.fetched;
-  switch (file.kind) {
-    case PageFile::Kind::kInterrupted:
-      return {pageStatus(file.kind, nullptr, page->status()),
-              pageEnd(file.kind, nullptr, false)};
-    case PageFile::Kind::kFailed:
-    case PageFile::Kind::kNotSaved: return reportFailure(file, page, &report);
-    case PageFile::Kind::kNotModified:
+  switch (file.outcome) {
+    case PageFile::Outcome::kInterrupted:
+      return {pageStatus(file.outcome, nullptr, page->status()),
+              pageEnd(file.outcome, nullptr, false)};
+    case PageFile::Outcome::kFailed:
+    case PageFile::Outcome::kNotSaved:
+      return reportFailure(file, page, &report);
+    case PageFile::Outcome::kNotModified:
       // Unchanged: nothing goes to the plug-in, nothing new to show.
       record(file, nullptr, page);
       report.answer = &page->answer();
       return finish(file, nullptr, page, &report);
-    case PageFile::Kind::kReady: break;
+    case PageFile::Outcome::kReady: break;
   }
   return askFor(file, page, &report);
 }
@@ -203,7 +204,7 @@ PageOutcome Rounds::askFor(const PageFile& file, FollowedPage* page,
   // An interrupt cuts short a wait to open the page (a FIFO that no one
   // writes to): the answer is of no use, and a second look at the file
   // would wait again.
-  if (interrupted()) return {ExitStatus::kHeadlines, RunEnd::kInterrupted};
+  if (interrupted()) return {ExitStatus::kOk, RunEnd::kInterrupted};
   if (!answered) {
     sayAbout(page->name, why);
     report->why = why;
@@ -227,7 +228,7 @@ PageOutcome Rounds::reportFailure(const PageFile& file, FollowedPage* page,
            report->restingUntil;
     page->restSaid = until;
   }
-  sayAbout(page->name, std::string(file.kind == PageFile::Kind::kNotSaved
+  sayAbout(page->name, std::string(file.outcome == PageFile::Outcome::kNotSaved
                                        ? "cannot save the page for the plug-in"
                                        : "download failed") +
                            ": " + file.why + rest);
@@ -254,8 +255,8 @@ PageOutcome Rounds::reportResting(FollowedPage* page, PageReport* report) {
   if (page->answered()) report->answer = &page->answer();
   // As an unchanged page when it has an answer (its status stays), as a
   // failed download when it has none.
-  file.kind =
-      page->answered() ? PageFile::Kind::kNotModified : PageFile::Kind::kFailed;
+  file.outcome = page->answered() ? PageFile::Outcome::kNotModified
+                                  : PageFile::Outcome::kFailed;
   return finish(file, nullptr, page, report);
 }
 
@@ -264,7 +265,7 @@ PageOutcome Rounds::reportAnswer(const PageFile& file, Answer answer,
   // The answer before, held while the new one replaces it in the record.
   const std::shared_ptr<const KeptAnswer> previous = page->memory->answer;
   const bool changedKind =
-      previous == nullptr || previous->answer.kind != answer.kind;
+      previous == nullptr || previous->answer.form != answer.form;
   auto kept = std::make_shared<KeptAnswer>();
   kept->answer = std::move(answer);
   kept->address = redactedUrl(file.address);
@@ -283,10 +284,10 @@ void Rounds::readPage(const PageFile& file, bool changedKind,
                       const std::string& name, KeptAnswer* kept) {
   const bool facts =
       settings_.state != nullptr || output_->format() == Format::kAtom;
-  const AnswerKind kind = kept->answer.kind;
+  const AnswerForm kind = kept->answer.form;
   const bool why =
-      changedKind && !settings_.quiet && kind != AnswerKind::kHeadlines;
-  const bool diagnosis = why && kind == AnswerKind::kParseFailed;
+      changedKind && !settings_.quiet && kind != AnswerForm::kHeadlines;
+  const bool diagnosis = why && kind == AnswerForm::kParseFailed;
   PageScan scan;
   if (facts || diagnosis) {
     ScanExtras extras = facts ? feedFactsExtras(kept->answer) : ScanExtras();
@@ -302,14 +303,14 @@ void Rounds::readPage(const PageFile& file, bool changedKind,
 // when the call failed.
 PageOutcome Rounds::finish(const PageFile& file, const Answer* answer,
                            FollowedPage* page, PageReport* report) {
-  const ExitStatus status = pageStatus(file.kind, answer, page->status());
+  const ExitStatus status = pageStatus(file.outcome, answer, page->status());
   report->status = status;
   if (page->remembered) {
     report->remembered = true;
     if (report->answer != nullptr) report->firstSeen = page->firstSeen;
   }
   output_->report(*report);
-  return {status, pageEnd(file.kind, answer, output_->failed())};
+  return {status, pageEnd(file.outcome, answer, output_->failed())};
 }
 
 }  // namespace vantoki

@@ -30,7 +30,7 @@ constexpr double kEvery = 60;
 // What one fetch of the page comes to. For a page that comes (kReady),
 // headlines are the plug-in's answer for it.
 struct Fetch {
-  PageFile::Kind kind = PageFile::Kind::kReady;
+  PageFile::Outcome outcome = PageFile::Outcome::kReady;
   long httpStatus = 200;
   Lines headlines;
   std::string etag;                          // its validator, if any
@@ -46,14 +46,14 @@ Fetch page(const Lines& headlines, const std::string& etag = "") {
 
 Fetch unchanged() {
   Fetch fetch;
-  fetch.kind = PageFile::Kind::kNotModified;
+  fetch.outcome = PageFile::Outcome::kNotModified;
   fetch.httpStatus = 304;
   return fetch;
 }
 
 Fetch failed(std::optional<std::int64_t> restingUntil = std::nullopt) {
   Fetch fetch;
-  fetch.kind = PageFile::Kind::kFailed;
+  fetch.outcome = PageFile::Outcome::kFailed;
   fetch.httpStatus = 503;
   fetch.restingUntil = restingUntil;
   return fetch;
@@ -85,10 +85,10 @@ class FakeWeb : public PageSource, public HeadlineAsker {
     if (fetches_.empty()) return file;
     const Fetch fetch = fetches_.front();
     fetches_.pop_front();
-    file.kind = fetch.kind;
+    file.outcome = fetch.outcome;
     file.httpStatus = fetch.httpStatus;
     file.address = kUrl;
-    file.why = fetch.kind == PageFile::Kind::kFailed ? "busy" : "";
+    file.why = fetch.outcome == PageFile::Outcome::kFailed ? "busy" : "";
     file.restingUntil = fetch.restingUntil;
     if (!fetch.etag.empty()) file.validators = {kUrl, fetch.etag, ""};
     // A name that opens nothing: the fake plug-in answers by it.

@@ -2,6 +2,7 @@
 
 #include "host/system/file_paths.h"
 #include "host/system/private_file.h"
+#include "host/system/random_name.h"
 
 namespace vantoki {
 

@@ -154,8 +154,8 @@ void setBeforeRenameHookForTesting(BeforeRenameHook hook) {
 
 bool replaceFile(const std::string& path, const FilePieces& pieces,
                  FileAccess access, std::string* error) {
-  const FileKind kind = fileKindAt(path);
-  if (kind == FileKind::kOther) return writeInto(path, pieces, error);
+  const FileType kind = fileTypeAt(path);
+  if (kind == FileType::kOther) return writeInto(path, pieces, error);
   std::string target;
   std::string why;
   if (!pathBehindLinks(path, &target, &why)) {
@@ -164,7 +164,7 @@ bool replaceFile(const std::string& path, const FilePieces& pieces,
   }
   // A link that names no file's path (/dev/stdout when standard output is
   // a file that has been removed) leads to no folder to rename in.
-  if (kind == FileKind::kRegular && !sameFile(path, target)) {
+  if (kind == FileType::kRegular && !sameFile(path, target)) {
     return writeInto(path, pieces, error);
   }
   return replaceAt(path, target, pieces, access, error);

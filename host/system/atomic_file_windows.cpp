@@ -126,7 +126,7 @@ void setBeforeRenameHookForTesting(BeforeRenameHook hook) {
 
 bool replaceFile(const std::string& path, const FilePieces& pieces,
                  FileAccess access, std::string* error) {
-  if (fileKindAt(path) == FileKind::kOther) {
+  if (fileTypeAt(path) == FileType::kOther) {
     return writeInto(path, pieces, error);
   }
   const std::wstring target = wideText(path);
@@ -164,9 +164,9 @@ StoredFileOpen openStoredFile(const std::string& path, std::uint64_t mostBytes,
   *file = nullptr;
   // A device (NUL, CON) is no file to read back, and CON would wait for
   // the console's input.
-  switch (fileKindAt(path)) {
-    case FileKind::kMissing: return StoredFileOpen::kMissing;
-    case FileKind::kOther: return StoredFileOpen::kNotRegular;
+  switch (fileTypeAt(path)) {
+    case FileType::kMissing: return StoredFileOpen::kMissing;
+    case FileType::kOther: return StoredFileOpen::kNotRegular;
     default: break;
   }
   HANDLE handle =

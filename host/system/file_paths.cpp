@@ -17,7 +17,7 @@ bool makeFoldersFor(const std::string& path, std::string* error) {
   // anything that stands (a file in the way is met by the next step).
   std::vector<std::string> missing;
   std::string folder = directoryOf(path);
-  while (fileKindAt(folder) == FileKind::kMissing) {
+  while (fileTypeAt(folder) == FileType::kMissing) {
     missing.push_back(folder);
     const std::string outer = directoryOf(folder);
     if (outer == folder) break;  // a root, or "."
@@ -26,7 +26,7 @@ bool makeFoldersFor(const std::string& path, std::string* error) {
   for (auto made = missing.rbegin(); made != missing.rend(); ++made) {
     std::string why;
     // Another run may make the same folder meanwhile: that is no failure.
-    if (!makeFolder(*made, &why) && fileKindAt(*made) != FileKind::kFolder) {
+    if (!makeFolder(*made, &why) && fileTypeAt(*made) != FileType::kFolder) {
       *error = "cannot make the folder " + *made + ": " + why;
       return false;
     }

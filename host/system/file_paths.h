@@ -19,7 +19,7 @@
 namespace vantoki {
 
 // What stands at a path, links followed.
-enum class FileKind {
+enum class FileType {
   kMissing,  // nothing, a link that leads nowhere, or nothing the user may
              // look at
   kRegular,  // a plain file
@@ -29,7 +29,7 @@ enum class FileKind {
 };
 
 // What stands at path, links followed; never blocks.
-FileKind fileKindAt(const std::string& path);
+FileType fileTypeAt(const std::string& path);
 
 // The name of the file that path leads to: where the symbolic links at its
 // end point, each relative one taken against its link's folder, until a

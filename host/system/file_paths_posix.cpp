@@ -83,12 +83,12 @@ Place placeOf(const std::string& path) {
 
 }  // namespace
 
-FileKind fileKindAt(const std::string& path) {
+FileType fileTypeAt(const std::string& path) {
   struct stat status;
-  if (stat(path.c_str(), &status) != 0) return FileKind::kMissing;
-  if (S_ISREG(status.st_mode)) return FileKind::kRegular;
-  if (S_ISDIR(status.st_mode)) return FileKind::kFolder;
-  return FileKind::kOther;
+  if (stat(path.c_str(), &status) != 0) return FileType::kMissing;
+  if (S_ISREG(status.st_mode)) return FileType::kRegular;
+  if (S_ISDIR(status.st_mode)) return FileType::kFolder;
+  return FileType::kOther;
 }
 
 bool pathBehindLinks(const std::string& path, std::string* behind,

@@ -34,7 +34,7 @@ TEST(FilePathsPosix, WhatIsNoPlainFileIsOtherAndNeverWaitedFor) {
   ASSERT_EQ(0, symlink(handedDown.c_str(), toPipe.c_str()));
   for (const std::string& path :
        {fifo, handedDown, toPipe, std::string("/dev/null")}) {
-    EXPECT_EQ(FileKind::kOther, fileKindAt(path)) << path;
+    EXPECT_EQ(FileType::kOther, fileTypeAt(path)) << path;
     std::FILE* file = nullptr;
     std::string error;
     // A FIFO without a writer: refused at once, not waited for.

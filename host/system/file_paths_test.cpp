@@ -20,10 +20,10 @@ using testing::TempDirectory;
 TEST(FilePaths, KindsOfWhatStandsThere) {
   TempDirectory dir;
   dir.write("plain", "x");
-  EXPECT_EQ(FileKind::kRegular, fileKindAt(dir.path() + "/plain"));
-  EXPECT_EQ(FileKind::kFolder, fileKindAt(dir.path()));
-  EXPECT_EQ(FileKind::kMissing, fileKindAt(dir.path() + "/none"));
-  EXPECT_EQ(FileKind::kMissing, fileKindAt(dir.path() + "/none/deeper"));
+  EXPECT_EQ(FileType::kRegular, fileTypeAt(dir.path() + "/plain"));
+  EXPECT_EQ(FileType::kFolder, fileTypeAt(dir.path()));
+  EXPECT_EQ(FileType::kMissing, fileTypeAt(dir.path() + "/none"));
+  EXPECT_EQ(FileType::kMissing, fileTypeAt(dir.path() + "/none/deeper"));
 }
 
 // Two names of one file, or of two: by the file itself where it exists,
@@ -61,8 +61,8 @@ TEST(FilePaths, MakesTheMissingFoldersOfAFile) {
   std::string error;
   const std::string state = dir.path() + "/home/.local/state/s.json";
   ASSERT_TRUE(makeFoldersFor(state, &error)) << error;
-  EXPECT_EQ(FileKind::kFolder, fileKindAt(dir.path() + "/home/.local/state"));
-  EXPECT_EQ(FileKind::kMissing, fileKindAt(state)) << "the file is not made";
+  EXPECT_EQ(FileType::kFolder, fileTypeAt(dir.path() + "/home/.local/state"));
+  EXPECT_EQ(FileType::kMissing, fileTypeAt(state)) << "the file is not made";
   EXPECT_TRUE(makeFoldersFor(state, &error)) << "nothing missing is no error";
   EXPECT_TRUE(makeFoldersFor("s.json", &error)) << "the current folder";
   // A file where a folder would be: the folder beneath it is not made, and
@@ -117,7 +117,7 @@ TEST(FilePaths, NamesThatBeginAlike) {
       dir.path() + "/t.json.", [&](const std::string& rest, bool) {
         EXPECT_TRUE(std::filesystem::remove(dir.path() + "/t.json." + rest));
       }));
-  EXPECT_EQ(FileKind::kMissing, fileKindAt(dir.path() + "/t.json.new-b"));
+  EXPECT_EQ(FileType::kMissing, fileTypeAt(dir.path() + "/t.json.new-b"));
   EXPECT_FALSE(forEachNameStartingWith(dir.path() + "/none/s",
                                        [](const std::string&, bool) {}));
 }

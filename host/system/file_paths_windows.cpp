@@ -110,13 +110,13 @@ Place placeOf(const std::string& path) {
 
 }  // namespace
 
-FileKind fileKindAt(const std::string& path) {
+FileType fileTypeAt(const std::string& path) {
   const Identity identity = identityOf(path);
-  if (!identity.exists) return FileKind::kMissing;
-  if (!identity.known) return FileKind::kOther;
+  if (!identity.exists) return FileType::kMissing;
+  if (!identity.known) return FileType::kOther;
   return (identity.info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
-             ? FileKind::kFolder
-             : FileKind::kRegular;
+             ? FileType::kFolder
+             : FileType::kRegular;
 }
 
 bool pathBehindLinks(const std::string& path, std::string* behind,

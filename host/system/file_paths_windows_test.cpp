@@ -18,7 +18,7 @@ TEST(FilePathsWindows, DeviceNamesAreNoPlainFiles) {
   for (const std::string& name :
        {std::string("NUL"), std::string("nul"), std::string("CON"),
         dir.path() + "\\NUL", std::string("\\\\.\\NUL")}) {
-    EXPECT_EQ(FileKind::kOther, fileKindAt(name)) << name;
+    EXPECT_EQ(FileType::kOther, fileTypeAt(name)) << name;
     std::FILE* file = nullptr;
     std::string error;
     std::uint64_t size = 0;

@@ -10,8 +10,8 @@
 
 #include "host/system/atomic_file.h"
 #include "host/system/file_paths.h"
-#include "host/system/random_name.h"
 #include "host/system/host_platform.h"
+#include "host/system/random_name.h"
 #include "testing/death_test_folder.h"
 #include "testing/temp_directory.h"
 
@@ -98,7 +98,7 @@ TEST(PrivateFile, WhatALiveRunHoldsStaysAndWhatNoOneHoldsGoes) {
   EXPECT_EQ(1, removed);
 #endif
   EXPECT_GE(removed, 1);
-  EXPECT_EQ(FileKind::kMissing, fileKindAt(orphan));
+  EXPECT_EQ(FileType::kMissing, fileTypeAt(orphan));
   EXPECT_EQ("page", readFile(held)) << "held by this run";
   removeOrphanedPrivateFiles();
   EXPECT_EQ("page", readFile(held)) << "still held";
@@ -106,10 +106,10 @@ TEST(PrivateFile, WhatALiveRunHoldsStaysAndWhatNoOneHoldsGoes) {
     EXPECT_EQ("x", readFile(path)) << path;
     std::filesystem::remove(path);
   }
-  EXPECT_EQ(FileKind::kFolder, fileKindAt(aFolder));
+  EXPECT_EQ(FileType::kFolder, fileTypeAt(aFolder));
   std::filesystem::remove(aFolder);
   removePrivateFile(held, hold);
-  EXPECT_EQ(FileKind::kMissing, fileKindAt(held));
+  EXPECT_EQ(FileType::kMissing, fileTypeAt(held));
 }
 
 // A run that ends without removing its file (killed, or ended by force)
@@ -132,9 +132,9 @@ TEST(PrivateFileDeathTest, WhatARunThatEndedLeftGoesWithTheNextSweep) {
   EXPECT_EXIT(makeAndEnd(note), ::testing::ExitedWithCode(3), "");
   const std::string left = readFile(note);
   ASSERT_NE("", left);
-  EXPECT_EQ(FileKind::kRegular, fileKindAt(left)) << "left behind";
+  EXPECT_EQ(FileType::kRegular, fileTypeAt(left)) << "left behind";
   EXPECT_GE(removeOrphanedPrivateFiles(), 1);
-  EXPECT_EQ(FileKind::kMissing, fileKindAt(left));
+  EXPECT_EQ(FileType::kMissing, fileTypeAt(left));
 }
 
 }  // namespace

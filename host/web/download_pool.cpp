@@ -129,7 +129,7 @@ PageFile DownloadPool::take(std::size_t page) {
     return std::move(job->result);
   }
   PageFile none;
-  none.kind = PageFile::Kind::kFailed;
+  none.outcome = PageFile::Outcome::kFailed;
   none.why = "the download was never started";
   return none;
 }

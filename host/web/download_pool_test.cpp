@@ -95,7 +95,8 @@ class FakeWeb {
       file.path = file.temporary.path();
       paths_.push_back(file.path);
     }
-    file.kind = stop() ? PageFile::Kind::kInterrupted : PageFile::Kind::kReady;
+    file.outcome =
+        stop() ? PageFile::Outcome::kInterrupted : PageFile::Outcome::kReady;
     file.address = job.url;
     ++done_;
     changed_.notify_all();
@@ -164,7 +165,7 @@ TEST(DownloadPool, HandsEachPageItsOwnFileInPageOrder) {
     }
     for (const DownloadJob& job : jobs) {
       PageFile file = pool.take(job.page);
-      EXPECT_EQ(PageFile::Kind::kReady, file.kind);
+      EXPECT_EQ(PageFile::Outcome::kReady, file.outcome);
       EXPECT_EQ(job.url, file.address);
       EXPECT_EQ(job.url, contentOf(file.path));
     }
@@ -172,7 +173,7 @@ TEST(DownloadPool, HandsEachPageItsOwnFileInPageOrder) {
     if (!c.reverse) {
       EXPECT_EQ((std::vector<std::size_t>{0, 1, 2, 3, 4, 5}), web.started_);
     }
-    EXPECT_EQ(PageFile::Kind::kFailed, pool.take(99).kind);
+    EXPECT_EQ(PageFile::Outcome::kFailed, pool.take(99).outcome);
   }
 }
 
@@ -262,12 +263,12 @@ TEST(DownloadPool, CancelRemovesEveryFileNotTaken) {
           started = web.started_.size();
           return true;
         }));
-        EXPECT_EQ(PageFile::Kind::kFailed, pool.take(5).kind);
+        EXPECT_EQ(PageFile::Outcome::kFailed, pool.take(5).outcome);
         EXPECT_TRUE(exists(taken.path));
         // The next round.
         pool.start(jobsOn(2, 2));
         web.releaseAll();
-        EXPECT_EQ(PageFile::Kind::kReady, pool.take(1).kind);
+        EXPECT_EQ(PageFile::Outcome::kReady, pool.take(1).outcome);
       } else {
         ASSERT_TRUE(web.waitUntil([&] {
           started = web.started_.size();

@@ -43,7 +43,7 @@ bool copyInto(std::FILE* in, const char* what, std::FILE* out,
 // plug-in may read it: kReady, or kNotSaved when its last bytes could not
 // be written.
 void finishFile(PageFile* file) {
-  file->kind = PageFile::Kind::kNotSaved;
+  file->outcome = PageFile::Outcome::kNotSaved;
   if (!file->temporary.close(&file->why)) return;
   file->path = file->temporary.path();
   if (!pluginPathOf(file->path, &file->pluginPath)) {
@@ -53,21 +53,21 @@ void finishFile(PageFile* file) {
         file->path;
     return;
   }
-  file->kind = PageFile::Kind::kReady;
+  file->outcome = PageFile::Outcome::kReady;
 }
 
 // What a download that brought no page came to.
-PageFile::Kind failedKind(const DownloadResult& download, std::FILE* out) {
+PageFile::Outcome failedKind(const DownloadResult& download, std::FILE* out) {
   switch (download.outcome) {
-    case Fetch::kInterrupted: return PageFile::Kind::kInterrupted;
-    case Fetch::kNotModified: return PageFile::Kind::kNotModified;
+    case Fetch::kInterrupted: return PageFile::Outcome::kInterrupted;
+    case Fetch::kNotModified: return PageFile::Outcome::kNotModified;
     case Fetch::kPage:
     case Fetch::kFailed: break;
   }
   // A failed write leaves the file's error flag set: the page came, but
   // could not be kept.
-  return std::ferror(out) != 0 ? PageFile::Kind::kNotSaved
-                               : PageFile::Kind::kFailed;
+  return std::ferror(out) != 0 ? PageFile::Outcome::kNotSaved
+                               : PageFile::Outcome::kFailed;
 }
 
 }  // namespace
@@ -76,12 +76,12 @@ void copyForThePlugin(PageFile* file) {
   std::FILE* in = openFile(file->path, "rb");
   if (in == nullptr) return;
   const std::string path = file->path;
-  file->kind = PageFile::Kind::kNotSaved;
+  file->outcome = PageFile::Outcome::kNotSaved;
   if (file->temporary.create(&file->why) &&
       copyInto(in, "the page", file->temporary.file(), &file->why)) {
     finishFile(file);
   } else if (interrupted()) {
-    file->kind = PageFile::Kind::kInterrupted;
+    file->outcome = PageFile::Outcome::kInterrupted;
   }
   std::fclose(in);
   file->path = path;
@@ -99,12 +99,12 @@ PageFile copyStandardInput() {
   PageFile file;
   // The temporary file, standard input and the file's last bytes are the
   // host's own: when one of them fails, the page could not be saved.
-  file.kind = PageFile::Kind::kNotSaved;
+  file.outcome = PageFile::Outcome::kNotSaved;
   if (file.temporary.create(&file.why) &&
       copyInto(stdin, "standard input", file.temporary.file(), &file.why)) {
     finishFile(&file);
   } else if (interrupted()) {
-    file.kind = PageFile::Kind::kInterrupted;
+    file.outcome = PageFile::Outcome::kInterrupted;
   }
   file.fetched = utcNow();
   return file;
@@ -117,11 +117,11 @@ PageFile downloadToFile(HttpClient* client, RequestPacer* pacer,
                         const std::function<bool()>& stop) {
   PageFile file;
   file.fetched = utcNow();
-  file.kind = PageFile::Kind::kInterrupted;
+  file.outcome = PageFile::Outcome::kInterrupted;
   if (stop()) return file;
-  file.kind = PageFile::Kind::kNotSaved;
+  file.outcome = PageFile::Outcome::kNotSaved;
   if (!file.temporary.create(&file.why)) return file;
-  file.kind = PageFile::Kind::kFailed;
+  file.outcome = PageFile::Outcome::kFailed;
   if (!client->ready(&file.why)) return file;
   const DownloadResult download = downloadPage(
       client, pacer, url, settings, validators, file.temporary.file(), stop);
@@ -135,8 +135,8 @@ PageFile downloadToFile(HttpClient* client, RequestPacer* pacer,
     file.address = download.url;
     finishFile(&file);
   } else {
-    file.kind = stop() ? PageFile::Kind::kInterrupted
-                       : failedKind(download, file.temporary.file());
+    file.outcome = stop() ? PageFile::Outcome::kInterrupted
+                          : failedKind(download, file.temporary.file());
   }
   return file;
 }

@@ -18,14 +18,14 @@ namespace vantoki {
 
 // A page made a file for the plug-in, or why it could not be.
 struct PageFile {
-  enum class Kind {
+  enum class Outcome {
     kReady,        // path names the page's bytes
     kFailed,       // why says why the download failed
     kNotSaved,     // why says why the page could not be kept in a file
     kNotModified,  // the server says the last page is unchanged
     kInterrupted,  // an interrupt came (or the download was called off)
   };
-  Kind kind = Kind::kReady;
+  Outcome outcome = Outcome::kReady;
   std::string path;        // the page's bytes, for the host's own reading
   std::string pluginPath;  // the same bytes, as the plug-in takes a path
                            // (see pluginPathOf in host/system)

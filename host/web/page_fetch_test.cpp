@@ -54,7 +54,7 @@ TEST(PageFileAt, ThePluginReadsTheNamedPageOrNoneNeverALookalike) {
     const std::string path = at + c.name;
     if (c.bytes != nullptr) writeNamed(path, c.bytes);
     const PageFile file = pageFileAt(path);
-    EXPECT_EQ(PageFile::Kind::kReady, file.kind) << c.name;
+    EXPECT_EQ(PageFile::Outcome::kReady, file.outcome) << c.name;
     EXPECT_EQ(path, file.path) << "messages name the page as given";
     EXPECT_EQ(c.bytes != nullptr ? c.bytes : "(none)",
               readAsThePlugin(file.pluginPath))
@@ -71,7 +71,7 @@ TEST(PageFileAt, APrivateCopyHoldsThePageAndGoesWithIt) {
     PageFile file;
     file.path = path;
     copyForThePlugin(&file);
-    ASSERT_EQ(PageFile::Kind::kReady, file.kind) << file.why;
+    ASSERT_EQ(PageFile::Outcome::kReady, file.outcome) << file.why;
     EXPECT_EQ(path, file.path);
     copy = file.pluginPath;
     EXPECT_NE(path, copy);
@@ -83,7 +83,7 @@ TEST(PageFileAt, APrivateCopyHoldsThePageAndGoesWithIt) {
   missing.path = folder.path() + "/missing.html";
   missing.pluginPath = "as it was";
   copyForThePlugin(&missing);
-  EXPECT_EQ(PageFile::Kind::kReady, missing.kind);
+  EXPECT_EQ(PageFile::Outcome::kReady, missing.outcome);
   EXPECT_EQ("as it was", missing.pluginPath);
 }
 
