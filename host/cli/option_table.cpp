@@ -58,8 +58,8 @@ const OptionRow kOptions[] = {
      [](Options* o, const OptionValue&) { o->json = true; },
      "print one JSON object per page per round, a line\n"
      "each: page, round, status, headlines, new,\n"
-     "http_status (URLs), error, fetched, first_seen\n"
-     "(with --state)",
+     "http_status (URLs), error, resting_until, fetched,\n"
+     "first_seen (with --state)",
      nullptr,
      "Print one JSON object per page per round, one per line (JSON\n"
      "Lines), with the members page (as given, a URL without its\n"
