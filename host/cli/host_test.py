@@ -124,6 +124,33 @@ class Answers(HostCase):
         self.assertIn("could not open the page file: No such file or "
                       "directory", run.err, "the system's reason")
 
+    def test_a_missing_page_named_like_a_url_gets_a_hint(self):
+        """A page file that does not exist but reads like a web address
+        without its scheme gets a second note: the URL it likely meant. A
+        file's path gets none, nor does a file of such a name that is
+        there."""
+        os.makedirs(os.path.join(self.work, "pages"))
+        cases = [
+            ("127.0.0.1:8080/news.html", "http://127.0.0.1:8080/news.html"),
+            ("example.jp/news", "http://example.jp/news"),
+            ("pages/missing.html", None),
+            ("missing.html", None),
+        ]
+        for page, meant in cases:
+            run = self.host(page)
+            self.assertEqual(1, run.status, (page, run.err))
+            lines = run.err.splitlines()
+            self.assertTrue(lines[0].startswith(
+                "vantoki-host: %s: the plug-in could not open the page file"
+                % page), (page, run.err))
+            hints = ["vantoki-host: %s: a URL needs http:// or https:// "
+                     "before it: %s" % (page, meant)] if meant else []
+            self.assertEqual(hints, lines[1:], page)
+        self.file("example.jp/news", "<html>no news</html>")
+        run = self.host("example.jp/news")
+        self.assertEqual(2, run.status, run.err)
+        self.assertNotIn("http://", run.err)
+
     def test_standard_input_that_cannot_be_saved(self):
         # Wine gives the host its own temp folder, whatever TMPDIR says;
         # valgrind needs TMPDIR for itself.
