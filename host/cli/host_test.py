@@ -1475,8 +1475,26 @@ class Following(HostCase):
             listing = self.file("pages.txt", data)
             run = self.host("--pages", listing)
             self.assertEqual(64, run.status, run.err)
-            self.assertEqual("vantoki-host: --pages %s: %s" % (listing, says),
-                             run.err.splitlines()[0])
+            self.assertTrue(run.err.splitlines()[0].startswith(
+                "vantoki-host: --pages %s: %s" % (listing, says)), run.err)
+
+    def test_a_pages_file_to_edit_is_named(self):
+        """The pages file as the package ships it (comments alone) and one
+        that is not there yet, as the user's service finds on a fresh
+        account: the line names the file to edit and what goes in it."""
+        with open(os.path.join(ARGS.source, "scripts", "release",
+                               "pages.txt"), "rb") as f:
+            shipped = self.file("etc/pages.txt", f.read())
+        missing = os.path.join(self.work, "config", "pages.txt")
+        for listing, why in ((shipped, "it lists no page"),
+                             (missing, "No such file or directory")):
+            run = self.host("--quiet", "--pages", listing)
+            self.assertEqual(64, run.status, run.err)
+            self.assertEqual(
+                ["vantoki-host: --pages %s: %s: list the pages to follow in "
+                 "%s, one a line (a page file's path, or an http:// or "
+                 "https:// URL)" % (listing, why, listing),
+                 "Try 'vantoki-host --help'."], run.err.splitlines())
 
     def test_the_host_reads_an_answered_page_once(self):
         """Besides the plug-in's own open of a page file, the host opens it
