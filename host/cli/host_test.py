@@ -766,8 +766,8 @@ class CommandLine(HostCase):
                              record)
 
     def test_the_exit_statuses_are_one_list(self):
-        # --help prints the list; the README and the manual page repeat it
-        # with the same meanings, and nothing more.
+        # --help prints the list; the user's guide and the manual page
+        # repeat it with the same meanings, and nothing more.
         run = self.host("--help")
         self.assertEqual(0, run.status, run.err)
         section = run.out.split("Exit status", 1)[1].splitlines()[1:]
@@ -775,19 +775,19 @@ class CommandLine(HostCase):
                     if line.startswith("  ")]
         self.assertEqual(["0", "1", "2", "3", "4", "5", "64", "65", "73",
                           "74", "75"], [number for number, _ in statuses])
-        with open(os.path.join(ARGS.source, "README.md"),
+        with open(os.path.join(ARGS.source, "docs", "guide.md"),
                   encoding="utf-8") as f:
-            readme = f.read()
+            guide = f.read()
         with open(os.path.join(ARGS.source, "host", "cli", "vantoki-host.1"),
                   encoding="utf-8") as f:
             manual = f.read()
-        table = readme.split("| exit status | meaning |", 1)[1]
+        table = guide.split("| exit status | meaning |", 1)[1]
         table = table.split("\n\n", 1)[0]
-        readme_rows = re.findall(r"^\| (\d+) \| (.*) \|$", table, re.M)
+        guide_rows = re.findall(r"^\| (\d+) \| (.*) \|$", table, re.M)
         manual_items = re.findall(r"^\.TP\n\.B (\d+)\n(.*)$",
                                   manual.split(".SH EXIT STATUS")[1]
                                   .split(".SH ")[0], re.M)
-        for rows, where in ((readme_rows, "README"),
+        for rows, where in ((guide_rows, "guide"),
                             (manual_items, "manual page")):
             self.assertEqual([number for number, _ in statuses],
                              [number for number, _ in rows], where)
