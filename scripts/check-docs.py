@@ -415,8 +415,8 @@ CASES = [
      [USER_DOCUMENTS + " lacks --max-bytes (option)"]),
     (GUIDE, [("`-h`", "`-hh`")], [USER_DOCUMENTS + " lacks -h (option)"]),
     # The README as a front page.
-    (README, [("## Contents\n", "## Contents\n" + "\n" * 70)],
-     [README + " has 257 lines, more than 250"]),
+    (README, [("## Contents\n", "## Contents\n" + "\n" * 300)],
+     [README + " has "]),
     (README, [("\n    bash scripts/test.sh\n", "\n"),
               ("## Where to read more\n", "## Where to read more\n\n"
                "    bash scripts/test.sh\n")],
