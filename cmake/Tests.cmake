@@ -244,6 +244,13 @@ add_suite(host 2
   /usr/bin/python3 ${CMAKE_SOURCE_DIR}/host/cli/host_test.py
   ${host_test_arguments})
 
+# scripts/show-sample.sh builds with a bounded number of jobs.
+if(NOT CMAKE_CROSSCOMPILING)
+  add_test(NAME show_sample
+    COMMAND sh ${CMAKE_SOURCE_DIR}/scripts/show-sample-test.sh
+            ${CMAKE_SOURCE_DIR})
+endif()
+
 # cmake --install into an empty folder, then the installed host on the
 # installed sample page, and the manual page.
 if(NOT CMAKE_CROSSCOMPILING)

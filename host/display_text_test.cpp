@@ -123,6 +123,41 @@ TEST(UrlText, SchemesAndOtherUrls) {
   EXPECT_FALSE(isAsciiHost("http://例え.jp/"));
 }
 
+// The names that a missing page file's note takes for a URL without its
+// scheme, and the paths it must not.
+TEST(UrlText, AddressesWithoutTheirScheme) {
+  const struct {
+    const char* text;
+    bool address;
+  } cases[] = {
+      {"127.0.0.1:8080/news.html", true},
+      {"example.jp/news", true},
+      {"news.example.jp/", true},
+      {"localhost:8080", true},
+      {"localhost:8080/", true},
+      {"192.168.0.1/index.html", true},
+      {"news.html", false},
+      {"pages/news.html", false},
+      {"./example.jp/news", false},
+      {"/srv/example.jp/news", false},
+      {"saved.d/news.html", false},
+      {"1.2.3/news", false},
+      {"C:/news.html", false},
+      {"C:\\news.html", false},
+      {"host:/news", false},
+      {"host:123456/news", false},
+      {"example..jp/news", false},
+      {".example.jp/news", false},
+      {"例え.jp/news", false},
+      {"http://example.jp/news", false},
+      {"ftp://example.jp/news", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.address, looksLikeAddressWithoutScheme(c.text)) << c.text;
+  }
+}
+
 TEST(UrlText, RequestUrlsEncodeWhatFollowsTheHostPart) {
   const char* const cases[][2] = {
       {"http://127.0.0.1:8080/niño.html",

@@ -1,6 +1,7 @@
 #include "host/url_text.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "host/hex.h"
 #include "host/system/url_resolve.h"
@@ -50,7 +51,62 @@ std::size_t atAfterRawPassword(const std::string& url, std::size_t authority,
   return url.rfind('@', std::min(url.find_first_of("/?#", at), url.size()) - 1);
 }
 
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The labels of a host name or an IPv4 address, split at its dots; empty
+// when host is none (an empty label, a byte other than a letter, a digit
+// or "-").
+std::vector<std::string> hostLabels(const std::string& host) {
+  std::vector<std::string> labels(1);
+  for (char c : host) {
+    if (c == '.') {
+      if (labels.back().empty()) return {};
+      labels.emplace_back();
+    } else if (isAsciiLetter(c) || isAsciiDigit(c) || c == '-') {
+      labels.back() += c;
+    } else {
+      return {};
+    }
+  }
+  if (labels.back().empty()) return {};
+  return labels;
+}
+
+// Whether labels end in a top-level domain's name (two letters or more),
+// or are the four numbers of an IPv4 address.
+bool namesAServer(const std::vector<std::string>& labels) {
+  if (labels.size() < 2) return false;
+  const std::string& last = labels.back();
+  if (last.size() >= 2 &&
+      std::all_of(last.begin(), last.end(), isAsciiLetter)) {
+    return true;
+  }
+  return labels.size() == 4 &&
+         std::all_of(labels.begin(), labels.end(), [](const std::string& l) {
+           return l.size() <= 3 &&
+                  std::all_of(l.begin(), l.end(), isAsciiDigit);
+         });
+}
+
 }  // namespace
+
+bool looksLikeAddressWithoutScheme(const std::string& text) {
+  if (!schemeOf(text).empty() && text.find("://") != std::string::npos) {
+    return false;
+  }
+  const std::size_t slash = text.find('/');
+  const std::string authority = text.substr(0, slash);
+  const std::size_t colon = authority.find(':');
+  const std::vector<std::string> labels =
+      hostLabels(authority.substr(0, colon));
+  if (labels.empty()) return false;
+  if (colon != std::string::npos) {
+    return colon + 1 < authority.size() && authority.size() - colon <= 6 &&
+           std::all_of(authority.begin() + colon + 1, authority.end(),
+                       isAsciiDigit);
+  }
+  return slash != std::string::npos && namesAServer(labels);
+}
 
 std::string schemeOf(const std::string& text) {
   if (text.empty() || !isAsciiLetter(text[0])) return std::string();

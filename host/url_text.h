@@ -22,6 +22,15 @@ bool isWebAddress(const std::string& text);
 // "ftp://host/x". The host refuses such a page.
 bool isOtherUrl(const std::string& text);
 
+// Whether text, which is no URL, reads like a web address written without
+// its scheme, so that a page file of that name that does not exist is
+// likely a URL that lacks "http://": a host, then a ":" and a port, or a
+// host that is an IPv4 address or a name of two labels or more ending in
+// two letters or more, then a "/" ("127.0.0.1:8080/news.html",
+// "example.jp/news", "localhost:8080"). A file's path such as
+// "pages/news.html" or "news.html" does not.
+bool looksLikeAddressWithoutScheme(const std::string& text);
+
 // Whether the host part of url (between "//" and the next "/", "?" or
 // "#") is ASCII; an international host name is not.
 bool isAsciiHost(const std::string& url);

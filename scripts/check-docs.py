@@ -4,13 +4,26 @@ options, in its own listing of them (vantoki-host --list-options, a hidden
 option: a JSON object a line, one per record of its options table), and
 against the status words of --json (host/run/output.cpp):
 
-  - the README and the manual page name every option, long name and short
-    letter, but the listing's own option, which is for this check alone;
+  - the user's documents and the manual page name every option, long
+    name and short letter, but the listing's own option, which is for
+    this check alone;
   - the manual page's OPTIONS section holds an item for each option that
     has a manual text, in the table's order, and no other: its tag reads
     as the option's forms, its text as the option's manual text, word for
     word (the fonts aside); every option that --help shows has one;
-  - the README and the manual page name every status word of --json.
+  - the user's documents and the manual page name every status word of
+    --json;
+  - the README is a front page: at most 250 lines, with the two set-up
+    commands in its first 60, and a link to every document in docs/;
+  - each recipe is written once and shown the same everywhere: the code
+    blocks under the README's cron, systemd and newsboat headings stand
+    as blocks of the manual page's EXAMPLES, those under its Windows Task
+    Scheduler heading as lines of the Windows package's README; no
+    example of the manual page keeps its --state at a relative path; and
+    the README's timer for a web server runs as the shipped timer does.
+
+The options and status words may be named in the README or in the user's
+guide, docs/guide.md, which together are the user's documents.
 
 The manual page may write a hyphen as \\- (roff).
 
@@ -33,7 +46,22 @@ import tempfile
 
 OUTPUT = "host/run/output.cpp"
 README = "README.md"
+GUIDE = "docs/guide.md"
 MANUAL = "host/cli/vantoki-host.1"
+WINDOWS_README = "scripts/release/README.txt.in"
+SHIPPED_TIMER = "scripts/release/systemd/system/vantoki.timer"
+SHIPPED_SERVICE = "scripts/release/systemd/system/vantoki.service"
+# The documents that the check reads, all copied for its self-test.
+DOCUMENTS = (OUTPUT, README, GUIDE, MANUAL, WINDOWS_README, SHIPPED_TIMER,
+             SHIPPED_SERVICE)
+# The README's bounds as a front page, and the set-up commands that must
+# stand in its first lines (.ci/run runs the second).
+README_MOST_LINES = 250
+SETUP_WITHIN = 60
+SETUP_COMMANDS = ("    bash scripts/show-sample.sh", "    bash scripts/test.sh")
+# The README's recipe headings, and where else each recipe's blocks stand.
+RECIPES_IN_MANUAL = ("cron", "systemd", "newsboat")
+RECIPES_IN_WINDOWS_README = ("Windows Task Scheduler",)
 # The hidden option that prints the listing: for this check, not the user.
 LISTING = "--list-options"
 
@@ -202,12 +230,148 @@ def manual_problems(text, records):
     return problems
 
 
+def readme_sections(text):
+    """The README's "### " sections under its "## Recipes": {heading: its
+    code blocks}, each block its lines without their four spaces."""
+    recipes = text.split("\n## Recipes\n", 1)
+    if len(recipes) < 2:
+        return {}
+    body = recipes[1].split("\n## ", 1)[0]
+    sections = {}
+    for part in body.split("\n### ")[1:]:
+        heading, _, rest = part.partition("\n")
+        sections[heading.strip()] = code_blocks(rest)
+    return sections
+
+
+def code_blocks(text):
+    """The indented code blocks of a Markdown text, each a list of its
+    lines without their four spaces (blank lines within a block kept)."""
+    blocks, block, blanks = [], [], 0
+    for line in text.split("\n"):
+        if line.startswith("    "):
+            if block:
+                block.extend([""] * blanks)
+            block.append(line[4:])
+            blanks = 0
+        elif not line.strip() and block:
+            blanks += 1
+        else:
+            if block:
+                blocks.append(block)
+            block, blanks = [], 0
+    if block:
+        blocks.append(block)
+    return blocks
+
+
+def manual_examples(text):
+    """The .nf blocks of the manual page's EXAMPLES, each a list of lines
+    as a reader sees them."""
+    if "\n.SH EXAMPLES\n" not in text:
+        return []
+    section = text.split("\n.SH EXAMPLES\n", 1)[1].split("\n.SH ", 1)[0]
+    blocks = []
+    for part in section.split(".nf\n")[1:]:
+        lines = part.split("\n.fi", 1)[0].split("\n")
+        blocks.append([unescaped(line) for line in lines])
+    return blocks
+
+
+def front_page_problems(root):
+    """How the README falls short of a front page: its length, where the
+    set-up commands stand, the documents it does not link."""
+    lines = read(root, README).split("\n")
+    if lines and lines[-1] == "":
+        lines.pop()
+    found = []
+    if len(lines) > README_MOST_LINES:
+        found.append("%s has %d lines, more than %d" % (
+            README, len(lines), README_MOST_LINES))
+    for command in SETUP_COMMANDS:
+        if command not in lines[:SETUP_WITHIN]:
+            found.append("%s lacks the set-up command %r in its first %d "
+                         "lines" % (README, command.strip(), SETUP_WITHIN))
+    text = "\n".join(lines)
+    docs = os.path.join(root, "docs")
+    for name in sorted(os.listdir(docs)) if os.path.isdir(docs) else []:
+        if name.endswith(".md") and "](docs/%s" % name not in text:
+            found.append("%s does not link docs/%s" % (README, name))
+    return found
+
+
+def relative_states(block):
+    """The --state values of an example block that are relative paths."""
+    found = []
+    for line in block:
+        for value in re.findall(r"--state[ =](\S+)", line):
+            if not value.startswith(("/", "~/", "%")):
+                found.append(value)
+    return found
+
+
+def unit_lines(lines, section):
+    """A unit's lines from its [section] line to the end."""
+    return lines[lines.index(section):] if section in lines else []
+
+
+def recipe_problems(root):
+    """How the recipes differ between the README, the manual page, the
+    Windows package's README and the shipped units."""
+    sections = readme_sections(read(root, README))
+    examples = manual_examples(read(root, MANUAL))
+    windows = [line.strip() for line in read(root, WINDOWS_README).split("\n")]
+    found = []
+    for heading in RECIPES_IN_MANUAL + RECIPES_IN_WINDOWS_README:
+        if not sections.get(heading):
+            found.append("%s lacks the recipe heading %r (under ## Recipes)"
+                         % (README, heading))
+    for heading in RECIPES_IN_MANUAL:
+        for block in sections.get(heading, []):
+            if block not in examples:
+                found.append("%s's EXAMPLES lack the %s recipe's block "
+                             "starting %r, as the README has it" % (
+                                 MANUAL, heading, block[0]))
+    for heading in RECIPES_IN_WINDOWS_README:
+        for block in sections.get(heading, []):
+            for line in block:
+                if line.strip() and line.strip() not in windows:
+                    found.append("%s lacks the %s recipe's line %r, as the "
+                                 "README has it" % (WINDOWS_README, heading,
+                                                    line))
+    for block in examples:
+        for value in relative_states(block):
+            found.append("%s's EXAMPLES keep a --state at the relative path "
+                         "%s" % (MANUAL, value))
+    shipped = read(root, SHIPPED_TIMER).split("\n")
+    timers = [block for block in sections.get("systemd", [])
+              if "[Timer]" in block]
+    for block in timers:
+        if unit_lines(block, "[Timer]") != unit_lines(shipped, "[Timer]")[
+                :len(unit_lines(block, "[Timer]"))]:
+            found.append("%s: the systemd recipe's timer runs otherwise than "
+                         "the shipped %s" % (README, SHIPPED_TIMER))
+    service = read(root, SHIPPED_SERVICE)
+    for block in sections.get("systemd", []):
+        if any(line.startswith("[") for line in block):
+            continue
+        for path in re.findall(r"(/(?:etc|var/lib)/vantoki/\S+)",
+                               "\n".join(block)):
+            if path not in service:
+                found.append("%s: the systemd recipe names %s, which the "
+                             "shipped %s does not use" % (
+                                 README, path, SHIPPED_SERVICE))
+    return found
+
+
 def problems_of(root, records):
     """Each difference between the documents and the records, a line each:
     "DOCUMENT lacks NAME (what)" for a name left out, and what the manual
-    page's OPTIONS items say otherwise than the table."""
+    page's OPTIONS items say otherwise than the table; then how the README
+    falls short of a front page and how the recipes differ."""
     found = []
-    documents = [(README, read(root, README), False),
+    documents = [(README + " and " + GUIDE,
+                  read(root, README) + "\n" + read(root, GUIDE), False),
                  (MANUAL, read(root, MANUAL), True)]
     names = [(name, "option") for name in option_names(records)]
     names += [(word, "--json status") for word in status_words(root)]
@@ -215,17 +379,21 @@ def problems_of(root, records):
         for name, what in names:
             if not mentions(text, name, roff):
                 found.append("%s lacks %s (%s)" % (document, name, what))
-    return found + manual_problems(read(root, MANUAL), records)
+    return (found + manual_problems(read(root, MANUAL), records) +
+            front_page_problems(root) + recipe_problems(root))
 
 
 def changed(root, records, document, replacements):
     """The problems found in a copy of the documents where document has
     each (old, new) of replacements made, wherever old is."""
     with tempfile.TemporaryDirectory() as scratch:
-        for name in (OUTPUT, README, MANUAL):
+        for name in DOCUMENTS:
             os.makedirs(os.path.join(scratch, os.path.dirname(name)),
                         exist_ok=True)
             shutil.copy(os.path.join(root, name), os.path.join(scratch, name))
+        for name in os.listdir(os.path.join(root, "docs")):
+            shutil.copy(os.path.join(root, "docs", name),
+                        os.path.join(scratch, "docs", name))
         text = read(scratch, document)
         for old, new in replacements:
             if old not in text:
@@ -241,10 +409,45 @@ def changed(root, records, document, replacements):
 # print for them, and nothing else.
 HELP_ITEM = (".TP\n.BR \\-h \", \" \\-\\-help\n"
              "Print a summary of the options.\n")
+USER_DOCUMENTS = README + " and " + GUIDE
 CASES = [
-    (README, [("--max-bytes", "--max-bytesX")],
-     ["README.md lacks --max-bytes (option)"]),
-    (README, [("`-h`", "`-hh`")], ["README.md lacks -h (option)"]),
+    (GUIDE, [("--max-bytes", "--max-bytesX")],
+     [USER_DOCUMENTS + " lacks --max-bytes (option)"]),
+    (GUIDE, [("`-h`", "`-hh`")], [USER_DOCUMENTS + " lacks -h (option)"]),
+    # The README as a front page.
+    (README, [("## Contents\n", "## Contents\n" + "\n" * 300)],
+     [README + " has "]),
+    (README, [("\n    bash scripts/test.sh\n", "\n"),
+              ("## Where to read more\n", "## Where to read more\n\n"
+               "    bash scripts/test.sh\n")],
+     [README + " lacks the set-up command 'bash scripts/test.sh' in its "
+      "first 60 lines"]),
+    (README, [("[docs/figures.md](docs/figures.md)", "docs/figures.md")],
+     [README + " does not link docs/figures.md"]),
+    # The recipes: a heading gone; the manual's systemd unit without its
+    # chown (which leaves the feed's folder to root); a relative --state;
+    # the Windows task, the timer and the shipped unit otherwise.
+    (README, [("### newsboat\n", "### Newsboat\n")],
+     [README + " lacks the recipe heading 'newsboat'"]),
+    (MANUAL, [("ExecStartPre=+/bin/chown www\\-data: /var/www/html/feeds\n",
+               "")],
+     [MANUAL + "'s EXAMPLES lack the systemd recipe's block starting "
+      "'[Unit]'"]),
+    (MANUAL, [("\\-\\-state ~/.local/state/vantoki/news.json https",
+               "\\-\\-state news.json https")],
+     [MANUAL + "'s EXAMPLES lack the newsboat recipe's block",
+      MANUAL + "'s EXAMPLES keep a --state at the relative path news.json"]),
+    (README, [("/sc minute /mo 15 /tr", "/sc minute /mo 10 /tr")],
+     [WINDOWS_README + " lacks the Windows Task Scheduler recipe's line"]),
+    (README, [("OnCalendar=*:0/15\n", "OnCalendar=hourly\n")],
+     [MANUAL + "'s EXAMPLES lack the systemd recipe's block starting "
+      "'[Unit]'",
+      README + ": the systemd recipe's timer runs otherwise than the "
+      "shipped"]),
+    (SHIPPED_SERVICE, [("--output /var/lib/vantoki/news.xml",
+                        "--output /var/lib/vantoki/feed.xml")],
+     [README + ": the systemd recipe names /var/lib/vantoki/news.xml, "
+      "which the shipped"]),
     (MANUAL, [("bash\\-completion", "bash\\-complete")],
      [MANUAL + " lacks --bash-completion (option)"]),
     # A status word that the --json item's text names too.

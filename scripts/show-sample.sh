@@ -8,5 +8,9 @@ bash "$root/scripts/install-packages.sh" cmake make g++ libc-bin \
 if [ ! -f "$root/build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$root/build" -DVANTOKI_TESTS=OFF >/dev/null
 fi
-cmake --build "$root/build" --parallel --target vantoki vantoki-host >/dev/null
+# As many make jobs as the machine has cores: an unbounded make -j starts
+# every compiler at once and can exhaust a small machine's memory.
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake --build "$root/build" --parallel "$jobs" --target vantoki vantoki-host \
+  >/dev/null
 exec "$root/build/vantoki-host" "$root/examples/sample-news.html"

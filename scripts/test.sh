@@ -186,11 +186,13 @@ deb_names() {  # deb_names DEB ADDRESS LOG: the address, without a warning
     ! grep -F "warning: the contact address" "$3"
 }
 
-# docs HOST: the README and the manual page against what the built host
-# HOST says of its options, and the docs check's own test.
+# docs HOST: the README, the guide and the manual page against what the
+# built host HOST says of its options, the README as a front page, the
+# recipes' sameness, and the docs check's own test.
 docs() {
-  check "the README and the manual page name every option and --json \
-status, and the manual's OPTIONS read as the options table" \
+  check "the README, the guide and the manual page name every option and \
+--json status, the manual's OPTIONS read as the options table, the README \
+is a front page, and each recipe reads the same everywhere" \
     "$logs/docs.log" /usr/bin/python3 "$root/scripts/check-docs.py" \
     --host "$1" "$root"
   check "the docs check finds a name left out and a word changed" \

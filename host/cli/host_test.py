@@ -124,6 +124,33 @@ class Answers(HostCase):
         self.assertIn("could not open the page file: No such file or "
                       "directory", run.err, "the system's reason")
 
+    def test_a_missing_page_named_like_a_url_gets_a_hint(self):
+        """A page file that does not exist but reads like a web address
+        without its scheme gets a second note: the URL it likely meant. A
+        file's path gets none, nor does a file of such a name that is
+        there."""
+        os.makedirs(os.path.join(self.work, "pages"))
+        cases = [
+            ("127.0.0.1:8080/news.html", "http://127.0.0.1:8080/news.html"),
+            ("example.jp/news", "http://example.jp/news"),
+            ("pages/missing.html", None),
+            ("missing.html", None),
+        ]
+        for page, meant in cases:
+            run = self.host(page)
+            self.assertEqual(1, run.status, (page, run.err))
+            lines = run.err.splitlines()
+            self.assertTrue(lines[0].startswith(
+                "vantoki-host: %s: the plug-in could not open the page file"
+                % page), (page, run.err))
+            hints = ["vantoki-host: %s: a URL needs http:// or https:// "
+                     "before it: %s" % (page, meant)] if meant else []
+            self.assertEqual(hints, lines[1:], page)
+        self.file("example.jp/news", "<html>no news</html>")
+        run = self.host("example.jp/news")
+        self.assertEqual(2, run.status, run.err)
+        self.assertNotIn("http://", run.err)
+
     def test_standard_input_that_cannot_be_saved(self):
         # Wine gives the host its own temp folder, whatever TMPDIR says;
         # valgrind needs TMPDIR for itself.
@@ -739,8 +766,8 @@ class CommandLine(HostCase):
                              record)
 
     def test_the_exit_statuses_are_one_list(self):
-        # --help prints the list; the README and the manual page repeat it
-        # with the same meanings, and nothing more.
+        # --help prints the list; the user's guide and the manual page
+        # repeat it with the same meanings, and nothing more.
         run = self.host("--help")
         self.assertEqual(0, run.status, run.err)
         section = run.out.split("Exit status", 1)[1].splitlines()[1:]
@@ -748,19 +775,19 @@ class CommandLine(HostCase):
                     if line.startswith("  ")]
         self.assertEqual(["0", "1", "2", "3", "4", "5", "64", "65", "73",
                           "74", "75"], [number for number, _ in statuses])
-        with open(os.path.join(ARGS.source, "README.md"),
+        with open(os.path.join(ARGS.source, "docs", "guide.md"),
                   encoding="utf-8") as f:
-            readme = f.read()
+            guide = f.read()
         with open(os.path.join(ARGS.source, "host", "cli", "vantoki-host.1"),
                   encoding="utf-8") as f:
             manual = f.read()
-        table = readme.split("| exit status | meaning |", 1)[1]
+        table = guide.split("| exit status | meaning |", 1)[1]
         table = table.split("\n\n", 1)[0]
-        readme_rows = re.findall(r"^\| (\d+) \| (.*) \|$", table, re.M)
+        guide_rows = re.findall(r"^\| (\d+) \| (.*) \|$", table, re.M)
         manual_items = re.findall(r"^\.TP\n\.B (\d+)\n(.*)$",
                                   manual.split(".SH EXIT STATUS")[1]
                                   .split(".SH ")[0], re.M)
-        for rows, where in ((readme_rows, "README"),
+        for rows, where in ((guide_rows, "guide"),
                             (manual_items, "manual page")):
             self.assertEqual([number for number, _ in statuses],
                              [number for number, _ in rows], where)
@@ -1448,8 +1475,26 @@ class Following(HostCase):
             listing = self.file("pages.txt", data)
             run = self.host("--pages", listing)
             self.assertEqual(64, run.status, run.err)
-            self.assertEqual("vantoki-host: --pages %s: %s" % (listing, says),
-                             run.err.splitlines()[0])
+            self.assertTrue(run.err.splitlines()[0].startswith(
+                "vantoki-host: --pages %s: %s" % (listing, says)), run.err)
+
+    def test_a_pages_file_to_edit_is_named(self):
+        """The pages file as the package ships it (comments alone) and one
+        that is not there yet, as the user's service finds on a fresh
+        account: the line names the file to edit and what goes in it."""
+        with open(os.path.join(ARGS.source, "scripts", "release",
+                               "pages.txt"), "rb") as f:
+            shipped = self.file("etc/pages.txt", f.read())
+        missing = os.path.join(self.work, "config", "pages.txt")
+        for listing, why in ((shipped, "it lists no page"),
+                             (missing, "No such file or directory")):
+            run = self.host("--quiet", "--pages", listing)
+            self.assertEqual(64, run.status, run.err)
+            self.assertEqual(
+                ["vantoki-host: --pages %s: %s: list the pages to follow in "
+                 "%s, one a line (a page file's path, or an http:// or "
+                 "https:// URL)" % (listing, why, listing),
+                 "Try 'vantoki-host --help'."], run.err.splitlines())
 
     def test_the_host_reads_an_answered_page_once(self):
         """Besides the plug-in's own open of a page file, the host opens it

@@ -58,8 +58,8 @@ const OptionRow kOptions[] = {
      [](Options* o, const OptionValue&) { o->json = true; },
      "print one JSON object per page per round, a line\n"
      "each: page, round, status, headlines, new,\n"
-     "http_status (URLs), error, fetched, first_seen\n"
-     "(with --state)",
+     "http_status (URLs), error, resting_until, fetched,\n"
+     "first_seen (with --state)",
      nullptr,
      "Print one JSON object per page per round, one per line (JSON\n"
      "Lines), with the members page (as given, a URL without its\n"
@@ -183,8 +183,12 @@ const OptionRow kOptions[] = {
      "prints what a single run prints; later rounds print, for each\n"
      "page, only the headlines that its previous answer did not hold,\n"
      "and nothing for a page without new headlines; a page whose answer\n"
-     "changes between headlines and a message prints its new answer. A\n"
-     "later request for a URL asks with If-None-Match and\n"
+     "changes between headlines and a message prints its new answer. In\n"
+     "the text output, the lines that a round shows come after a line\n"
+     "with the time, in UTC, that the round fetched its first page that\n"
+     "shows any, as [2026-12-15 03:44:40 UTC]; each such line but the\n"
+     "first follows a blank line. A later request for a URL asks with\n"
+     "If-None-Match and\n"
      "If-Modified-Since; a 304 Not Modified answer leaves the page as it\n"
      "was, and nothing goes to the plug-in. A failed download is\n"
      "reported, and the rounds go on, and the next request for that page\n"

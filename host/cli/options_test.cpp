@@ -281,10 +281,14 @@ TEST(ParseOptions, APagesFileThatIsRefusedNamesItsLine) {
   testing::TempDirectory dir;
   const std::string list = dir.path() + "/pages.txt";
   const std::string name = "--pages " + list + ": ";
+  const std::string none = "it lists no page: list the pages to follow in " +
+                           list +
+                           ", one a line (a page file's path, or an http:// "
+                           "or https:// URL)";
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"a.html\r\n - \r\n", "line 2: standard input (-) cannot be listed"},
-      {"", "it lists no page"},
-      {"# nothing but comments\n\n   \n", "it lists no page"},
+      {"", none},
+      {"# nothing but comments\n\n   \n", none},
       {"a\nftp://bob:pw@host/x\n",
        "line 2: only http and https are supported: ftp://bob:***@host/x"},
       {std::string("a\nb\0c\n", 6), "line 2: a NUL byte is no page"},

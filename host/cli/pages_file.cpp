@@ -28,6 +28,13 @@ std::string refusal(const std::string& page) {
   return std::string();
 }
 
+// What to do about a pages file that names no page to follow, which a
+// service reads unattended: the file to edit, and what goes in it.
+std::string whatToEdit(const std::string& path) {
+  return ": list the pages to follow in " + path +
+         ", one a line (a page file's path, or an http:// or https:// URL)";
+}
+
 }  // namespace
 
 bool readPagesFile(const std::string& path, std::vector<ListedPage>* pages,
@@ -35,7 +42,8 @@ bool readPagesFile(const std::string& path, std::vector<ListedPage>* pages,
   const std::string name = "--pages " + path + ": ";
   std::string bytes;
   if (!readWholeFile(path, kMostPagesFileBytes, &bytes, why)) {
-    *why = name + *why;
+    const bool missing = *why == std::strerror(ENOENT);
+    *why = name + *why + (missing ? whatToEdit(path) : std::string());
     return false;
   }
   if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
@@ -57,7 +65,7 @@ bool readPagesFile(const std::string& path, std::vector<ListedPage>* pages,
     pages->push_back({line, number});
   }
   if (pages->size() > before) return true;
-  *why = name + "it lists no page";
+  *why = name + "it lists no page" + whatToEdit(path);
   return false;
 }
 

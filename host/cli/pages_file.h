@@ -28,7 +28,8 @@ struct ListedPage {
 // Reads the file at path into *pages (appended). Answers false, with one
 // line in *why that names the file (and the line, for a line that is
 // refused), when it cannot be read, is larger than kMostPagesFileBytes,
-// lists no page, or a line is refused.
+// lists no page, or a line is refused. For a file that lists no page or is
+// not there, the line also says to list the pages to follow in it.
 bool readPagesFile(const std::string& path, std::vector<ListedPage>* pages,
                    std::string* why);
 

@@ -9,6 +9,8 @@
 
 #include "host/cli/option_table.h"
 #include "host/cli/options.h"
+#include "host/run/output.h"
+#include "testing/temp_file.h"
 
 namespace vantoki {
 namespace {
@@ -90,7 +92,7 @@ TEST(OptionListing, TextsAreOneLineEach) {
   EXPECT_EQ(
       "print one JSON object per page per round, a line each: page, "
       "round, status, headlines, new, http_status (URLs), error, "
-      "fetched, first_seen (with --state)",
+      "resting_until, fetched, first_seen (with --state)",
       json.at("help"));
 }
 
@@ -115,6 +117,49 @@ TEST(OptionListing, TheUsageTextAndTheManualTellOfTheSameOptions) {
     shown += help;
   }
   EXPECT_EQ(18u, shown);
+}
+
+// The members of a --json object that has every one of them: a URL's
+// report of a failed, resting round, with a state.
+std::vector<std::string> everyJsonMember() {
+  testing::TempFile written;
+  std::FILE* stream = std::fopen(written.path(), "wb");
+  EXPECT_NE(nullptr, stream);
+  if (stream == nullptr) return {};
+  PageReport report;
+  report.page = "http://news.example.jp/";
+  report.web = true;
+  report.status = ExitStatus::kDownloadFailed;
+  report.httpStatus = 429;
+  report.why = "HTTP status 429";
+  report.fetched = "2026-12-15T03:44:40Z";
+  report.resting = true;
+  report.restingUntil = "2026-12-15T04:00:00Z";
+  report.remembered = true;
+  Output(Format::kJson, false, stream).report(report);
+  std::fclose(stream);
+  const nlohmann::json object = nlohmann::json::parse(written.contents());
+  std::vector<std::string> members;
+  for (const auto& member : object.items()) members.push_back(member.key());
+  return members;
+}
+
+// --help names every member that --json writes, each as a word of its own.
+TEST(OptionListing, TheUsageTextNamesEveryJsonMember) {
+  const std::vector<std::string> members = everyJsonMember();
+  ASSERT_EQ(10u, members.size());
+  std::string help;
+  for (const nlohmann::json& record : listedRecords()) {
+    if (record.at("name") == "json") help = record.at("help");
+  }
+  std::string words = " " + help + " ";
+  for (char& c : words) {
+    if (c == '\n' || c == ',' || c == '(' || c == ')' || c == ':') c = ' ';
+  }
+  for (const std::string& member : members) {
+    EXPECT_NE(std::string::npos, words.find(" " + member + " "))
+        << member << " is not in --json's help: " << help;
+  }
 }
 
 // Parses the words as a command line; answers whether they are one, with

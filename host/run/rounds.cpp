@@ -1,6 +1,8 @@
 #include "host/run/rounds.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -27,6 +29,15 @@ void noteWhy(const std::string& page, const std::string& path, AnswerForm kind,
     const std::string why = whyNotOpened(path);
     sayAbout(page, "the plug-in could not open the page file" +
                        (why.empty() ? std::string() : ": " + why));
+    // A page file that is not there, named like a web address, is most
+    // likely a URL given without its scheme. (Windows refuses a name with
+    // a ":" as invalid rather than missing.)
+    const bool missing =
+        why == std::strerror(ENOENT) || why == std::strerror(EINVAL);
+    if (missing && looksLikeAddressWithoutScheme(page)) {
+      sayAbout(page,
+               "a URL needs http:// or https:// before it: http://" + page);
+    }
   } else if (kind == AnswerForm::kParseFailed) {
     sayAbout(page, "the plug-in found no headline in the page");
     for (const std::string& line : diagnosePage(path, scan)) {
