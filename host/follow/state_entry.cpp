@@ -285,6 +285,11 @@ void EntryTaker::take(const Json& entry) {
     }
     note(name + "dropped what could not be read back (" + fields + ")");
   }
+  const auto same = entry.find(state_field::kSameAnswer);
+  if (sameAnswer_ != nullptr && same != entry.end() && same->is_boolean() &&
+      same->get<bool>()) {
+    sameAnswer_->insert(key);
+  }
   pages_->emplace(std::move(key), std::move(memory));
 }
 

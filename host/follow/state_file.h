@@ -67,6 +67,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -76,6 +77,8 @@
 #include "host/follow/page_memory.h"
 #include "host/follow/state_format.h"
 #include "host/follow/state_reader.h"
+#include "host/follow/state_stamp.h"
+#include "host/follow/state_writer.h"
 #include "host/system/file_lock.h"
 
 namespace vantoki {
@@ -86,6 +89,10 @@ constexpr double kStateWaitSeconds = 30;
 // The lock file of the state file at statePath: its name with ".lock",
 // beside the file that statePath leads to through links.
 std::string lockPathOf(const std::string& statePath);
+
+// The journal of the state file at statePath: its name with ".journal",
+// beside the file that statePath leads to through links.
+std::string journalPathOf(const std::string& statePath);
 
 class StateFile {
  public:
@@ -122,14 +129,23 @@ class StateFile {
   // none; for a look that makes none.
   const PageMemory* find(const std::string& key) const;
 
-  // Writes the state to the file atomically, within the bound (see above:
-  // sightings may be forgotten, with a note). Answers kNone; kSaveFailed
-  // with *message one line (the file as it was before); kClosed when the
-  // state is not open.
+  // Saves what changed since the file was written: in the journal
+  // (atomically) while it stays small, else the whole state in the file
+  // (atomically, within the bound: see above, sightings may be forgotten,
+  // with a note), the journal then removed; nothing when nothing changed.
+  // A state read from an older version, or with parts dropped, is written
+  // whole. Answers kNone; kSaveFailed with *message one line (the file and
+  // the journal as they were before); kClosed when the state is not open.
   StateError save(std::string* message);
 
-  // The state as the file holds it (what save writes, within no bound).
+  // The state as the file holds it once written whole (within no bound),
+  // under the file's id.
   std::string serialized() const;
+
+  // The bytes that the last save wrote (0 when it wrote nothing), and
+  // whether it wrote the whole file: for tests and measures.
+  std::size_t lastSaveBytes() const { return lastSaveBytes_; }
+  bool lastSaveWasWhole() const { return lastSaveWasWhole_; }
 
   // The notes since the last call, one line each: the fields that loading
   // dropped, the sightings that saving forgot. Each names the file.
@@ -141,11 +157,28 @@ class StateFile {
 
  private:
   StateError load(std::int64_t now, std::string* message);
+  StateError loadJournal(std::int64_t now, std::string* message);
+  void takeJournal(StateRead* journal);
   std::size_t forgetOldest(std::size_t excess);
-  bool fitBound(std::vector<std::string>* pieces, std::size_t* forgotten);
+  bool fitBound(std::vector<std::string>* pieces, const StateHead& head,
+                std::size_t* forgotten);
+  std::vector<JournalLine> changedLines() const;
+  StateError saveWhole(std::string* message);
+  StateError saveJournal(const std::string& journal, std::string* message);
 
   std::string path_;
+  std::string journalPath_;
   bool open_ = false;
+  // The file's "id" and "folded" (empty for a file of an older version, or
+  // none); its size; and each page's record as the file holds it.
+  std::string id_;
+  std::string folded_;
+  std::uint64_t fileBytes_ = 0;
+  std::map<std::string, PageStamp> stamps_;
+  bool journalThere_ = false;  // a journal may stand beside the file
+  bool wholeNext_ = true;      // the next save writes the file whole
+  std::size_t lastSaveBytes_ = 0;
+  bool lastSaveWasWhole_ = false;
   FileLock lock_;
   StatePages pages_;
   std::set<std::string> touched_;  // the pages of this run (page)
