@@ -61,6 +61,10 @@ class EntryTaker {
              std::set<std::string>* sameAnswer = nullptr)
       : now_(now), pages_(pages), notes_(notes), sameAnswer_(sameAnswer) {}
 
+  // Collects into *held the pages of which a time read was held to now
+  // (what was read is not what the record holds).
+  void collectHeld(std::set<std::string>* held) { held_ = held; }
+
   // Adds text, one line, to the notes.
   void note(std::string text) { notes_->push_back(std::move(text)); }
 
@@ -75,6 +79,7 @@ class EntryTaker {
   StatePages* pages_;
   std::vector<std::string>* notes_;
   std::set<std::string>* sameAnswer_;
+  std::set<std::string>* held_ = nullptr;
 };
 
 }  // namespace vantoki

@@ -121,7 +121,13 @@ StateError StateFile::load(std::int64_t now, std::string* message) {
     notes_.push_back(path_ + ": " + note);
   }
   pages_ = std::move(read.pages);
-  for (const auto& page : pages_) stamps_[page.first] = stampOf(*page.second);
+  // A page whose times were held to now is not as the file holds it: it
+  // has no stamp, and goes whole in the next journal.
+  for (const auto& page : pages_) {
+    if (read.held.count(page.first) == 0) {
+      stamps_[page.first] = stampOf(*page.second);
+    }
+  }
   id_ = read.head.id;
   folded_ = read.head.folded;
   fileBytes_ = size;

@@ -79,6 +79,7 @@ struct LineShare {
   const char* end = nullptr;
   StatePages pages;
   std::set<std::string> sameAnswer;
+  std::set<std::string> held;
   std::vector<std::string> notes;
   std::size_t pageLines = 0;  // lines that are neither blank nor "end"
   std::size_t damaged = 0;    // lines that are not whole JSON
@@ -128,6 +129,7 @@ void takeShare(std::int64_t now, bool journal, LineShare* share) {
   try {
     EntryTaker taker(now, &share->pages, &share->notes,
                      journal ? &share->sameAnswer : nullptr);
+    taker.collectHeld(&share->held);
     for (const char* at = share->begin; at < share->end;) {
       const void* found = std::memchr(at, '\n', share->end - at);
       const char* stop =
@@ -186,6 +188,7 @@ void addShare(LineShare* share, StateRead* read, LineCounts* counts) {
       if (share->sameAnswer.count(page->first) != 0) {
         read->sameAnswer.insert(page->first);
       }
+      if (share->held.count(page->first) != 0) read->held.insert(page->first);
       read->pages.insert(share->pages.extract(page));
     }
     page = next;

@@ -38,6 +38,7 @@ struct StateRead {
   StateHead head;  // its first line (of versions 1 and 2, the version)
   StatePages pages;
   std::set<std::string> sameAnswer;  // a journal's "same_answer" pages
+  std::set<std::string> held;        // pages with a time held to now on reading
   std::vector<std::string> notes;    // one line for each part dropped
 };
 
