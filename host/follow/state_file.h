@@ -22,14 +22,16 @@
 //
 // One run holds the file from open to the end: a lock on FILE.lock beside
 // it (host/system/file_lock.h; created once and left in place), so that
-// two runs that overlap take turns. Saving replaces the file atomically
-// (host/system/atomic_file.h): a crash or a full disk leaves the last
-// saved state whole; the new file that a save cut short (a crash, a kill)
-// left beside it is removed by the next run that takes the lock, the one
-// writer then. A file that cannot be read as a state file of this
-// version is never written over. A symbolic link at FILE is followed: the
-// lock and the new file are beside the file it leads to, and the link
-// stays. What is no plain file (a device, a FIFO; NUL on Windows) is
+// two runs that overlap take turns. A save writes what changed since the
+// file was written in its journal beside it, FILE.journal, and the file
+// whole once the journal grows past its share (host/follow/
+// state_format.h), each replaced atomically (host/system/atomic_file.h):
+// a crash or a full disk leaves the last saved state whole; the new file that a
+// save cut short (a crash, a kill) left beside it is removed by the next run
+// that takes the lock, the one writer then. A file that cannot be read as a
+// state file of this version is never written over. A symbolic link at FILE is
+// followed: the lock and the new file are beside the file it leads to, and the
+// link stays. What is no plain file (a device, a FIFO; NUL on Windows) is
 // refused at once, without waiting for a writer. The missing folders of
 // FILE are made, for the user alone, as mkdir -p would.
 //
