@@ -1,18 +1,21 @@
-// Fuzzes the state file: any bytes as a state file, then a run's news of
-// one page given to it the way the rounds give it. The input is the file's
-// bytes, and after a "\x01\x02" (when there is one) the page's news, a line
+// Fuzzes the state file: any bytes as a state file and its journal, then a
+// run's news of one page given to it the way the rounds give it. The input
+// is the file's bytes, after a "\x01\x03" (when there is one) its
+// journal's, and after a "\x01\x02" (when there is one) the page's news, a line
 // each: the page as the command line names it, the address that gave it,
 // its ETag, its Last-Modified, its title's bytes, the HTTP status (a
 // number), then the plug-in's answer (the rest, lines in CR LF) and, for
 // each of the answer's lines, a link in the page (the same lines, as
 // hrefs). Whatever the bytes:
-//   - a file that does not open as a state is left as it was;
-//   - a state that opens is saved as what it serializes to, and that file
-//     opens again to the same state (a round trip);
+//   - a file (and journal) that does not open as a state is left as it was;
+//   - a state that opens is saved, and what it saved opens again to the
+//     same state (a round trip); a save that wrote the file whole wrote
+//     what the state serializes to;
 //   - a state given the page's news, whatever a page and a server said,
 //     saves, and what it saved opens again to the same state: no page or
 //     server can lock a user out of the state file.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -92,23 +95,34 @@ void giveNews(const std::string& news, vantoki::StateFile* state) {
   vantoki::learnRound(&page, std::move(round));
 }
 
-// Saves the open state and closes it (its lock goes with it): the bytes
-// saved, which must be what it serializes to.
+// The state as serialized, without its first line (the file's ids, which
+// a save that writes the file whole draws anew).
+std::string pagesOf(const vantoki::StateFile& state) {
+  const std::string serialized = state.serialized();
+  return serialized.substr(serialized.find('\n') + 1);
+}
+
+// Saves the open state and closes it (its lock goes with it): the state's
+// pages, as saved. A save that wrote the file whole wrote what the state
+// serializes to.
 std::string saveAndClose(const std::string& path,
                          std::unique_ptr<vantoki::StateFile> state,
                          const char* what) {
-  const std::string serialized = state->serialized();
+  const std::string pages = pagesOf(*state);
   std::string message;
   check(state->save(&message) == vantoki::StateError::kNone, what);
+  if (state->lastSaveWasWhole()) {
+    check(vantoki::testing::readFile(path) == state->serialized(),
+          "the file saved is not the state serialized");
+  }
+  check(pagesOf(*state) == pages, "a save changed the state");
   state.reset();
-  const std::string saved = vantoki::testing::readFile(path);
-  check(saved == serialized, "the file saved is not the state serialized");
-  return saved;
+  return pages;
 }
 
-// The state file at path, open, which must be what was saved there.
+// The state file at path, open, which must hold the pages saved there.
 std::unique_ptr<vantoki::StateFile> reopen(const std::string& path,
-                                           const std::string& saved,
+                                           const std::string& pages,
                                            const char* what) {
   auto state = std::make_unique<vantoki::StateFile>();
   std::string message;
@@ -118,7 +132,10 @@ std::unique_ptr<vantoki::StateFile> reopen(const std::string& path,
     std::fprintf(stderr, "%s\n", message.c_str());
   }
   check(opened == vantoki::StateError::kNone, what);
-  check(state->serialized() == saved, "the saved state reads otherwise");
+  check(pagesOf(*state) == pages, "the saved state reads otherwise");
+  for (const std::string& note : state->takeNotes()) {
+    std::fprintf(stderr, "%s\n", note.c_str());
+  }
   return state;
 }
 
@@ -126,12 +143,23 @@ std::unique_ptr<vantoki::StateFile> reopen(const std::string& path,
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = vantoki::fuzz::scratchName("state.json");
+  static const std::string journal =
+      vantoki::fuzz::scratchName("state.json.journal");
   // Registered for its removal only: the lock file beside the state.
   static const std::string lock = vantoki::fuzz::scratchName("state.json.lock");
   const std::string input(reinterpret_cast<const char*>(data), size);
   const std::size_t split = input.find("\x01\x02");
-  const std::string file = input.substr(0, split);
+  const std::string files = input.substr(0, split);
+  const std::size_t beside = files.find("\x01\x03");
+  const std::string file = files.substr(0, beside);
+  const std::string journalBytes =
+      beside == std::string::npos ? std::string() : files.substr(beside + 2);
   if (!vantoki::fuzz::writeFile(path, file)) return 0;
+  std::remove(journal.c_str());
+  if (beside != std::string::npos &&
+      !vantoki::fuzz::writeFile(journal, journalBytes)) {
+    return 0;
+  }
 
   auto state = std::make_unique<vantoki::StateFile>();
   std::string message;
@@ -139,9 +167,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       vantoki::StateError::kNone) {
     check(vantoki::testing::readFile(path) == file,
           "a file that is no state was written over");
+    if (beside != std::string::npos) {
+      check(vantoki::testing::readFile(journal) == journalBytes,
+            "a journal of a file that is no state was written over");
+    }
     return 0;
   }
   const char* const read = "a state read cannot be saved and read again";
+  state->takeNotes();
   std::string saved = saveAndClose(path, std::move(state), read);
   state = reopen(path, saved, read);
   if (split != std::string::npos) {

@@ -7,13 +7,15 @@
 Serves N pages (default 300) of H headlines each (default 500) from P
 servers on 127.0.0.1 (default 32, each on a port of its own), every page
 with an ETag, answering 304 to a request that sends it. A first run with
---state remembers every headline; then, R times each (default 3, the
-median shown), it measures:
+--state remembers every headline; then, R times each, in turns (default
+3, the median shown), it measures:
   - "full": the N pages fetched in full without a state (N answers of 200);
   - "state": the same pages with the state, every one a 304;
-and prints their wall times, peak memory (the run's largest resident set)
-and the state file's size. A measurement, not a test: the figures move
-with the machine's load.
+and prints their wall and CPU times, peak memory (the run's largest
+resident set), the bytes each run wrote to files (the kernel's count of
+the run's writes to storage, read from a shell that waited for it), and
+the state file's and its journal's sizes. A measurement, not a test: the
+figures move with the machine's load.
 """
 import argparse
 import http.server
@@ -76,10 +78,21 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
 
 
+# Runs the command given, then prints the storage writes of the shell,
+# which count those of the children it waited for, the command's own.
+COUNTING_SHELL = ('"$@" >/dev/null; status=$?; '
+                  'grep "^write_bytes" /proc/$$/io >&2; exit $status')
+
+
 def run(command, cwd):
-    """Runs command; answers (status, wall seconds, peak resident KiB)."""
+    """Runs command; answers (wall seconds, CPU seconds, peak resident KiB,
+    bytes written to storage)."""
     start = time.monotonic()
-    process = subprocess.Popen(command, cwd=cwd, stdin=subprocess.DEVNULL,
+    # Peak memory from /usr/bin/time, a small process that starts the run:
+    # a child forked from this one would count this one's memory as its own.
+    process = subprocess.Popen(["/usr/bin/time", "-f", "maxrss %M", "sh", "-c",
+                                COUNTING_SHELL, "sh"] + command,
+                               cwd=cwd, stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL,
                                stderr=subprocess.PIPE)
     _, status, usage = os.wait4(process.pid, 0)
@@ -89,7 +102,9 @@ def run(command, cwd):
     code = os.waitstatus_to_exitcode(status)
     if code != 0:
         sys.exit("the host ended with %d: %s" % (code, err[-500:]))
-    return spent, usage.ru_maxrss
+    written = int(err.split(b"write_bytes:")[-1].split()[0])
+    peak = int(err.split(b"maxrss ")[-1].split()[0])
+    return spent, usage.ru_utime + usage.ru_stime, peak, written
 
 
 def main():
@@ -121,23 +136,32 @@ def main():
         pages = ["--pages", "pages.txt"]
         state = ["--state", "state.json"]
         run(base + state + pages, work)  # remembers every headline
-        full = [run(base + pages, work) for _ in range(args.repeat)]
-        kept = [run(base + state + pages, work) for _ in range(args.repeat)]
+        full, kept = [], []
+        for _ in range(args.repeat):
+            full.append(run(base + pages, work))
+            kept.append(run(base + state + pages, work))
         size = os.path.getsize(os.path.join(work, "state.json"))
+        journal = os.path.join(work, "state.json.journal")
+        journal = os.path.getsize(journal) if os.path.exists(journal) else 0
     finally:
         for server in servers:
             server.shutdown()
         shutil.rmtree(work, ignore_errors=True)
-    wall_full = statistics.median(spent for spent, _ in full)
-    wall_kept = statistics.median(spent for spent, _ in kept)
-    print("%d pages x %d headlines on %d ports" % (
-        args.pages, args.headlines, args.ports))
-    print("  full, without a state: %.2f s, peak %.1f MB" % (
-        wall_full, max(peak for _, peak in full) / 1024))
-    print("  every page a 304, with the state: %.2f s (%.2fx), peak %.1f MB,"
-          " state file %.1f MB" % (
-              wall_kept, wall_kept / wall_full,
-              max(peak for _, peak in kept) / 1024, size / 1e6))
+    print("%d pages x %d headlines on %d ports, median of %d in turns" % (
+        args.pages, args.headlines, args.ports, args.repeat))
+    for name, runs in (("full, without a state", full),
+                       ("every page a 304, with the state", kept)):
+        print("  %s: wall %.2f s, CPU %.2f s, peak %.1f MB, wrote %.2f MB"
+              % (name, statistics.median(r[0] for r in runs),
+                 statistics.median(r[1] for r in runs),
+                 max(r[2] for r in runs) / 1024,
+                 statistics.median(r[3] for r in runs) / 1e6))
+    print("  state / full: wall %.2fx, CPU %.2fx, peak %.2fx" % (
+        statistics.median(k[0] / f[0] for f, k in zip(full, kept)),
+        statistics.median(k[1] / f[1] for f, k in zip(full, kept)),
+        max(r[2] for r in kept) / max(r[2] for r in full)))
+    print("  state file %.1f MB, its journal %.2f MB" % (
+        size / 1e6, journal / 1e6))
 
 
 if __name__ == "__main__":

@@ -1034,9 +1034,11 @@ class Following(HostCase):
         for time in record["first_seen"] + [record["fetched"]]:
             self.assertRegex(time, UTC)
         with open(os.path.join(self.work, "state.json"), "rb") as f:
-            state = json.loads(f.read())
-        self.assertEqual(("vantoki-host state", 2),
+            lines = f.read().splitlines()
+        state = json.loads(lines[0])
+        self.assertEqual(("vantoki-host state", 3),
                          (state["format"], state["version"]))
+        self.assertEqual({"end": 1}, json.loads(lines[-1]))
         # The feed of the same page: every current headline, at the times
         # the state first saw them.
         run = self.host("--state", "state.json", "--atom", page)
@@ -1052,8 +1054,8 @@ class Following(HostCase):
             (b"my notes\n", "is not a vantoki-host state file (not JSON"),
             (b'{"format": "other", "pages": []}',
              'is not a vantoki-host state file (no "format"'),
-            (b'{"format": "vantoki-host state", "version": 3}',
-             "is a state file of version 3, newer than"),
+            (b'{"format": "vantoki-host state", "version": 4}',
+             "is a state file of version 4, newer than"),
             # Broken in its structure; a bad field alone is dropped.
             (b'{"format": "vantoki-host state", "version": 1, "pages": '
              b'{"page": 1}}', "is not a vantoki-host state file (damaged"),
@@ -1076,18 +1078,18 @@ class Following(HostCase):
                                            "state file: "), run.err)
 
     def test_a_state_over_its_size_bound_is_not_read(self):
-        # A sparse file: one byte over 256 MiB, which no state reaches.
+        # A sparse file: one byte over 1 GiB, which no state reaches.
         if ARGS.wrapper:
-            self.skipTest("a quarter of a gigabyte read under the checker")
+            self.skipTest("a gigabyte read under the checker")
         state = self.file("state.json", b"")
-        os.truncate(state, (256 << 20) + 1)
+        os.truncate(state, (1 << 30) + 1)
         run = self.host("--state", state, self.sample)
         self.assertEqual(65, run.status, run.err)
         self.assertEqual("", run.out)
         self.assertEqual(1, len(run.err.splitlines()), run.err)
         self.assertIn(state, run.err)
         self.assertIn("larger than a state file can be", run.err)
-        self.assertEqual((256 << 20) + 1, os.path.getsize(state))
+        self.assertEqual((1 << 30) + 1, os.path.getsize(state))
 
     def test_an_interrupt_during_the_wait_for_the_lock(self):
         # The test holds the lock as another run would.
@@ -1177,7 +1179,9 @@ class Following(HostCase):
                 for name in left:
                     os.remove(os.path.join(self.work, name))
             else:
-                self.assertEqual(101, len(json.loads(now)["pages"]))
+                lines = now.splitlines()
+                self.assertEqual({"end": 101}, json.loads(lines[-1]))
+                self.assertEqual(103, len(lines))
                 self.file("state.json", old)
         self.assertGreater(caught, 0, "no kill came between write and rename")
         # The lock went with the killed run: the next run goes on.
@@ -1718,7 +1722,8 @@ class Names(HostCase):
         self.assertEqual(["一"], [
             e.text for e in root.findall(ATOM + "entry/" + ATOM + "title")])
         with open(state, "rb") as f:
-            self.assertEqual("vantoki-host state", json.loads(f.read())["format"])
+            self.assertEqual("vantoki-host state",
+                             json.loads(f.readline())["format"])
         # For its owner alone: 0600 on POSIX; under Wine, which makes Unix
         # permissions of the owner-only security descriptor, none for others.
         mode = os.stat(state).st_mode

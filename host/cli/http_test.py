@@ -56,6 +56,48 @@ START = "<!-- 記事ヘッダここから -->".encode("cp932")
 END = "<!-- 記事ヘッダここまで -->".encode("cp932")
 
 
+def state_lines(path):
+    """The JSON lines of a state file or its journal: its first line's
+    members, and its page lines as "pages"."""
+    with open(path, encoding="utf-8") as f:
+        lines = [json.loads(line) for line in f if line.strip()]
+    document = dict(lines[0])
+    document["pages"] = [line for line in lines[1:] if "end" not in line]
+    return document
+
+
+def read_state(path):
+    """The state file at path as one document, with what its journal (when
+    there is one of it) holds taken over its pages: a page line whole, or
+    with "same_answer" all but its answer and sightings."""
+    document = state_lines(path)
+    if not os.path.exists(path + ".journal"):
+        return document
+    journal = state_lines(path + ".journal")
+    if journal.get("journal_of") != document.get("id"):
+        return document
+    pages = {page["page"]: page for page in document["pages"]}
+    for line in journal["pages"]:
+        if not line.pop("same_answer", False):
+            pages[line["page"]] = line
+            continue
+        kept = {k: v for k, v in pages[line["page"]].items()
+                if k in ("answer", "seen")}
+        pages[line["page"]] = dict(line, **kept)
+    document["pages"] = list(pages.values())
+    return document
+
+
+def write_state(path, document):
+    """Writes document (as read_state gives it) back as the state file's
+    lines, its "end" counting its pages."""
+    head = {k: v for k, v in document.items() if k != "pages"}
+    pages = document["pages"]
+    with open(path, "w", encoding="utf-8") as f:
+        for line in [head] + pages + [{"end": len(pages)}]:
+            f.write(json.dumps(line) + "\n")
+
+
 def page_with(*headlines, marker=True):
     """A Shift_JIS page with the news start and one header per headline."""
     body = b"<html><body>\r\n" + (NEWS if marker else b"")
@@ -1275,8 +1317,11 @@ class Following(HostCase):
     """The host across runs (--state), as a feed (--atom), over a list of
     pages (--pages), and its downloads side by side."""
 
+    def state_path(self):
+        return os.path.join(self.work, "state.json")
+
     def state(self):
-        with open(os.path.join(self.work, "state.json"), "rb") as f:
+        with open(self.state_path(), "rb") as f:
             return f.read()
 
     def test_a_state_shows_each_headline_once_across_runs(self):
@@ -1333,15 +1378,15 @@ class Following(HostCase):
                          [first["http_status"], second["http_status"]],
                          run.err)
         self.assertEqual([first["fetched"]] * 2, first["first_seen"])
-        saved = self.state()
+        saved = read_state(self.state_path())
         run = self.host("--json", "--state", "state.json", url)
         record = json.loads(run.out)
         self.assertEqual(304, record["http_status"], run.err)
         self.assertEqual(["one ", "two "], record["headlines"])
         self.assertEqual([], record["new"])
         self.assertEqual(first["first_seen"], record["first_seen"])
-        answer = json.loads(self.state())["pages"][0]["answer"]
-        self.assertEqual(json.loads(saved)["pages"][0]["answer"], answer)
+        answer = read_state(self.state_path())["pages"][0]["answer"]
+        self.assertEqual(saved["pages"][0]["answer"], answer)
         self.assertEqual("News", answer["title"])
         self.assertEqual(2, len(answer["first_seen"]))
 
@@ -1362,13 +1407,11 @@ class Following(HostCase):
         """Rewrites the state file name with change(page) applied to the
         entry of the page at /poison."""
         path = os.path.join(self.work, name)
-        with open(path, encoding="utf-8") as f:
-            document = json.load(f)
+        document = read_state(path)
         for page in document["pages"]:
             if page["page"].endswith("/poison"):
                 change(page)
-        with open(path, "w", encoding="utf-8") as f:
-            json.dump(document, f)
+        write_state(path, document)
 
     def test_nothing_a_page_a_server_or_an_edit_sends_locks_the_state(self):
         # A page whose link hosts are percent-encoded bytes, a redirect to
@@ -1418,10 +1461,8 @@ class Following(HostCase):
                                  [run.err for run in runs])
                 good = [e.title for e in self.feed(runs[2].raw).entries]
                 self.assertIn("良い", good)
-                with open(os.path.join(self.work, state), "rb") as f:
-                    stored = f.read()
                 # What is stored is printable ASCII where it is an address.
-                document = json.loads(stored)
+                document = read_state(os.path.join(self.work, state))
                 for page in document["pages"]:
                     answer = page.get("answer", {})
                     for link in answer.get("links", []) + [
@@ -1460,21 +1501,18 @@ class Following(HostCase):
                 state = os.path.join(self.work, name)
                 run = self.host("--state", name, url)
                 self.assertEqual(0, run.status, run.err)
-                with open(state, encoding="utf-8") as f:
-                    document = json.load(f)
+                document = read_state(state)
                 page = document["pages"][0]
                 if field == "first_seen":
                     page["answer"]["first_seen"][0] = value()
                 else:
                     page[field] = value()
-                with open(state, "w", encoding="utf-8") as f:
-                    json.dump(document, f)
+                write_state(state, document)
                 began = time.time()
                 run = self.host("--json", "--state", name, url)
                 ended = time.time()
                 record = json.loads(run.out)
-                with open(state, encoding="utf-8") as f:
-                    saved = json.load(f)["pages"][0]
+                saved = read_state(state)["pages"][0]
                 asked = len(self.server.requests_for("/news"))
                 self.server.requests.clear()
                 if what == "a year ahead":
@@ -1508,7 +1546,7 @@ class Following(HostCase):
                     self.assertLessEqual(calendar.timegm(
                         feed.entries[0].updated_parsed), ended)
 
-    def test_a_version_1_state_is_read_and_written_back_as_version_2(self):
+    def test_a_version_1_state_is_read_and_written_back_as_version_3(self):
         # testing/state_v1/: a state that the host of version 1 of the
         # format wrote for its two pages, with those pages.
         fixture = os.path.join(ARGS.source, "testing", "state_v1")
@@ -1523,8 +1561,8 @@ class Following(HostCase):
             self.assertEqual([[], []], [r["new"] for r in records])
             self.assertEqual([[seen], [seen, seen]],
                              [r["first_seen"] for r in records])
-            document = json.loads(self.state())
-            self.assertEqual(2, document["version"])
+            document = read_state(self.state_path())
+            self.assertEqual(3, document["version"])
             # The current headlines' first sightings stand with the
             # answer; no older one was kept.
             self.assertEqual([[1797333543], [1797333543, 1797333543]],

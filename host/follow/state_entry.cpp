@@ -117,7 +117,7 @@ bool answerBytesFrom(const Json& answer, std::string* bytes) {
 // The answer's time, held to now: a time after it (a clock that ran
 // ahead) is taken as now.
 void answerTimeFrom(const Json& answer, std::int64_t now, KeptAnswer* kept,
-                    Dropped* dropped) {
+                    Dropped* dropped, bool* held) {
   if (!answer.contains(state_field::kFetched)) return;
   std::int64_t seconds = 0;
   if (!textMember(answer, state_field::kFetched, &kept->fetched) ||
@@ -126,11 +126,12 @@ void answerTimeFrom(const Json& answer, std::int64_t now, KeptAnswer* kept,
     dropped->push_back(state_field::kFetched);
   } else if (seconds > now) {
     kept->fetched = utcTextOf(now);
+    *held = true;
   }
 }
 
 void answerFrom(const Json& entry, std::int64_t now, PageMemory* memory,
-                Dropped* dropped) {
+                Dropped* dropped, bool* held) {
   const auto answer = entry.find(state_field::kAnswer);
   if (answer == entry.end()) return;
   auto kept = std::make_shared<KeptAnswer>();
@@ -154,7 +155,7 @@ void answerFrom(const Json& entry, std::int64_t now, PageMemory* memory,
     dropped->push_back(state_field::kAddress);
   }
   linksFrom(*answer, kept.get(), dropped);
-  answerTimeFrom(*answer, now, kept.get(), dropped);
+  answerTimeFrom(*answer, now, kept.get(), dropped, held);
 }
 
 // A version 1 sighting: {"sjis": hex, "first_seen": UTC text}.
@@ -225,26 +226,27 @@ void answerSightingsFrom(const Json& entry, PageMemory* memory,
 // asked for while the clock ran ahead, or written by hand, never outlasts
 // it).
 void restingFrom(const Json& entry, std::int64_t now, PageMemory* memory,
-                 Dropped* dropped) {
+                 Dropped* dropped, bool* held) {
   const auto resting = entry.find(state_field::kRestingUntil);
   if (resting == entry.end()) return;
   if (resting->is_number_integer() &&
       isUtcSeconds(resting->get<std::int64_t>())) {
     memory->restingUntil = restWithinBound(resting->get<std::int64_t>(), now);
+    *held = *held || *memory->restingUntil != resting->get<std::int64_t>();
   } else {
     dropped->push_back("resting time");
   }
 }
 
 // One page entry into *key and *memory, its failed fields into *dropped,
-// its times held to now. Answers false when the entry names no page
-// (nothing of it is kept).
+// its times held to now (*held true when that changed one). Answers false
+// when the entry names no page (nothing of it is kept).
 bool pageFrom(const Json& entry, std::int64_t now, std::string* key,
-              PageMemory* memory, Dropped* dropped) {
+              PageMemory* memory, Dropped* dropped, bool* held) {
   if (!entry.is_object() || !keyFrom(entry, key)) return false;
   validatorsFrom(entry, *key, memory, dropped);
-  restingFrom(entry, now, memory, dropped);
-  answerFrom(entry, now, memory, dropped);
+  restingFrom(entry, now, memory, dropped, held);
+  answerFrom(entry, now, memory, dropped, held);
   fetchFrom(entry, memory, dropped);
   sightingsFrom(entry, state_field::kHeadlines, true, memory, dropped);
   sightingsFrom(entry, state_field::kSeen, false, memory, dropped);
@@ -253,6 +255,7 @@ bool pageFrom(const Json& entry, std::int64_t now, std::string* key,
   // Seen at now at the latest: a time after it (a clock that ran ahead)
   // would stand in the feed for good.
   for (SeenHeadline& seen : kept) {
+    *held = *held || seen.firstSeen > now;
     seen.firstSeen = std::min(seen.firstSeen, now);
   }
   if (kept.size() > kHeadlinesKept) {
@@ -268,7 +271,8 @@ void EntryTaker::take(const Json& entry) {
   std::string key;
   auto memory = std::make_shared<PageMemory>();
   Dropped dropped;
-  if (!pageFrom(entry, now_, &key, memory.get(), &dropped)) {
+  bool held = false;
+  if (!pageFrom(entry, now_, &key, memory.get(), &dropped, &held)) {
     note("an entry of " + quotedName(state_field::kPages) +
          " without a page's name was dropped");
     return;
@@ -284,6 +288,12 @@ void EntryTaker::take(const Json& entry) {
       fields += (fields.empty() ? "" : ", ") + field;
     }
     note(name + "dropped what could not be read back (" + fields + ")");
+  }
+  if (held && held_ != nullptr) held_->insert(key);
+  const auto same = entry.find(state_field::kSameAnswer);
+  if (sameAnswer_ != nullptr && same != entry.end() && same->is_boolean() &&
+      same->get<bool>()) {
+    sameAnswer_->insert(key);
   }
   pages_->emplace(std::move(key), std::move(memory));
 }

@@ -4,17 +4,30 @@
 #include <cstdio>
 #include <new>
 
-#include "host/follow/state_writer.h"
 #include "host/system/atomic_file.h"
 #include "host/system/file_paths.h"
+#include "host/system/private_file.h"
+#include "host/system/random_name.h"
 
 namespace vantoki {
 
-std::string lockPathOf(const std::string& statePath) {
+namespace {
+
+std::string behindLinks(const std::string& path) {
   std::string behind;
   std::string ignored;
-  if (!pathBehindLinks(statePath, &behind, &ignored)) behind = statePath;
-  return behind + ".lock";
+  if (!pathBehindLinks(path, &behind, &ignored)) behind = path;
+  return behind;
+}
+
+}  // namespace
+
+std::string lockPathOf(const std::string& statePath) {
+  return behindLinks(statePath) + ".lock";
+}
+
+std::string journalPathOf(const std::string& statePath) {
+  return behindLinks(statePath) + kJournalSuffix;
 }
 
 StateError StateFile::open(const std::string& path, double waitSeconds,
@@ -22,7 +35,9 @@ StateError StateFile::open(const std::string& path, double waitSeconds,
                            std::string* message) {
   open_ = false;
   pages_.clear();
+  stamps_.clear();
   path_ = path;
+  journalPath_ = journalPathOf(path);
   std::string why;
   // What is no plain file is refused before a lock is made beside it
   // (NUL.lock is the device NUL again on Windows).
@@ -50,9 +65,12 @@ StateError StateFile::open(const std::string& path, double waitSeconds,
   // The holder of the lock is the file's one writer: a new file of the
   // state's that stands beside it now is what a save cut short left.
   removeLeftNewFiles(path);
-  const StateError loaded = load(now, message);
+  removeLeftNewFiles(journalPath_);
+  StateError loaded = load(now, message);
+  if (loaded == StateError::kNone) loaded = loadJournal(now, message);
   if (loaded != StateError::kNone) {
     pages_.clear();
+    stamps_.clear();
     lock_.release();
     return loaded;
   }
@@ -65,6 +83,10 @@ StateError StateFile::load(std::int64_t now, std::string* message) {
   std::uint64_t size = 0;
   std::string why;
   StateError result = StateError::kNotStateFile;
+  id_.clear();
+  folded_.clear();
+  fileBytes_ = 0;
+  wholeNext_ = true;
   switch (openStoredFile(path_, mostBytes_, &file, &size, &why)) {
     case StoredFileOpen::kMissing: return StateError::kNone;
     case StoredFileOpen::kFailed:
@@ -80,23 +102,122 @@ StateError StateFile::load(std::int64_t now, std::string* message) {
       break;
     case StoredFileOpen::kOpened: break;
   }
-  long long version = 0;
-  std::vector<std::string> dropped;
+  StateRead read;
   if (file != nullptr) {
-    result = readState(file, size, now, &pages_, &dropped, &version, &why);
+    result = readState(file, size, now, &read, &why);
     std::fclose(file);
   }
   const std::string leftAlone = "; it is left as it is";
   if (result == StateError::kNewerVersion) {
     *message = path_ + " is a state file of version " +
-               std::to_string(version) + ", newer than this vantoki-host " +
-               "reads (" + std::to_string(kStateVersion) + ")" + leftAlone;
+               std::to_string(read.head.version) + ", newer than this " +
+               "vantoki-host reads (" + std::to_string(kStateVersion) + ")" +
+               leftAlone;
   } else if (result == StateError::kNotStateFile) {
     *message =
         path_ + " is not a vantoki-host state file (" + why + ")" + leftAlone;
   }
-  for (const std::string& note : dropped) notes_.push_back(path_ + ": " + note);
-  return result;
+  if (result != StateError::kNone) return result;
+  for (const std::string& note : read.notes) {
+    notes_.push_back(path_ + ": " + note);
+  }
+  pages_ = std::move(read.pages);
+  // A page whose times were held to now is not as the file holds it: it
+  // has no stamp, and goes whole in the next journal.
+  for (const auto& page : pages_) {
+    if (read.held.count(page.first) == 0) {
+      stamps_[page.first] = stampOf(*page.second);
+    }
+  }
+  id_ = read.head.id;
+  folded_ = read.head.folded;
+  fileBytes_ = size;
+  // A file of an older version, or one with parts dropped, is written
+  // again whole.
+  wholeNext_ =
+      read.head.version < kStateVersion || id_.empty() || !read.notes.empty();
+  return StateError::kNone;
+}
+
+// Reads the journal beside the file, when there is one, into the pages. A
+// journal that is not of the file, or not a journal, is left out (and
+// written over by the next save); one that cannot be read, or is no plain
+// file, or of a newer version, refuses the state as a whole.
+StateError StateFile::loadJournal(std::int64_t now, std::string* message) {
+  std::FILE* file = nullptr;
+  std::uint64_t size = 0;
+  std::string why;
+  const std::string leftAlone = "; it is left as it is";
+  journalThere_ = true;
+  switch (openStoredFile(journalPath_, mostBytes_, &file, &size, &why)) {
+    case StoredFileOpen::kMissing:
+      journalThere_ = false;
+      return StateError::kNone;
+    case StoredFileOpen::kFailed:
+      *message = "cannot read the state's journal " + journalPath_ + ": " + why;
+      return StateError::kUnreadable;
+    case StoredFileOpen::kNotRegular:
+      *message = journalPath_ + " is not a plain file" + leftAlone;
+      return StateError::kNotStateFile;
+    case StoredFileOpen::kTooLarge:
+      notes_.push_back(journalPath_ +
+                       ": larger than a journal can be: left out");
+      wholeNext_ = true;
+      return StateError::kNone;
+    case StoredFileOpen::kOpened: break;
+  }
+  StateRead journal;
+  const StateError result = readState(file, size, now, &journal, &why);
+  std::fclose(file);
+  if (result == StateError::kNewerVersion) {
+    *message = journalPath_ + " is a journal of version " +
+               std::to_string(journal.head.version) + ", newer than this " +
+               "vantoki-host reads (" + std::to_string(kStateVersion) + ")" +
+               leftAlone;
+    return result;
+  }
+  if (result != StateError::kNone || journal.head.journalOf.empty()) {
+    notes_.push_back(journalPath_ + ": not a journal of a state file (" +
+                     (result != StateError::kNone ? why : "it names none") +
+                     "): left out");
+    wholeNext_ = true;
+  } else if (journal.head.journalOf == id_) {
+    takeJournal(&journal);
+  } else if (journal.head.journalOf != folded_) {
+    // (The file's "folded" one is a journal that the file took in.)
+    notes_.push_back(journalPath_ + ": the journal of another state file " +
+                     "than " + path_ + ": left out");
+  }
+  return StateError::kNone;
+}
+
+// Takes the journal's pages over the file's: each whole, or its fields but
+// the answer and the sightings, which stay the file's.
+void StateFile::takeJournal(StateRead* journal) {
+  for (const std::string& note : journal->notes) {
+    notes_.push_back(journalPath_ + ": " + note);
+  }
+  if (!journal->notes.empty()) wholeNext_ = true;
+  for (auto& page : journal->pages) {
+    const auto filed = pages_.find(page.first);
+    if (journal->sameAnswer.count(page.first) == 0) {
+      pages_[page.first] = std::move(page.second);
+      continue;
+    }
+    if (filed == pages_.end()) {
+      // Its validators without the answer they belong to would ask the
+      // server for a page never seen in full.
+      notes_.push_back(journalPath_ + ": page " + page.first +
+                       ": its answer is not in the state file: dropped");
+      wholeNext_ = true;
+      continue;
+    }
+    PageMemory& memory = *filed->second;
+    memory.validators = page.second->validators;
+    memory.restingUntil = page.second->restingUntil;
+    memory.fetched = page.second->fetched;
+    memory.lastFetch = page.second->lastFetch;
+  }
 }
 
 std::shared_ptr<PageMemory> StateFile::page(const std::string& key) {
@@ -111,7 +232,12 @@ const PageMemory* StateFile::find(const std::string& key) const {
   return found == pages_.end() ? nullptr : found->second.get();
 }
 
-std::string StateFile::serialized() const { return writeState(pages_); }
+std::string StateFile::serialized() const {
+  StateHead head;
+  head.id = id_;
+  head.folded = folded_;
+  return writeState(pages_, head);
+}
 
 std::vector<std::string> StateFile::takeNotes() {
   std::vector<std::string> notes;
@@ -172,7 +298,7 @@ std::size_t sizeOf(const std::vector<std::string>& pieces) {
 // oldest sightings. Answers whether it fits, with *forgotten how many
 // went.
 bool StateFile::fitBound(std::vector<std::string>* pieces,
-                         std::size_t* forgotten) {
+                         const StateHead& head, std::size_t* forgotten) {
   *forgotten = 0;
   for (std::size_t size = sizeOf(*pieces); size > mostBytes_;
        size = sizeOf(*pieces)) {
@@ -180,9 +306,27 @@ bool StateFile::fitBound(std::vector<std::string>* pieces,
     if (gone == 0) return false;
     *forgotten += gone;
     pieces->clear();  // the old pieces go before the new are made
-    *pieces = writeStatePieces(pages_);
+    *pieces = writeStatePieces(pages_, head);
   }
   return true;
+}
+
+// The lines of the pages whose records changed since the file was
+// written, in the journal's order (the pages').
+std::vector<JournalLine> StateFile::changedLines() const {
+  std::vector<JournalLine> lines;
+  for (const auto& page : pages_) {
+    if (page.first.empty()) continue;
+    const auto filed = stamps_.find(page.first);
+    const PageChange change = filed == stamps_.end()
+                                  ? PageChange::kWhole
+                                  : changeOf(filed->second, *page.second);
+    if (change != PageChange::kNone) {
+      lines.push_back(
+          {&page.first, page.second.get(), change == PageChange::kSmall});
+    }
+  }
+  return lines;
 }
 
 StateError StateFile::save(std::string* message) {
@@ -190,12 +334,55 @@ StateError StateFile::save(std::string* message) {
     *message = "the state file " + path_ + " is not open: nothing is saved";
     return StateError::kClosed;
   }
+  lastSaveBytes_ = 0;
+  lastSaveWasWhole_ = false;
+  if (wholeNext_) return saveWhole(message);
+  std::string journal;
+  try {
+    const std::vector<JournalLine> lines = changedLines();
+    if (lines.empty() && !journalThere_) return StateError::kNone;
+    StateHead head;
+    head.journalOf = id_;
+    journal = writeJournal(lines, head);
+  } catch (const std::bad_alloc&) {
+    *message = "cannot save the state: " + path_ +
+               " would take more memory than there is to write";
+    return StateError::kSaveFailed;
+  }
+  if (journal.size() > fileBytes_ / kJournalShare ||
+      fileBytes_ + journal.size() > mostBytes_) {
+    journal = std::string();  // let go before the whole is made
+    return saveWhole(message);
+  }
+  return saveJournal(journal, message);
+}
+
+StateError StateFile::saveJournal(const std::string& journal,
+                                  std::string* message) {
+  std::string why;
+  if (!replaceFile(journalPath_, journal, FileAccess::kOwnerOnly, &why)) {
+    *message = "cannot save the state: " + why;
+    return StateError::kSaveFailed;
+  }
+  journalThere_ = true;
+  lastSaveBytes_ = journal.size();
+  return StateError::kNone;
+}
+
+StateError StateFile::saveWhole(std::string* message) {
+  StateHead head;
+  head.folded = id_;
+  if (!randomName(&head.id)) {
+    *message = "cannot save the state: " + path_ +
+               " needs a name drawn at random, and the system gave none";
+    return StateError::kSaveFailed;
+  }
   std::vector<std::string> pieces;
   std::size_t forgotten = 0;
   bool fits = false;
   try {
-    pieces = writeStatePieces(pages_);
-    fits = fitBound(&pieces, &forgotten);
+    pieces = writeStatePieces(pages_, head);
+    fits = fitBound(&pieces, head, &forgotten);
   } catch (const std::bad_alloc&) {
     *message = "cannot save the state: " + path_ +
                " would take more memory than there is to write";
@@ -220,6 +407,18 @@ StateError StateFile::save(std::string* message) {
     *message = "cannot save the state: " + why;
     return StateError::kSaveFailed;
   }
+  // The file holds everything now: its journal, if it stays (its removal
+  // failed), names the file before it, which this one folded.
+  if (journalThere_ && removeFile(journalPath_)) journalThere_ = false;
+  id_ = head.id;
+  folded_ = head.folded;
+  fileBytes_ = 0;
+  for (const std::string& piece : pieces) fileBytes_ += piece.size();
+  lastSaveBytes_ = static_cast<std::size_t>(fileBytes_);
+  lastSaveWasWhole_ = true;
+  stamps_.clear();
+  for (const auto& page : pages_) stamps_[page.first] = stampOf(*page.second);
+  wholeNext_ = false;
   return StateError::kNone;
 }
 

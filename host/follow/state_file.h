@@ -22,14 +22,16 @@
 //
 // One run holds the file from open to the end: a lock on FILE.lock beside
 // it (host/system/file_lock.h; created once and left in place), so that
-// two runs that overlap take turns. Saving replaces the file atomically
-// (host/system/atomic_file.h): a crash or a full disk leaves the last
-// saved state whole; the new file that a save cut short (a crash, a kill)
-// left beside it is removed by the next run that takes the lock, the one
-// writer then. A file that cannot be read as a state file of this
-// version is never written over. A symbolic link at FILE is followed: the
-// lock and the new file are beside the file it leads to, and the link
-// stays. What is no plain file (a device, a FIFO; NUL on Windows) is
+// two runs that overlap take turns. A save writes what changed since the
+// file was written in its journal beside it, FILE.journal, and the file
+// whole once the journal grows past its share (host/follow/
+// state_format.h), each replaced atomically (host/system/atomic_file.h):
+// a crash or a full disk leaves the last saved state whole; the new file that a
+// save cut short (a crash, a kill) left beside it is removed by the next run
+// that takes the lock, the one writer then. A file that cannot be read as a
+// state file of this version is never written over. A symbolic link at FILE is
+// followed: the lock and the new file are beside the file it leads to, and the
+// link stays. What is no plain file (a device, a FIFO; NUL on Windows) is
 // refused at once, without waiting for a writer. The missing folders of
 // FILE are made, for the user alone, as mkdir -p would.
 //
@@ -67,6 +69,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -76,6 +79,8 @@
 #include "host/follow/page_memory.h"
 #include "host/follow/state_format.h"
 #include "host/follow/state_reader.h"
+#include "host/follow/state_stamp.h"
+#include "host/follow/state_writer.h"
 #include "host/system/file_lock.h"
 
 namespace vantoki {
@@ -86,6 +91,10 @@ constexpr double kStateWaitSeconds = 30;
 // The lock file of the state file at statePath: its name with ".lock",
 // beside the file that statePath leads to through links.
 std::string lockPathOf(const std::string& statePath);
+
+// The journal of the state file at statePath: its name with ".journal",
+// beside the file that statePath leads to through links.
+std::string journalPathOf(const std::string& statePath);
 
 class StateFile {
  public:
@@ -122,14 +131,23 @@ class StateFile {
   // none; for a look that makes none.
   const PageMemory* find(const std::string& key) const;
 
-  // Writes the state to the file atomically, within the bound (see above:
-  // sightings may be forgotten, with a note). Answers kNone; kSaveFailed
-  // with *message one line (the file as it was before); kClosed when the
-  // state is not open.
+  // Saves what changed since the file was written: in the journal
+  // (atomically) while it stays small, else the whole state in the file
+  // (atomically, within the bound: see above, sightings may be forgotten,
+  // with a note), the journal then removed; nothing when nothing changed.
+  // A state read from an older version, or with parts dropped, is written
+  // whole. Answers kNone; kSaveFailed with *message one line (the file and
+  // the journal as they were before); kClosed when the state is not open.
   StateError save(std::string* message);
 
-  // The state as the file holds it (what save writes, within no bound).
+  // The state as the file holds it once written whole (within no bound),
+  // under the file's id.
   std::string serialized() const;
+
+  // The bytes that the last save wrote (0 when it wrote nothing), and
+  // whether it wrote the whole file: for tests and measures.
+  std::size_t lastSaveBytes() const { return lastSaveBytes_; }
+  bool lastSaveWasWhole() const { return lastSaveWasWhole_; }
 
   // The notes since the last call, one line each: the fields that loading
   // dropped, the sightings that saving forgot. Each names the file.
@@ -141,11 +159,28 @@ class StateFile {
 
  private:
   StateError load(std::int64_t now, std::string* message);
+  StateError loadJournal(std::int64_t now, std::string* message);
+  void takeJournal(StateRead* journal);
   std::size_t forgetOldest(std::size_t excess);
-  bool fitBound(std::vector<std::string>* pieces, std::size_t* forgotten);
+  bool fitBound(std::vector<std::string>* pieces, const StateHead& head,
+                std::size_t* forgotten);
+  std::vector<JournalLine> changedLines() const;
+  StateError saveWhole(std::string* message);
+  StateError saveJournal(const std::string& journal, std::string* message);
 
   std::string path_;
+  std::string journalPath_;
   bool open_ = false;
+  // The file's "id" and "folded" (empty for a file of an older version, or
+  // none); its size; and each page's record as the file holds it.
+  std::string id_;
+  std::string folded_;
+  std::uint64_t fileBytes_ = 0;
+  std::map<std::string, PageStamp> stamps_;
+  bool journalThere_ = false;  // a journal may stand beside the file
+  bool wholeNext_ = true;      // the next save writes the file whole
+  std::size_t lastSaveBytes_ = 0;
+  bool lastSaveWasWhole_ = false;
   FileLock lock_;
   StatePages pages_;
   std::set<std::string> touched_;  // the pages of this run (page)

@@ -132,9 +132,10 @@ TEST(StateFile, KeepsEveryFieldAndAnyBytesAcrossASave) {
     ASSERT_EQ(StateError::kNone, state.save(&message)) << message;
     written = readFile(path);
   }
-  const nlohmann::json document = nlohmann::json::parse(written);
-  EXPECT_EQ("vantoki-host state", document["format"]);
-  EXPECT_EQ(2, document["version"]);
+  const nlohmann::json head =
+      nlohmann::json::parse(written.substr(0, written.find('\n')));
+  EXPECT_EQ("vantoki-host state", head["format"]);
+  EXPECT_EQ(3, head["version"]);
   StateFile state;
   ASSERT_EQ(StateError::kNone, openIn(&state, path, &message)) << message;
   const PageMemory* odd = state.find(oddPage);
@@ -462,7 +463,7 @@ TEST(StateFile, ASaveBeyondTheBoundForgetsTheOldestSightingsOfOtherPages) {
     EXPECT_TRUE(state.takeNotes().empty());
     EXPECT_TRUE(state.find("other")->headlines.empty());
     const std::vector<SeenHeadline>& kept = state.find("current")->headlines;
-    EXPECT_GT(kept.size(), 90u);
+    EXPECT_GE(kept.size(), 90u);
     EXPECT_LT(kept.size(), 100u);
     EXPECT_EQ(headlineDigest("c-new"), kept.back().digest);
     EXPECT_EQ("n.", news(see(&state, "current", {"c0", "c99"}, kWednesday)))

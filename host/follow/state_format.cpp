@@ -13,6 +13,11 @@ constexpr std::size_t kLeastSharedBytes = 8;
 
 }  // namespace
 
+bool isStateId(const std::string& text) {
+  std::uint64_t ignored = 0;
+  return digestOfText(text, &ignored);
+}
+
 bool isKeptAddress(const std::string& text) {
   return text.empty() || isStorableAddress(text);
 }

@@ -5,9 +5,11 @@
 // host/follow/page_memory.h; host/follow/state_file.h holds the file
 // itself: its lock, loading and saving.
 //
-// The file is JSON (UTF-8), "format": "vantoki-host state", "version": 2,
-// one page a line:
-//   {"format":"vantoki-host state","version":2,"pages":[
+// The file is JSON Lines (UTF-8): one JSON object a line, the first
+// naming the format and its version, then one page a line, then the count
+// of the pages:
+//   {"format":"vantoki-host state","version":3,"id":"5d0c18e2a4f7b936",
+//    "folded":"0b9e4c7d21a3f580"}
 //   {"page":"https://example.jp/news.html",
 //    "validators_url":"https://example.jp/moved/news.html",
 //    "etag":"\"5f3a\"","last_modified":"Tue, 15 Dec 2026 03:44:40 GMT",
@@ -20,7 +22,24 @@
 //              "first_seen":[1797305080,null,1797301480]},
 //    "last_fetch":{"time":"2026-12-15T03:44:40Z","status":0,"http":200},
 //    "seen":[["9ae16a3b2f90404f",1797205080],...]}
-//   ]}
+//   {"end":1}
+// (each object on one line). "id" names this very file, 16 hex digits
+// drawn anew at each write; "folded" is the id of the file it replaced,
+// whose journal it took in.
+//
+// The journal, FILE.journal beside the file (behind its links), holds what
+// changed since the file was written, so that a run that changed little
+// writes little: the same lines after a first line that names the file it
+// follows, {"format":"vantoki-host state","version":3,"journal_of":ID}.
+// Each page line of the journal stands for the file's line of that page,
+// whole, or, with "same_answer":true, for all but its "answer" and "seen",
+// which stay the file's. The journal is written whole each time
+// (atomically, as the file is), never appended to; once it would pass a
+// quarter of the file (kJournalShare), the file is written again with
+// everything in it, and the journal removed. A journal that is not of the
+// file (its "journal_of" is not the file's "id") is left out, with a note
+// unless it is the file's "folded": a journal that was taken in.
+//
 // "answer" is the plug-in's last answer, exactly (its bytes in base64:
 // Shift_JIS, every line with its CR LF), with what the host read of the
 // same page for a feed: its title, its address after redirects, and each
@@ -48,10 +67,12 @@
 // field but the page's name is left out when there is nothing to say;
 // keys that the reader does not know are ignored.
 //
-// Version 1 (written by earlier hosts) kept the answer's bytes in hex
-// ("sjis"), its links whole, and every sighting as "headlines": [{"sjis":
-// hex, "first_seen": UTC text}]; it is read as well, and written back as
-// version 2.
+// Versions 1 and 2 (written by earlier hosts) were one JSON document,
+// {"format":"vantoki-host state","version":2,"pages":[...]}, its page
+// entries as above, without a journal. Version 1 kept the answer's bytes
+// in hex ("sjis"), its links whole, and every sighting as "headlines":
+// [{"sjis": hex, "first_seen": UTC text}]. Both are read, and written back
+// as version 3.
 //
 // What is written is what the reader takes: an address, a link or a
 // redirect's URL only when isStorableAddress (host/url_text.h), a
@@ -74,10 +95,16 @@
 namespace vantoki {
 
 // The version that this host writes (and the newest it reads).
-constexpr int kStateVersion = 2;
+constexpr int kStateVersion = 3;
 // A state file larger than this is not read, and the host writes none
-// larger: it forgets the oldest sightings first (StateFile::save).
-constexpr std::size_t kMostStateBytes = 256u << 20;  // 256 MiB
+// larger: it forgets the oldest sightings first (StateFile::save). A
+// journal is held to the same bound. About 20,000 pages of 500 headlines.
+constexpr std::size_t kMostStateBytes = std::size_t{1} << 30;  // 1 GiB
+// The journal is written while it stays within the file's size over this
+// share; beyond it, the file is written again whole.
+constexpr std::size_t kJournalShare = 4;
+// What the journal's name adds to the file's.
+constexpr char kJournalSuffix[] = ".journal";
 // The deepest nesting of arrays and objects in a state file.
 constexpr int kMostStateDepth = 8;
 // Below this, a state is read and written on one thread: a thread costs
@@ -86,12 +113,16 @@ constexpr std::size_t kLeastStateBytesToShare = 1u << 20;
 // The "format" that names a state file.
 constexpr char kStateFormatName[] = "vantoki-host state";
 
-// The file's names, each written here alone: the document's members, a
-// page entry's, and those inside its "answer" and "last_fetch".
+// The file's names, each written here alone: the first line's and the
+// last's, a page line's, and those inside its "answer" and "last_fetch".
 namespace state_field {
 constexpr char kFormat[] = "format";
 constexpr char kVersion[] = "version";
-constexpr char kPages[] = "pages";
+constexpr char kId[] = "id";
+constexpr char kFolded[] = "folded";
+constexpr char kJournalOf[] = "journal_of";
+constexpr char kEnd[] = "end";
+constexpr char kSameAnswer[] = "same_answer";
 constexpr char kPage[] = "page";
 constexpr char kPageHex[] = "page_hex";
 constexpr char kValidatorsUrl[] = "validators_url";
@@ -110,11 +141,25 @@ constexpr char kTime[] = "time";
 constexpr char kStatus[] = "status";
 constexpr char kHttp[] = "http";
 constexpr char kSeen[] = "seen";
-// Version 1's own, only read: the bytes in hex (of an answer, and of a
-// sighting), and the list of sightings.
+// Versions 1 and 2's own, only read: the list of the pages; version 1's:
+// the bytes in hex (of an answer, and of a sighting), and the list of
+// sightings.
+constexpr char kPages[] = "pages";
 constexpr char kSjis[] = "sjis";
 constexpr char kHeadlines[] = "headlines";
 }  // namespace state_field
+
+// What the first line of a state file, or of its journal, says.
+struct StateHead {
+  long long version = kStateVersion;
+  std::string id;         // the file's own "id"; empty in a journal
+  std::string folded;     // the file's "folded", or empty
+  std::string journalOf;  // a journal's "journal_of"; empty in a file
+};
+
+// Whether text is an id as "id", "folded" and "journal_of" write it: 16
+// lower-case hex digits.
+bool isStateId(const std::string& text);
 
 // name in double quotes, as a message names a field of the file.
 inline std::string quotedName(const char* name) {

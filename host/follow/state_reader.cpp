@@ -10,6 +10,7 @@
 #include "host/follow/state_entry.h"
 #include "host/follow/state_entry_queue.h"
 #include "host/follow/state_format.h"
+#include "host/follow/state_lines.h"
 
 namespace vantoki {
 namespace {
@@ -29,37 +30,6 @@ std::string noFormat() {
 std::string pagesNotAList() {
   return "damaged: " + quotedName(state_field::kPages) + " is not a list";
 }
-
-// Builds one page entry's tree from the parser's events, moving each value
-// into place: the answers' bytes, most of the file, are not copied on the
-// way. A pointer on the stack is never to an element of a container that
-// is still growing: only the innermost container grows.
-class EntryBuilder {
- public:
-  explicit EntryBuilder(Json* root) : root_(root) {}
-
-  void key(std::string& name) { key_ = std::move(name); }
-  void value(Json value) { place(std::move(value)); }
-  void open(bool array) {
-    stack_.push_back(place(array ? Json::array() : Json::object()));
-  }
-  void close() { stack_.pop_back(); }
-
- private:
-  Json* place(Json value) {
-    if (stack_.empty()) return &(*root_ = std::move(value));
-    Json* top = stack_.back();
-    if (top->is_array()) {
-      top->push_back(std::move(value));
-      return &top->back();
-    }
-    return &((*top)[key_] = std::move(value));
-  }
-
-  Json* root_;
-  std::vector<Json*> stack_;
-  std::string key_;
-};
 
 // The events of the whole file, as nlohmann-json's parser gives them. The
 // document's own members are taken as they come; each entry of "pages" is
@@ -193,47 +163,104 @@ class FileBuffer : public std::streambuf {
   std::unique_ptr<char[]> bytes_;
 };
 
-// What the reader's document members make of the file, once read whole.
-StateError judgeDocument(const StateReader& reader, long long* version,
-                         std::string* why) {
-  if (reader.format() != kStateFormatName) {
+// What a file's "format" and "version" make of it: kNone for a state file
+// of a version this host reads, with *version.
+StateError judgeVersion(const std::string& format, const Json& number,
+                        long long* version, std::string* why) {
+  if (format != kStateFormatName) {
     *why = noFormat();
     return StateError::kNotStateFile;
   }
-  const Json& number = reader.version();
   if (!number.is_number_integer() || number.get<long long>() < 1) {
     *why = "no " + quotedName(state_field::kVersion);
     return StateError::kNotStateFile;
   }
   *version = number.get<long long>();
-  if (*version > kStateVersion) return StateError::kNewerVersion;
-  if (!reader.sawPages()) {
-    *why = "damaged: it has no list of " + quotedName(state_field::kPages);
+  return *version > kStateVersion ? StateError::kNewerVersion
+                                  : StateError::kNone;
+}
+
+// Why a file of an older version is damaged: it has no list of pages.
+std::string noPages() {
+  return "damaged: it has no list of " + quotedName(state_field::kPages);
+}
+
+// Reads a state file of version 1 or 2: one document, as a stream.
+StateError readDocument(std::FILE* file, std::uint64_t size, std::int64_t now,
+                        StateRead* read, std::string* why) {
+  EntryTaker taker(now, &read->pages, &read->notes);
+  EntryQueue queue(&taker, size >= kLeastStateBytesToShare);
+  StateReader reader(&queue);
+  FileBuffer buffer(file);
+  std::istream stream(&buffer);
+  const bool parsed = Json::sax_parse(stream, &reader);
+  if (!queue.finish()) {
+    *why = queue.outOfMemory() ? kOutOfMemory : kDamaged;
     return StateError::kNotStateFile;
   }
-  return StateError::kNone;
+  if (!parsed) {
+    *why = reader.why().empty() ? kDamaged : reader.why();
+    return StateError::kNotStateFile;
+  }
+  const StateError judged =
+      judgeVersion(reader.format(), reader.version(), &read->head.version, why);
+  if (judged == StateError::kNone && !reader.sawPages()) {
+    *why = noPages();
+    return StateError::kNotStateFile;
+  }
+  return judged;
+}
+
+// The head's ids, each when it is one (else left out: a journal that names
+// none is no file's).
+void takeIds(const Json& head, StateHead* into) {
+  const std::pair<const char*, std::string*> ids[] = {
+      {state_field::kId, &into->id},
+      {state_field::kFolded, &into->folded},
+      {state_field::kJournalOf, &into->journalOf}};
+  for (const auto& id : ids) {
+    const auto member = head.find(id.first);
+    if (member != head.end() && member->is_string() &&
+        isStateId(member->get_ref<const std::string&>())) {
+      *id.second = member->get<std::string>();
+    }
+  }
+}
+
+// Reads a state file of version 3 or later, whose first line is head.
+StateError readLines(std::FILE* file, std::uint64_t size, const Json& head,
+                     std::int64_t now, StateRead* read, std::string* why) {
+  const auto format = head.find(state_field::kFormat);
+  const auto version = head.find(state_field::kVersion);
+  const StateError judged = judgeVersion(
+      format != head.end() && format->is_string() ? format->get<std::string>()
+                                                  : std::string(),
+      version != head.end() ? *version : Json(), &read->head.version, why);
+  if (judged != StateError::kNone) return judged;
+  if (read->head.version < 3) {
+    *why = noPages();
+    return StateError::kNotStateFile;
+  }
+  takeIds(head, &read->head);
+  return readStateLines(file, size, now, read, why);
 }
 
 }  // namespace
 
 StateError readState(std::FILE* file, std::uint64_t size, std::int64_t now,
-                     StatePages* pages, std::vector<std::string>* notes,
-                     long long* version, std::string* why) {
+                     StateRead* read, std::string* why) {
   try {
-    EntryTaker taker(now, pages, notes);
-    EntryQueue queue(&taker, size >= kLeastStateBytesToShare);
-    StateReader reader(&queue);
-    FileBuffer buffer(file);
-    std::istream stream(&buffer);
-    const bool parsed = Json::sax_parse(stream, &reader);
-    if (!queue.finish()) {
-      *why = queue.outOfMemory() ? kOutOfMemory : kDamaged;
-    } else if (!parsed) {
-      *why = reader.why().empty() ? kDamaged : reader.why();
-    } else {
-      return judgeDocument(reader, version, why);
+    std::string first;
+    Json head;
+    // A first line that is a whole object without "pages" starts the
+    // lines; else the file is one document (versions 1 and 2).
+    if (readFirstLine(file, &first) &&
+        parseStateLine(first.data(), first.size(), &head) && head.is_object() &&
+        !head.contains(state_field::kPages)) {
+      return readLines(file, size, head, now, read, why);
     }
-    return StateError::kNotStateFile;
+    std::rewind(file);
+    return readDocument(file, size, now, read, why);
   } catch (const std::bad_alloc&) {
     *why = kOutOfMemory;
   } catch (const std::exception&) {

@@ -10,10 +10,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "host/follow/page_memory.h"
+#include "host/follow/state_format.h"
 
 namespace vantoki {
 
@@ -31,16 +33,27 @@ enum class StateError {
   kClosed,        // save on a state that is not open (or refused)
 };
 
-// Reads a state file from file, of size bytes (at most mostBytes: its size
-// was checked; from 1 MiB on, parsing and taking the pages' entries run on
-// two threads), into *pages, its times held to now (UTC, seconds since
-// 1970; host/follow/state_format.h). Answers kNone, with one line in
-// *notes for each page of which a field was dropped (naming the page and
-// the fields); kNotStateFile with *why one phrase; or kNewerVersion with
-// *version. An allocation failure while reading answers kNotStateFile.
+// What reading a state file, or its journal, gives.
+struct StateRead {
+  StateHead head;  // its first line (of versions 1 and 2, the version)
+  StatePages pages;
+  std::set<std::string> sameAnswer;  // a journal's "same_answer" pages
+  std::set<std::string> held;        // pages with a time held to now on reading
+  std::vector<std::string> notes;    // one line for each part dropped
+};
+
+// Reads a state file (or a journal) from file, of size bytes (its size was
+// checked against its bound), into *read, its times held to now (UTC,
+// seconds since 1970; host/follow/state_format.h). Versions 1 and 2 are
+// one document, read as a stream; from version 3 the lines are read a
+// block at a time, a large block's lines on a few threads. Answers kNone,
+// with one line in read->notes for each page of which a field was dropped
+// (naming the page and the fields) and for each part of the file that was
+// dropped; kNotStateFile with *why one phrase; or kNewerVersion with
+// read->head.version. An allocation failure while reading answers
+// kNotStateFile.
 StateError readState(std::FILE* file, std::uint64_t size, std::int64_t now,
-                     StatePages* pages, std::vector<std::string>* notes,
-                     long long* version, std::string* why);
+                     StateRead* read, std::string* why);
 
 }  // namespace vantoki
 

@@ -163,8 +163,9 @@ void appendFetch(const FetchRecord& fetch, std::string* out) {
   out->append(std::to_string(fetch.httpStatus)).push_back('}');
 }
 
-void appendPage(const std::string& key, const PageMemory& memory,
-                std::string* out) {
+// The page's name, its validators and its rest: the start of its line.
+void appendPageStart(const std::string& key, const PageMemory& memory,
+                     std::string* out) {
   if (isValidUtf8(key)) {
     appendName('{', state_field::kPage, out);
     appendString(key, out);
@@ -186,15 +187,26 @@ void appendPage(const std::string& key, const PageMemory& memory,
     appendName(',', state_field::kRestingUntil, out);
     out->append(std::to_string(*memory.restingUntil));
   }
+}
+
+void appendPage(const std::string& key, const PageMemory& memory,
+                bool sameAnswer, std::string* out) {
+  appendPageStart(key, memory, out);
+  if (sameAnswer) {
+    appendName(',', state_field::kSameAnswer, out);
+    out->append("true");
+  }
   std::vector<std::int64_t> current;
   std::vector<SeenHeadline> older;
-  splitSightings(memory, &current, &older);
-  if (memory.answer != nullptr) appendAnswer(*memory.answer, current, out);
+  if (!sameAnswer) splitSightings(memory, &current, &older);
+  if (!sameAnswer && memory.answer != nullptr) {
+    appendAnswer(*memory.answer, current, out);
+  }
   if (memory.fetched && isKeptFetch(memory.lastFetch)) {
     appendFetch(memory.lastFetch, out);
   }
-  appendSightings(older, out);
-  out->push_back('}');
+  if (!sameAnswer) appendSightings(older, out);
+  out->append("}\n");
 }
 
 // About what appendPage writes of a page, most often at least: a piece is
@@ -218,29 +230,37 @@ std::size_t pageSizeHint(const std::string& key, const PageMemory& memory) {
   return size;
 }
 
-// What the file holds before its first page.
-void appendDocumentHead(std::string* out) {
+// The first line: the format, its version, and the head's ids.
+void appendHeadLine(const StateHead& head, std::string* out) {
   appendName('{', state_field::kFormat, out);
   appendString(kStateFormatName, out);
   appendName(',', state_field::kVersion, out);
   out->append(std::to_string(kStateVersion));
-  appendName(',', state_field::kPages, out);
-  out->append("[\n");
+  if (!head.id.empty()) appendMember(state_field::kId, head.id, out);
+  if (!head.folded.empty()) {
+    appendMember(state_field::kFolded, head.folded, out);
+  }
+  if (!head.journalOf.empty()) {
+    appendMember(state_field::kJournalOf, head.journalOf, out);
+  }
+  out->append("}\n");
 }
 
-// One piece of the file: the pages from first to last (not included), each
-// after ",\n" when a page was written before it (wroteBefore: in an earlier
-// piece).
+// The last line: the count of the page lines before it.
+void appendEndLine(std::size_t pages, std::string* out) {
+  appendName('{', state_field::kEnd, out);
+  out->append(std::to_string(pages)).append("}\n");
+}
+
+// One piece of the file: the lines of the pages from first to last (not
+// included).
 void appendPages(StatePages::const_iterator first,
-                 StatePages::const_iterator last, bool wroteBefore,
-                 std::string* out) {
+                 StatePages::const_iterator last, std::string* out) {
   for (; first != last; ++first) {
     // A page without a name, which no reader could tell by its name, is
     // left out: what is written is what reads again.
-    if (first->first.empty()) continue;
-    if (wroteBefore) out->append(",\n");
-    wroteBefore = true;
-    appendPage(first->first, *first->second, out);
+    if (!first->first.empty())
+      appendPage(first->first, *first->second, false, out);
   }
 }
 
@@ -251,8 +271,7 @@ constexpr unsigned kMostWriters = 4;
 struct PageSpan {
   StatePages::const_iterator first;
   StatePages::const_iterator last;
-  std::size_t hint = 64;     // what its piece will hold, about
-  bool wroteBefore = false;  // a page with a name stands in a span before
+  std::size_t hint = 64;  // what its piece will hold, about
 };
 
 // The pages in order, cut into spans of about equal size, one a writer:
@@ -268,17 +287,15 @@ std::vector<PageSpan> spansOf(const StatePages& pages) {
   const unsigned writers =
       total < kLeastStateBytesToShare ? 1 : std::min(kMostWriters, cores);
   std::vector<PageSpan> spans(1, PageSpan{pages.begin(), pages.begin()});
-  bool named = false;
   std::size_t i = 0;
   std::size_t done = 0;
   for (auto page = pages.begin(); page != pages.end(); ++page, ++i) {
     if (done * writers >= total * spans.size() && spans.back().hint > 64) {
       spans.back().last = page;
-      spans.push_back(PageSpan{page, page, 64, named});
+      spans.push_back(PageSpan{page, page, 64});
     }
     spans.back().hint += hints[i];
     done += hints[i];
-    named = named || !page->first.empty();
   }
   spans.back().last = pages.end();
   return spans;
@@ -291,17 +308,19 @@ std::size_t sightingBytes(const SeenHeadline& seen) {
   return 5 + kDigestDigits + std::to_string(seen.firstSeen).size();
 }
 
-std::vector<std::string> writeStatePieces(const StatePages& pages) {
+std::vector<std::string> writeStatePieces(const StatePages& pages,
+                                          const StateHead& head) {
   const std::vector<PageSpan> spans = spansOf(pages);
+  const std::size_t named = pages.size() - pages.count(std::string());
   std::vector<std::string> pieces(spans.size());
   std::vector<char> failed(spans.size(), 0);
   auto write = [&](std::size_t k) {
     try {
       std::string& piece = pieces[k];
       piece.reserve(spans[k].hint);
-      if (k == 0) appendDocumentHead(&piece);
-      appendPages(spans[k].first, spans[k].last, spans[k].wroteBefore, &piece);
-      if (k + 1 == spans.size()) piece.append("\n]}\n");
+      if (k == 0) appendHeadLine(head, &piece);
+      appendPages(spans[k].first, spans[k].last, &piece);
+      if (k + 1 == spans.size()) appendEndLine(named, &piece);
     } catch (const std::bad_alloc&) {
       failed[k] = 1;
     }
@@ -322,8 +341,25 @@ std::vector<std::string> writeStatePieces(const StatePages& pages) {
   return pieces;
 }
 
-std::string writeState(const StatePages& pages) {
-  const std::vector<std::string> pieces = writeStatePieces(pages);
+std::string writeJournal(const std::vector<JournalLine>& lines,
+                         const StateHead& head) {
+  std::string out;
+  std::size_t hint = 256;
+  for (const JournalLine& line : lines) {
+    hint += line.sameAnswer ? 512 + 2 * line.key->size()
+                            : pageSizeHint(*line.key, *line.memory);
+  }
+  out.reserve(hint);
+  appendHeadLine(head, &out);
+  for (const JournalLine& line : lines) {
+    appendPage(*line.key, *line.memory, line.sameAnswer, &out);
+  }
+  appendEndLine(lines.size(), &out);
+  return out;
+}
+
+std::string writeState(const StatePages& pages, const StateHead& head) {
+  const std::vector<std::string> pieces = writeStatePieces(pages, head);
   std::size_t size = 0;
   for (const std::string& piece : pieces) size += piece.size();
   std::string out;
