@@ -226,6 +226,16 @@ bool shiftJisLandmarks(const Landmarks& landmarks,
   return true;
 }
 
+// The note for a landmark not found.
+std::string missingNote(const Landmarks& landmarks, LandmarkKind missing) {
+  const char* where = missing == LandmarkKind::kNewsStart ? ""
+                      : missing == LandmarkKind::kHeadlineStart
+                          ? " after the news start"
+                          : " after the first headline start";
+  return std::string("the ") + landmarkName(missing) + " landmark \"" +
+         landmarks.of(missing) + "\" is not in the page" + where;
+}
+
 // Walks the page at path into sink, and says what came of it (never
 // kNotWritten: the caller knows its sink).
 LandmarkResult walkPage(const std::string& path, const Landmarks& landmarks,
@@ -234,6 +244,7 @@ LandmarkResult walkPage(const std::string& path, const Landmarks& landmarks,
   std::string sjis[kLandmarkKinds];
   if (!shiftJisLandmarks(landmarks, &sjis)) {
     result.outcome = LandmarkOutcome::kBadText;
+    result.why = "a landmark cannot be written in Shift_JIS";
     return result;
   }
   BufferedFilter page;
@@ -261,6 +272,7 @@ LandmarkResult walkPage(const std::string& path, const Landmarks& landmarks,
   } else if (walk.headlines() == 0) {
     result.outcome = LandmarkOutcome::kMissing;
     result.missing = static_cast<LandmarkKind>(walk.sought());
+    result.why = missingNote(landmarks, result.missing);
   } else {
     result.outcome = LandmarkOutcome::kMarked;
   }

@@ -93,7 +93,10 @@ struct LandmarkResult {
   // (A later headline start without an end only ends the headlines.)
   LandmarkKind missing = LandmarkKind::kNewsStart;
   int32_t headlines = 0;  // the headlines marked
-  std::string why;        // with kNotRead and kNotWritten: a phrase
+  // With kNotRead, kNotWritten and kBadText: a phrase; with kMissing, the
+  // note that quotes the landmark not found (its text as the user wrote it:
+  // escaped where it is shown).
+  std::string why;
 };
 
 // Reads the page file at path (Shift_JIS, the file the plug-in would

@@ -23,8 +23,9 @@ const std::string kNewsWord = "\x83\x6A\x83\x85\x81\x5B\x83\x58";  // ニュー�
 const std::string kTyphoon = "\x91\xE4\x95\x97";                   // 台風
 const std::string kQuake = "\x92\x6E\x90\x6B";                     // 地震
 // The same words in UTF-8, as a user writes a landmark.
-const std::string kNewsWordUtf8 = "\xE3\x83\x8B\xE3\x83\xA5\xE3\x83\xBC"
-                                  "\xE3\x82\xB9";
+const std::string kNewsWordUtf8 =
+    "\xE3\x83\x8B\xE3\x83\xA5\xE3\x83\xBC"
+    "\xE3\x82\xB9";
 const std::string kTyphoonUtf8 = "\xE5\x8F\xB0\xE9\xA2\xA8";
 
 Landmarks landmarks(const std::string& news, const std::string& start,
@@ -66,22 +67,20 @@ TEST(LandmarkCopy, PutsTheCommentsAtTheLandmarks) {
            kTyphoon + "</a>" + kEnd + "</li><li>" + kStart + kQuake + kEnd +
            "</li></ul>",
        2},
-      {"Japanese landmarks",
-       "<h2>" + kNewsWord + "</h2>[" + kTyphoon + "]",
+      {"Japanese landmarks", "<h2>" + kNewsWord + "</h2>[" + kTyphoon + "]",
        landmarks(kNewsWordUtf8 + "</h2>", "[", "]"),
        "<h2>" + kNewsWord + "</h2>" + kNews + "[" + kStart + kTyphoon + kEnd +
            "]",
        1},
-      {"headlines only after the news start",
-       "<li>menu</li><ul><li>a</li>", list,
-       "<li>menu</li><ul>" + kNews + "<li>" + kStart + "a" + kEnd + "</li>",
-       1},
-      {"a start without an end ends the headlines",
-       "<ul><li>a</li><li>b", list,
+      {"headlines only after the news start", "<li>menu</li><ul><li>a</li>",
+       list,
+       "<li>menu</li><ul>" + kNews + "<li>" + kStart + "a" + kEnd + "</li>", 1},
+      {"a start without an end ends the headlines", "<ul><li>a</li><li>b", list,
        "<ul>" + kNews + "<li>" + kStart + "a" + kEnd + "</li><li>" + kStart +
            "b",
        1},
-      {"start and end the same text", "<ul>|a|b|c|", landmarks("<ul>", "|", "|"),
+      {"start and end the same text", "<ul>|a|b|c|",
+       landmarks("<ul>", "|", "|"),
        "<ul>" + kNews + "|" + kStart + "a" + kEnd + "|b|" + kStart + "c" +
            kEnd + "|",
        2},
@@ -129,7 +128,8 @@ TEST(LandmarkCopy, ThePluginReadsTheCopy) {
   } cases[] = {
       {"<ul><li><a href=\"a.html\">" + kTyphoon + "</a>\r\n</li><li>" + kQuake +
            "</li>",
-       testing::kBullet + kTyphoon + " \r\n" + testing::kBullet + kQuake + " \r\n"},
+       testing::kBullet + kTyphoon + " \r\n" + testing::kBullet + kQuake +
+           " \r\n"},
       // A stretch that holds the plug-in's header comments is read whole.
       {"<ul><li>a" + kEnd + "b</li>", testing::kBullet + "a b \r\n"},
       {"<ul><li></li><li>b</li>", testing::answerForPage("")},
@@ -231,8 +231,8 @@ TEST(LandmarkPreview, KeepsTheFirstStretchesCut) {
   std::string page = "<ul>";
   for (int i = 0; i < 5; ++i) page += "<li>" + kTyphoon + "abc</li>";
   TempFile file(page);
-  const LandmarkPreview preview = previewLandmarks(
-      file.path(), landmarks("<ul>", "<li>", "</li>"), 3, 5);
+  const LandmarkPreview preview =
+      previewLandmarks(file.path(), landmarks("<ul>", "<li>", "</li>"), 3, 5);
   EXPECT_EQ(LandmarkOutcome::kMarked, preview.result.outcome);
   // Five bytes: the two characters and one letter.
   EXPECT_EQ(std::vector<std::string>(3, kTyphoon + "a"), preview.stretches);
@@ -240,8 +240,8 @@ TEST(LandmarkPreview, KeepsTheFirstStretchesCut) {
   EXPECT_TRUE(preview.more);
 
   // A cut never splits a character.
-  const LandmarkPreview split = previewLandmarks(
-      file.path(), landmarks("<ul>", "<li>", "</li>"), 10, 3);
+  const LandmarkPreview split =
+      previewLandmarks(file.path(), landmarks("<ul>", "<li>", "</li>"), 10, 3);
   EXPECT_EQ(std::vector<std::string>(5, kTyphoon.substr(0, 2)),
             split.stretches);
   EXPECT_FALSE(split.more);
