@@ -161,7 +161,7 @@ class Walk {
       }
       if (pending_.compare(found, kHeaderLength, headerStartMarker) == 0 ||
           pending_.compare(found, kHeaderLength, headerEndMarker) == 0) {
-        breaks_.push_back(base_ + at + static_cast<int64_t>(kBreakAt));
+        breaks_.push_back(base_ + at);
       }
       commentsFrom_ = base_ + at + 1;
     }
@@ -169,22 +169,29 @@ class Walk {
 
   // Hands on the bytes before upTo with the marks among them, and, with
   // all, the marks at upTo too. A landmark's marks go before a break at
-  // the same place.
+  // the same place. A break waits (and the bytes from it) until every mark
+  // that could fall inside its comment is known.
   bool handOn(int64_t upTo, bool all) {
     int64_t at = base_;
     for (;;) {
       int64_t next = kNoBound;
       if (!marks_.empty()) next = marks_.front().at;
-      if (!breaks_.empty()) next = std::min(next, breaks_.front());
+      if (!breaks_.empty()) next = std::min(next, breakAt(breaks_.front()));
       if (next == kNoBound || next > upTo || (next == upTo && !all)) break;
       if (!handBytes(at, next)) return false;
       at = next;
       while (!marks_.empty() && marks_.front().at == next) {
         if (!sink_->mark(marks_.front().mark)) return false;
         marks_.pop_front();
+        lastMark_ = next;
       }
-      while (!breaks_.empty() && breaks_.front() == next) {
-        if (!sink_->mark(Mark::kBreak)) return false;
+      if (!breaks_.empty() && breakAt(breaks_.front()) == next) {
+        const int64_t comment = breaks_.front();
+        if (!all && !marksKnownIn(comment)) {
+          upTo = next;
+          break;
+        }
+        if (!splitByAMark(comment) && !sink_->mark(Mark::kBreak)) return false;
         breaks_.pop_front();
       }
     }
@@ -192,6 +199,25 @@ class Walk {
     pending_.erase(0, static_cast<std::size_t>(upTo - base_));
     base_ = upTo;
     return true;
+  }
+
+  static int64_t breakAt(int64_t comment) {
+    return comment + static_cast<int64_t>(kBreakAt);
+  }
+
+  // Whether every mark before the end of the comment at `comment` is
+  // known: none can come before where the landmark sought may begin.
+  bool marksKnownIn(int64_t comment) const {
+    return sought_ == kDone ||
+           from_ >= comment + static_cast<int64_t>(kHeaderLength);
+  }
+
+  // Whether a mark stands inside the comment at `comment`, which it then
+  // breaks itself: a break there could fall into a stretch, outside the
+  // tag that the cleaner drops.
+  bool splitByAMark(int64_t comment) const {
+    const int64_t end = comment + static_cast<int64_t>(kHeaderLength);
+    return lastMark_ > comment || (!marks_.empty() && marks_.front().at < end);
   }
 
   bool handBytes(int64_t from, int64_t to) {
@@ -210,7 +236,8 @@ class Walk {
   int64_t commentsFrom_ = 0;  // where a comment may begin
   int32_t headlines_ = 0;
   std::deque<Placed> marks_;    // in order
-  std::deque<int64_t> breaks_;  // in order
+  std::deque<int64_t> breaks_;  // the comments to break, in order
+  int64_t lastMark_ = -1;       // where the last mark handed on went
   bool ownComments_ = false;
 };
 

@@ -18,10 +18,11 @@
 // the comments there for the plug-in, and they stay right when the page's
 // markup changes; a copy with both would hand the plug-in two sets of
 // marks. Any other of the plug-in's comments that such a page holds (a
-// header's start or end) is broken in the copy by one "-" after its first
-// character, so that only the landmarks' comments mark headlines; in a
-// stretch it is a tag still, which the cleaner drops as it dropped the
-// comment.
+// header's start or end) is broken in the copy by one "-" after its words'
+// first character, so that only the landmarks' comments mark headlines;
+// in a stretch it is a tag still, which the cleaner drops as it dropped
+// the comment. One that a landmark's comment splits is broken by it, and
+// gets no "-": that could fall into a stretch, outside the tag.
 //
 // The copy is written as the page is read, a block at a time: it holds
 // no more of the page in memory than a block and a landmark, and it is at

@@ -27,6 +27,10 @@ const std::string kNewsWordUtf8 =
     "\xE3\x83\x8B\xE3\x83\xA5\xE3\x83\xBC"
     "\xE3\x82\xB9";
 const std::string kTyphoonUtf8 = "\xE5\x8F\xB0\xE9\xA2\xA8";
+// The header-end comment from its fourth byte, in UTF-8.
+const std::string kEndTailUtf8 =
+    "- \xE8\xA8\x98\xE4\xBA\x8B\xE3\x83\x98\xE3\x83\x83\xE3\x83\x80\xE3\x81"
+    "\x93\xE3\x81\x93\xE3\x81\xBE\xE3\x81\xA7 -->";
 
 Landmarks landmarks(const std::string& news, const std::string& start,
                     const std::string& end) {
@@ -103,6 +107,16 @@ TEST(LandmarkCopy, PutsTheCommentsAtTheLandmarks) {
        "<ul>" + kNews + "<!-- \x8B\x4C-" + kStart.substr(7) + "<li>" + kStart +
            "a<!-- \x8B\x4C-" + kEnd.substr(7) + kEnd + "</li><!-- \x8B\x4C-" +
            kEnd.substr(7),
+       1},
+      {"a header comment that a landmark splits is not broken again",
+       "<ul><li>" + kStart + "a</li>", landmarks("<ul>", "<li><!-- ", "</li>"),
+       "<ul>" + kNews + "<li><!-- " + kStart + kStart.substr(5) + "a" + kEnd +
+           "</li>",
+       1},
+      {"nor one that the end's comment splits", "<ul><li>a" + kEnd + "</li>",
+       landmarks("<ul>", "<li>", kEndTailUtf8),
+       "<ul>" + kNews + "<li>" + kStart + "a<!-" + kEnd + kEnd.substr(3) +
+           "</li>",
        1},
   };
   for (const auto& c : cases) {
