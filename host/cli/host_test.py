@@ -494,9 +494,11 @@ class Settings(HostCase):
         # Windows has no user's settings folder: its help names none.
         run = self.host("--help")
         self.assertEqual(0, run.status, run.err)
-        self.assertEqual(not ARGS.emulator, "the user's settings" in run.out)
+        # The help's words, wherever the column's width wraps them.
+        words = " ".join(run.out.split())
+        self.assertEqual(not ARGS.emulator, "the user's settings" in words)
         if ARGS.emulator:
-            self.assertIn("(default: the plug-in's folder)", run.out)
+            self.assertIn("(default: the plug-in's folder)", words)
 
     def test_the_plugin_beside_the_host_then_where_installs_put_it(self):
         if ARGS.emulator:
