@@ -27,8 +27,9 @@
 // The copy is written as the page is read, a block at a time: it holds
 // no more of the page in memory than a block and a landmark, and it is at
 // most the page's size, 54 bytes for each of the first kMostMarkedHeadlines
-// headlines, 25 for the news start and a byte for each of the plug-in's
-// comments that the page held.
+// headlines, 27 for a headline start without an end after them, 25 for
+// the news start and a byte for each of the plug-in's comments that the
+// page held.
 #ifndef VANTOKI_HOST_PAGE_LANDMARK_COPY_H_
 #define VANTOKI_HOST_PAGE_LANDMARK_COPY_H_
 
