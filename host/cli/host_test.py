@@ -1617,6 +1617,13 @@ class Landmarks(HostCase):
                          lines[0])
         self.assertEqual("(more headlines follow)", lines[5])
         self.assertEqual([], controls_in(run.out.encode("utf-8")))
+        missing = os.path.join(self.work, "missing.html")
+        run = self.host(*(self.LANDMARKS + ["--show-landmarks", missing]))
+        self.assertEqual(1, run.status)
+        self.assertEqual("", run.out)
+        self.assertEqual(["vantoki-host: %s: the page file could not be "
+                          "opened: No such file or directory" % missing],
+                         run.err.splitlines())
 
     def test_the_copy_leaves_no_file_behind(self):
         if ARGS.emulator or ARGS.wrapper:

@@ -276,7 +276,7 @@ LandmarkResult walkPage(const std::string& path, const Landmarks& landmarks,
   }
   BufferedFilter page;
   if (page.open(path.c_str(), kOpenRead) == 0) {
-    result.why = "cannot open the page";
+    result.why = "the page file could not be opened";
     return result;
   }
   Walk walk(sjis, sink);

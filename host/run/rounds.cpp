@@ -244,10 +244,13 @@ PageOutcome Rounds::preview(const PageFile& file, const Landmarks& landmarks,
       sayAbout(page->name, seen.result.why);
       status = ExitStatus::kParseFailed;
       break;
-    case LandmarkOutcome::kNotRead:
-      sayAbout(page->name, "cannot open the page file: " + seen.result.why);
+    case LandmarkOutcome::kNotRead: {
+      const std::string why = whyNotOpened(file.path);
+      sayAbout(page->name,
+               seen.result.why + (why.empty() ? std::string() : ": " + why));
       status = ExitStatus::kNotFound;
       break;
+    }
   }
   output_->preview(page->name, lines);
   return {status, output_->failed() ? RunEnd::kOutputFailed : RunEnd::kDone};
