@@ -106,6 +106,7 @@ endif()
 # bind mount) and Windows' device names.
 vantoki_test(host_system_test
   host/system/atomic_file_test.cpp
+  host/system/charset_conversion_test.cpp
   host/system/content_coding_test.cpp
   host/system/file_lock_test.cpp
   host/system/file_paths_test.cpp
@@ -127,6 +128,7 @@ vantoki_test(host_feed_test
   host/follow/atom_feed_test.cpp
   host/follow/followed_page_test.cpp
   host/page/html_text_test.cpp
+  host/page/landmark_copy_test.cpp
   host/page/page_scan_test.cpp
   host/follow/state_file_test.cpp
   host/follow/state_journal_test.cpp

@@ -1,15 +1,18 @@
 // Fuzzes the host's readers of a user's files: a --pages file, and the
 // settings file as --settings reports it. The input is both files.
-//   - readPagesFile lists exactly the lines that are neither blank nor a
-//     comment, in order, each as its line says it (without the CRs and
-//     blanks at either end) with its right line number; it refuses a file
-//     with a line that names standard input, holds a NUL or names another
-//     scheme, and a file that lists nothing, in a message that names the
-//     file.
+//   - readPagesFile lists exactly the lines that are neither blank, a
+//     comment nor a landmark's, in order, each as its line says it
+//     (without the CRs and blanks at either end) with its right line
+//     number; it refuses a file with a line that names standard input,
+//     holds a NUL or names another scheme, and a file that lists nothing,
+//     in a message that names the file. A file with landmarks may be
+//     refused for them too; one that is read gives each page all three
+//     landmarks or none, each one that a landmark may be.
 //   - settingsReport says the headline count that load sets from the same
 //     file, and the file's bytes reach the report only as a key that is
 //     the headlines key but for blanks and case: no control but TAB.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,13 @@ std::vector<std::string> linesOf(std::string bytes) {
   return lines;
 }
 
+bool isLandmarkLine(const std::string& line) {
+  for (const char* name : {"news-start:", "headline-start:", "headline-end:"}) {
+    if (line.compare(0, std::strlen(name), name) == 0) return true;
+  }
+  return false;
+}
+
 bool refused(const std::string& page) {
   return page == "-" || page.find('\0') != std::string::npos ||
          vantoki::isOtherUrl(page);
@@ -56,19 +66,26 @@ bool refused(const std::string& page) {
 
 void checkPagesFile(const std::string& path, const std::string& bytes) {
   std::vector<vantoki::ListedPage> pages;
-  pages.push_back({"first.html", 0});  // a page of the command line
+  // A page of the command line.
+  pages.push_back({"first.html", 0, vantoki::Landmarks()});
   std::string error;
   const bool read = vantoki::readPagesFile(path, &pages, &error);
   const std::vector<std::string> lines = linesOf(bytes);
   std::vector<vantoki::ListedPage> want;
   bool refuse = false;
+  bool landmarks = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].empty() || lines[i][0] == '#') continue;
+    if (isLandmarkLine(lines[i])) {
+      landmarks = true;
+      continue;
+    }
     refuse = refuse || refused(lines[i]);
-    want.push_back({lines[i], static_cast<long>(i + 1)});
+    want.push_back({lines[i], static_cast<long>(i + 1), vantoki::Landmarks()});
   }
   refuse = refuse || want.empty();
-  check(read == !refuse, "a file read that is refused, or refused that is not");
+  check(read == !refuse || (landmarks && !read),
+        "a file read that is refused, or refused that is not");
   check(pages.front().page == "first.html", "the command line's page lost");
   if (!read) {
     check(error.compare(0, 8 + path.size(), "--pages " + path) == 0,
@@ -79,6 +96,11 @@ void checkPagesFile(const std::string& path, const std::string& bytes) {
   for (std::size_t i = 0; i < want.size(); ++i) {
     check(pages[i + 1].page == want[i].page, "a page not as its line says");
     check(pages[i + 1].line == want[i].line, "a page's line number is wrong");
+    const vantoki::Landmarks& own = pages[i + 1].landmarks;
+    for (const std::string& text : own.text) {
+      check(own.given() ? vantoki::landmarkRefusal(text).empty() : text.empty(),
+            "a page with some of its landmarks, or one refused");
+    }
   }
 }
 

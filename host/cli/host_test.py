@@ -521,9 +521,11 @@ class Settings(HostCase):
         # Windows has no user's settings folder: its help names none.
         run = self.host("--help")
         self.assertEqual(0, run.status, run.err)
-        self.assertEqual(not ARGS.emulator, "the user's settings" in run.out)
+        # The help's words, wherever the column's width wraps them.
+        words = " ".join(run.out.split())
+        self.assertEqual(not ARGS.emulator, "the user's settings" in words)
         if ARGS.emulator:
-            self.assertIn("(default: the plug-in's folder)", run.out)
+            self.assertIn("(default: the plug-in's folder)", words)
 
     def test_the_plugin_beside_the_host_then_where_installs_put_it(self):
         if ARGS.emulator:
@@ -1552,6 +1554,143 @@ class Following(HostCase):
             return count
         finally:
             os.close(events)
+
+
+class Landmarks(HostCase):
+    """Pages marked with their own markup instead of the plug-in's
+    comments: the host hands the plug-in a copy with the comments at the
+    landmarks."""
+    LANDMARKS = ["--news-start", "最新ニュース</h2>",
+                 "--headline-start", "<p>◆", "--headline-end", "◆</p>"]
+
+    def list_page(self, name="list.html"):
+        """A Shift_JIS list page whose headlines stand between ◆ marks,
+        with a menu before the news that the same marks would catch."""
+        return self.file(name, "<html><head><title>一覧</title></head>\r\n"
+                         "<p>◆メニュー◆</p>\r\n<h2>最新ニュース</h2>\r\n"
+                         "<p>◆<a href=\"a.html\">台風十号が上陸</a>◆</p>\r\n"
+                         "<p>◆新幹線が\r\n  運転再開◆</p>\r\n</html>\r\n")
+
+    def stripped(self, run):
+        return [line.rstrip() for line in self.headlines(run)]
+
+    def test_japanese_landmarks_on_a_shift_jis_page(self):
+        page = self.list_page()
+        run = self.host(*(self.LANDMARKS + [page]))
+        self.assertEqual(0, run.status, run.err)
+        self.assertEqual(["■台風十号が上陸", "■新幹線が 運転再開"],
+                         self.stripped(run))
+        self.assertEqual("", run.err)
+        # The plug-in's own bytes, as for any page.
+        run = self.host(*(self.LANDMARKS + ["--raw", page]))
+        self.assertEqual(sjis("■台風十号が上陸 \r\n■新幹線が 運転再開 \r\n"),
+                         run.raw)
+        run = self.host(*(self.LANDMARKS + ["--atom", page]))
+        titles = [e.findtext("{http://www.w3.org/2005/Atom}title")
+                  for e in ElementTree.fromstring(run.raw).iter(
+                      "{http://www.w3.org/2005/Atom}entry")]
+        self.assertEqual(["台風十号が上陸", "新幹線が 運転再開"],
+                         [t.strip() for t in titles])
+
+    def test_a_page_with_its_own_comments_is_read_by_them(self):
+        page = self.file("own.html", "<h2>最新ニュース</h2><p>◆外◆</p>" + NEWS +
+                         START + "内" + END)
+        run = self.host(*(self.LANDMARKS + [page]))
+        self.assertEqual(0, run.status, run.err)
+        self.assertEqual(["■内"], self.stripped(run))
+        run = self.host(*(self.LANDMARKS + ["--show-landmarks", page]))
+        self.assertEqual(0, run.status, run.err)
+        self.assertIn("the page holds the plug-in's own comments", run.out)
+
+    def test_a_missing_landmark_is_quoted(self):
+        page = self.list_page()
+        cases = [
+            (["--news-start", "速報\x1b[31m"], "news-start", "速報^[[31m", ""),
+            (["--headline-start", "<li>"], "headline-start", "<li>",
+             " after the news start"),
+            (["--headline-end", "</li>"], "headline-end", "</li>",
+             " after the first headline start"),
+        ]
+        for change, name, shown, where in cases:
+            args = list(self.LANDMARKS)
+            args[args.index(change[0]) + 1] = change[1]
+            run = self.host(*(args + [page]))
+            self.assertEqual(2, run.status, (change, run.err))
+            self.assertEqual(PARSE_FAILED, run.out.splitlines()[0])
+            self.assertEqual(
+                ["vantoki-host: %s: the plug-in found no headline in the page"
+                 % page,
+                 'vantoki-host: %s: the %s landmark "%s" is not in the page%s'
+                 % (page, name, shown, where)], run.err.splitlines(), change)
+            self.assertEqual([], controls_in(run.err.encode("utf-8")))
+            run = self.host(*(args + ["--show-landmarks", page]))
+            self.assertEqual(2, run.status, change)
+            self.assertEqual("", run.out)
+            self.assertIn('the %s landmark "%s"' % (name, shown), run.err)
+
+    def test_landmarks_with_blanks_in_a_pages_file(self):
+        # The stretches' blanks are the page's: a headline end written with
+        # a blank before it is not the one without.
+        page = self.file("blanks.html", "<ul>\r\n <li> 一 </li> <li> 二</li>"
+                         " <li> 三 </li>")
+        other = self.list_page()
+        listing = self.file("pages.txt", (
+            "# landmarks with blanks\n%s\n  news-start: <ul>\n"
+            "  headline-start: \" <li> \"\n  headline-end: \" </li>\"\n%s\n"
+            % (page, other)).encode("utf-8"))
+        run = self.host(*(self.LANDMARKS + ["--pages", listing]))
+        self.assertEqual(0, run.status, run.err)
+        self.assertEqual(["■一", "■二 三", "■台風十号が上陸", "■新幹線が 運転再開"],
+                         self.stripped(run))
+        bad = self.file("bad.txt", "%s\nnews-start: \"<ul>\n" % page)
+        run = self.host("--pages", bad)
+        self.assertEqual(64, run.status)
+        self.assertEqual("vantoki-host: --pages %s: line 2: news-start: no "
+                         "closing quote" % bad, run.err.splitlines()[0])
+
+    def test_the_dry_run_shows_what_the_landmarks_catch(self):
+        page = self.list_page()
+        run = self.host(*(self.LANDMARKS + ["--show-landmarks", page]))
+        self.assertEqual(0, run.status, run.err)
+        self.assertEqual(['headline 1: <a href="a.html">台風十号が上陸</a>',
+                          "headline 2: 新幹線が^M^J  運転再開"],
+                         run.out.splitlines())
+        long = self.file("long.html", "<ul>" + "".join(
+            "<li>%d%s\x1b</li>" % (i, "長" * 150) for i in range(8)))
+        run = self.host("--show-landmarks", "--news-start", "<ul>",
+                        "--headline-start", "<li>", "--headline-end", "</li>",
+                        long)
+        lines = run.out.splitlines()
+        self.assertEqual(6, len(lines), run.out)
+        self.assertEqual("headline 1 (its first 200 bytes): 0" + "長" * 99,
+                         lines[0])
+        self.assertEqual("(more headlines follow)", lines[5])
+        self.assertEqual([], controls_in(run.out.encode("utf-8")))
+        missing = os.path.join(self.work, "missing.html")
+        run = self.host(*(self.LANDMARKS + ["--show-landmarks", missing]))
+        self.assertEqual(1, run.status)
+        self.assertEqual("", run.out)
+        self.assertEqual(["vantoki-host: %s: the page file could not be "
+                          "opened: No such file or directory" % missing],
+                         run.err.splitlines())
+
+    def test_the_copy_leaves_no_file_behind(self):
+        if ARGS.emulator or ARGS.wrapper:
+            self.skipTest("TMPDIR does not reach the host alone")
+        temp = os.path.join(self.work, "tmp")
+        os.mkdir(temp)
+        env = dict(os.environ, TMPDIR=temp)
+        page = self.list_page()
+        for extra in ([], ["--show-landmarks"], ["--atom"]):
+            run = self.host(*(self.LANDMARKS + extra + [page]), env=env)
+            self.assertEqual(0, run.status, run.err)
+            self.assertEqual([], os.listdir(temp), extra)
+        with open(page, "rb") as f:
+            data = f.read()
+        run = self.host(*(self.LANDMARKS + ["-"]), env=env, stdin=data)
+        self.assertEqual(["■台風十号が上陸", "■新幹線が 運転再開"],
+                         self.stripped(run))
+        self.assertEqual([], os.listdir(temp))
 
 
 class Interrupts(HostCase):

@@ -1735,6 +1735,32 @@ class Following(HostCase):
         self.assertEqual([e.updated for e in first.entries],
                          [e.updated for e in again.entries])
 
+    def test_landmarks_link_against_the_pages_address(self):
+        """A page marked by its own markup: each headline's link is the
+        first link in its stretch, resolved against the page's address
+        after the redirect; the copy made for the plug-in goes with the
+        run (tearDown)."""
+        self.server.route("/news", Redirect("/jp/list.html"))
+        self.server.route("/jp/list.html", Page((
+            "<title>一覧</title><ul class=\"topics\">\r\n"
+            "<li><span>速報</span> <a href=\"/a/1.html\">東京で初雪</a></li>"
+            "<li><a href='2.html?x=1&amp;y=2'>続報</a> <a href='x.html'>x</a>"
+            "</li><li>リンクなし</li></ul>").encode("cp932")))
+        run = self.host("--atom", "--state", "state.json", "--news-start",
+                        '<ul class="topics">', "--headline-start", "<li>",
+                        "--headline-end", "</li>", self.server.url("/news"))
+        self.assertEqual(0, run.status, run.err)
+        parsed = self.feed(run.raw)
+        top = self.server.url("/jp/")
+        self.assertEqual([("速報 東京で初雪", [self.server.url("/a/1.html")]),
+                          ("続報 x", [top + "2.html?x=1&y=2"]),
+                          ("リンクなし", [top + "list.html"])],
+                         [(e.title.strip(),
+                           [link.href for link in e.get("links", [])
+                            if link.rel == "alternate"])
+                          for e in parsed.entries])
+        self.assertEqual("一覧", parsed.feed.title)
+
     def test_an_atom_feed_replaces_its_output_file_each_round(self):
         self.server.route("/news", Page([page_with("one"),
                                          page_with("one", "two")]))

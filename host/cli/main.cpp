@@ -133,6 +133,8 @@ Ending runWithPlugin(const PluginLibrary& plugin, const std::string& path,
   settings.quiet = options.quiet;
   settings.state = state;
   settings.feedFile = options.output;
+  settings.landmarks = options.pageLandmarks;
+  settings.showLandmarks = options.showLandmarks;
   Output output(options.format(), options.pages.size() > 1, stdout);
   if (options.every) output.stampRounds();
   SystemPages pages(settings.download);

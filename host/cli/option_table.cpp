@@ -178,7 +178,47 @@ const OptionRow kOptions[] = {
      "dropped; blank lines and lines starting with # are skipped. A line\n"
      "-, a page of another scheme, and a file that lists no page are\n"
      "usage errors naming the file and line. With --state or --atom, a\n"
-     "page given twice is a usage error."},
+     "page given twice is a usage error. Lines that start with\n"
+     "news-start:, headline-start: or headline-end: give the landmarks of\n"
+     "the page above them (see LANDMARKS)."},
+    {"news-start", 0, OptionArgument::kText, "TEXT",
+     [](Options* o, const OptionValue& v) { o->landmarks.text[0] = v.text; },
+     "landmark: the news starts after the first TEXT\n"
+     "(for a page without the plug-in's comments; with\n"
+     "--headline-start and --headline-end)",
+     nullptr,
+     "A landmark, for a page without the plug-in's comments: the news\n"
+     "starts after the first TEXT in the page. The three landmarks go\n"
+     "together; one without the others is a usage error. They apply to\n"
+     "every page that the --pages file gives no landmarks of its own. A\n"
+     "page that holds the plug-in's news-start comment is read by its\n"
+     "comments, not by landmarks. TEXT is UTF-8, at most 1024 bytes, in\n"
+     "the page's own characters (see LANDMARKS)."},
+    {"headline-start", 0, OptionArgument::kText, "TEXT",
+     [](Options* o, const OptionValue& v) { o->landmarks.text[1] = v.text; },
+     "landmark: a headline starts after each TEXT after\n"
+     "the news start",
+     nullptr,
+     "A landmark: each headline starts after a TEXT that stands after the\n"
+     "news start, and runs to the next --headline-end TEXT."},
+    {"headline-end", 0, OptionArgument::kText, "TEXT",
+     [](Options* o, const OptionValue& v) { o->landmarks.text[2] = v.text; },
+     "landmark: a headline ends before the first TEXT\n"
+     "after its start",
+     nullptr,
+     "A landmark: a headline ends before the first TEXT after its start;\n"
+     "the next headline start is looked for after this TEXT."},
+    {"show-landmarks", 0, OptionArgument::kFlag, nullptr,
+     [](Options* o, const OptionValue&) { o->showLandmarks = true; },
+     "instead of asking the plug-in, print the first\n"
+     "stretches that each page's landmarks catch",
+     nullptr,
+     "A dry run: instead of asking the plug-in, print for each page the\n"
+     "first 5 stretches between a headline start and its end, as the\n"
+     "page writes them, each cut to 200 bytes, its controls escaped; a\n"
+     "missing landmark is said on standard error (status 2). Every page\n"
+     "needs landmarks; it excludes --raw, --json, --atom, --state,\n"
+     "--every and --count."},
     {"every", 0, OptionArgument::kSeconds, "SECONDS",
      [](Options* o, const OptionValue& v) { o->every = v.seconds; },
      "repeat, pausing SECONDS between rounds, until\n"

@@ -247,7 +247,8 @@ bool checkTogether(const Options& options,
 // password): each is one page in the state and the feed.
 bool addListedPages(Options* options, std::string* why) {
   std::vector<ListedPage> listed;
-  for (const std::string& page : options->pages) listed.push_back({page, 0});
+  for (const std::string& page : options->pages)
+    listed.push_back({page, 0, Landmarks()});
   if (!options->pagesFile.empty() &&
       !readPagesFile(options->pagesFile, &listed, why)) {
     return false;
@@ -266,6 +267,57 @@ bool addListedPages(Options* options, std::string* why) {
       return false;
     }
     options->pages.push_back(page.page);
+    options->pageLandmarks.push_back(
+        page.landmarks.given() ? page.landmarks : options->landmarks);
+  }
+  return true;
+}
+
+// The command line's landmarks: all three or none, each one that a page
+// may hold.
+bool checkLandmarks(const Options& options, std::string* why) {
+  int given = 0;
+  for (const std::string& text : options.landmarks.text) given += !text.empty();
+  for (int i = 0; i < kLandmarkCount; ++i) {
+    const std::string name =
+        std::string("--") + landmarkName(static_cast<Landmark>(i));
+    const std::string& text = options.landmarks.text[i];
+    if (given != 0 && text.empty()) {
+      *why = "--news-start, --headline-start and --headline-end go together: " +
+             name + " is missing";
+      return false;
+    }
+    const std::string refused = text.empty() ? "" : landmarkRefusal(text);
+    if (!refused.empty()) {
+      *why = name + ": " + refused;
+      return false;
+    }
+  }
+  return true;
+}
+
+// --show-landmarks is a dry run of one round in text form, over pages
+// that all have landmarks.
+bool checkShowLandmarks(const Options& options, std::string* why) {
+  if (!options.showLandmarks) return true;
+  const char* other = options.raw                 ? "--raw"
+                      : options.json              ? "--json"
+                      : options.atom              ? "--atom"
+                      : !options.state.empty()    ? "--state"
+                      : options.every.has_value() ? "--every"
+                      : options.count.has_value() ? "--count"
+                                                  : nullptr;
+  if (other != nullptr) {
+    *why = std::string("--show-landmarks and ") + other + " exclude each other";
+    return false;
+  }
+  for (std::size_t i = 0; i < options.pages.size(); ++i) {
+    if (!options.pageLandmarks[i].given()) {
+      *why = "--show-landmarks: the page " + redactedUrl(options.pages[i]) +
+             " has no landmarks (--news-start, --headline-start and "
+             "--headline-end, or its own in the --pages file)";
+      return false;
+    }
   }
   return true;
 }
@@ -341,8 +393,10 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* why) {
       options->completion || options->listing) {
     return checkTogether(*options, given, why);
   }
-  return addListedPages(options, why) && checkTogether(*options, given, why) &&
-         checkNamesKept(*options, why) && checkOutputAlone(*options, why);
+  return checkLandmarks(*options, why) && addListedPages(options, why) &&
+         checkTogether(*options, given, why) &&
+         checkShowLandmarks(*options, why) && checkNamesKept(*options, why) &&
+         checkOutputAlone(*options, why);
 }
 
 }  // namespace vantoki

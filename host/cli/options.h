@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/page/landmark_copy.h"
 #include "host/run/output.h"
 #include "host/web/download.h"
 
@@ -44,6 +45,13 @@ struct Options {
   DownloadSettings download;    // --timeout, --max-bytes, --cacert,
                                 // --user-agent
   std::vector<std::string> pages;
+  // --news-start, --headline-start, --headline-end: the landmarks of every
+  // page that has none of its own.
+  Landmarks landmarks;
+  // For each page of pages: its landmarks (its own from the --pages file,
+  // else the command line's), or none.
+  std::vector<Landmarks> pageLandmarks;
+  bool showLandmarks = false;  // --show-landmarks
 
   Format format() const {
     return atom   ? Format::kAtom

@@ -306,5 +306,84 @@ TEST(ParseOptions, APagesFileThatIsRefusedNamesItsLine) {
       << "help wins, and reads no file";
 }
 
+TEST(ParseOptions, LandmarksGoToEveryPageWithoutItsOwn) {
+  testing::TempDirectory dir;
+  const std::string list = dir.path() + "/pages.txt";
+  dir.write("pages.txt",
+            "own.html\nnews-start: N\nheadline-start: S\nheadline-end: E\n"
+            "listed.html\n");
+  const std::vector<std::string> marks = {"--news-start", "<ul>",
+                                          "--headline-start=<li>",
+                                          "--headline-end", "</li>"};
+  std::vector<std::string> words = marks;
+  words.insert(words.end(), {"first.html", "--pages", list});
+  Options o;
+  EXPECT_EQ("", parse(words, &o));
+  ASSERT_EQ(3u, o.pageLandmarks.size());
+  for (std::size_t i : {0, 2}) {
+    EXPECT_EQ("<ul>", o.pageLandmarks[i].of(Landmark::kNewsStart));
+    EXPECT_EQ("<li>", o.pageLandmarks[i].of(Landmark::kHeadlineStart));
+    EXPECT_EQ("</li>", o.pageLandmarks[i].of(Landmark::kHeadlineEnd));
+  }
+  EXPECT_EQ("N", o.pageLandmarks[1].of(Landmark::kNewsStart));
+  EXPECT_EQ("E", o.pageLandmarks[1].of(Landmark::kHeadlineEnd));
+  // Without the command line's, only the page with its own has any.
+  EXPECT_EQ("", parse({"first.html", "--pages", list}, &o));
+  EXPECT_FALSE(o.pageLandmarks[0].given());
+  EXPECT_TRUE(o.pageLandmarks[1].given());
+  EXPECT_FALSE(o.pageLandmarks[2].given());
+}
+
+TEST(ParseOptions, LandmarkUsageErrors) {
+  const struct {
+    std::vector<std::string> words;
+    std::string why;
+  } cases[] = {
+      {{"a.html", "--news-start", "<ul>"},
+       "--news-start, --headline-start and --headline-end go together: "
+       "--headline-start is missing"},
+      {{"a.html", "--news-start", "<ul>", "--headline-start", "<li>"},
+       "--news-start, --headline-start and --headline-end go together: "
+       "--headline-end is missing"},
+      {{"a.html", "--headline-end", "x"},
+       "--news-start, --headline-start and --headline-end go together: "
+       "--news-start is missing"},
+      {{"a.html", "--news-start", "\xFF", "--headline-start", "<li>",
+        "--headline-end", "</li>"},
+       "--news-start: a landmark is UTF-8 text"},
+      {{"a.html", "--news-start=", "--headline-start", "<li>", "--headline-end",
+        "</li>"},
+       "--news-start wants TEXT, not an empty value"},
+      {{"a.html", "--show-landmarks"},
+       "--show-landmarks: the page a.html has no landmarks (--news-start, "
+       "--headline-start and --headline-end, or its own in the --pages "
+       "file)"},
+  };
+  for (const auto& c : cases) {
+    Options o;
+    EXPECT_EQ(c.why, parse(c.words, &o));
+  }
+  const std::vector<std::string> marks = {
+      "a.html",           "--show-landmarks",
+      "--news-start",     "n",
+      "--headline-start", "s",
+      "--headline-end",   "e"};
+  Options o;
+  EXPECT_EQ("", parse(marks, &o));
+  EXPECT_TRUE(o.showLandmarks);
+  for (const std::vector<std::string>& other :
+       std::vector<std::vector<std::string>>{{"--raw"},
+                                             {"--json"},
+                                             {"--atom"},
+                                             {"--state", "s.json"},
+                                             {"--every", "60"},
+                                             {"--count", "2"}}) {
+    std::vector<std::string> words = marks;
+    words.insert(words.end(), other.begin(), other.end());
+    EXPECT_EQ("--show-landmarks and " + other[0] + " exclude each other",
+              parse(words, &o));
+  }
+}
+
 }  // namespace
 }  // namespace vantoki

@@ -35,6 +35,94 @@ std::string whatToEdit(const std::string& path) {
          ", one a line (a page file's path, or an http:// or https:// URL)";
 }
 
+// The landmark whose name and ":" start line (trimmed), or -1.
+int landmarkOf(const std::string& line) {
+  for (int i = 0; i < kLandmarkCount; ++i) {
+    const std::string name =
+        std::string(landmarkName(static_cast<Landmark>(i))) + ":";
+    if (line.compare(0, name.size(), name) == 0) return i;
+  }
+  return -1;
+}
+
+// The value of a landmark's line after its name and ":": quoted or bare.
+// Answers why it is refused, or empty.
+std::string readLandmark(const std::string& text, std::string* value) {
+  const std::string bare = trimmed(text);
+  if (bare.empty() || bare[0] != '"') {
+    *value = bare;
+    return landmarkRefusal(*value);
+  }
+  value->clear();
+  for (std::size_t at = 1; at < bare.size(); ++at) {
+    const char c = bare[at];
+    if (c == '"') {
+      if (at + 1 != bare.size()) return "text after the closing quote";
+      return landmarkRefusal(*value);
+    }
+    if (c == '\\') {
+      if (at + 1 == bare.size() ||
+          (bare[at + 1] != '"' && bare[at + 1] != '\\')) {
+        return "in quotes, a backslash stands before \" or \\ only";
+      }
+      ++at;
+    }
+    value->push_back(bare[at]);
+  }
+  return "no closing quote";
+}
+
+// Takes the landmark line of kind into the last page listed (*page, null
+// before the first), or answers why not.
+std::string takeLandmark(const std::string& line, int kind, ListedPage* page) {
+  if (page == nullptr) return "a landmark before any page";
+  const char* name = landmarkName(static_cast<Landmark>(kind));
+  std::string& slot = page->landmarks.text[kind];
+  if (!slot.empty()) return std::string(name) + " is given twice for the page";
+  const std::string refused =
+      readLandmark(line.substr(std::strlen(name) + 1), &slot);
+  if (refused.empty()) return refused;
+  slot.clear();
+  return std::string(name) + ": " + refused;
+}
+
+// Why page (listed at its line) has only some of the three landmarks, or
+// empty.
+std::string partialLandmarks(const ListedPage& page) {
+  int given = 0;
+  for (const std::string& text : page.landmarks.text) given += !text.empty();
+  if (given == 0 || given == kLandmarkCount) return std::string();
+  for (int i = 0; i < kLandmarkCount; ++i) {
+    if (page.landmarks.text[i].empty()) {
+      return "line " + std::to_string(page.line) + ": the page's landmarks " +
+             "lack " + landmarkName(static_cast<Landmark>(i)) +
+             ": give all three or none";
+    }
+  }
+  return std::string();
+}
+
+// Reads one line (trimmed, numbered) into *pages, whose first `before`
+// were there before the file; answers why it is refused, or empty.
+std::string readLine(const std::string& line, long number,
+                     std::vector<ListedPage>* pages, std::size_t before) {
+  const std::string at = "line " + std::to_string(number) + ": ";
+  const int kind = landmarkOf(line);
+  if (kind >= 0) {
+    ListedPage* last = pages->size() > before ? &pages->back() : nullptr;
+    const std::string refused = takeLandmark(line, kind, last);
+    return refused.empty() ? refused : at + refused;
+  }
+  if (pages->size() > before) {
+    const std::string partial = partialLandmarks(pages->back());
+    if (!partial.empty()) return partial;
+  }
+  const std::string refused = refusal(line);
+  if (!refused.empty()) return at + refused;
+  pages->push_back({line, number, Landmarks()});
+  return std::string();
+}
+
 }  // namespace
 
 bool readPagesFile(const std::string& path, std::vector<ListedPage>* pages,
@@ -52,19 +140,22 @@ bool readPagesFile(const std::string& path, std::vector<ListedPage>* pages,
   for (std::size_t at = 0; at < bytes.size();) {
     std::size_t end = bytes.find('\n', at);
     if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(at, end - at);
+    const std::string line = trimmed(bytes.substr(at, end - at));
     at = end + 1;
     ++number;
-    line = trimmed(line);
     if (line.empty() || line[0] == '#') continue;
-    const std::string refused = refusal(line);
+    const std::string refused = readLine(line, number, pages, before);
     if (!refused.empty()) {
-      *why = name + "line " + std::to_string(number) + ": " + refused;
+      *why = name + refused;
       return false;
     }
-    pages->push_back({line, number});
   }
-  if (pages->size() > before) return true;
+  if (pages->size() > before) {
+    const std::string partial = partialLandmarks(pages->back());
+    if (partial.empty()) return true;
+    *why = name + partial;
+    return false;
+  }
   *why = name + "it lists no page" + whatToEdit(path);
   return false;
 }

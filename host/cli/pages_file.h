@@ -2,6 +2,23 @@
 // line (a file's path or an http:// or https:// URL), after the pages of
 // the command line, in order.
 //
+// A page's landmarks (host/page/landmark_copy.h) follow its line, one a
+// line, all three or none, in any order:
+//
+//   https://news.example.jp/list.html
+//     news-start: <ul class="topics">
+//     headline-start: <li>
+//     headline-end: "</li> "
+//
+// A line is a landmark's when it starts with its name and ":"; the value
+// is the rest of the line without the blanks around it, or, when it
+// starts with '"', what stands between that quote and the next one that
+// ends the line, where \" is a quote and \\ a backslash: a value with
+// blanks at either end is written so. A landmark before any page, given
+// twice for a page, or refused (empty, not UTF-8, longer than
+// kMostLandmarkBytes), and a page with only some of the three, are usage
+// errors naming the file and the line.
+//
 // The CRs (a file written on Windows) and blanks (spaces, TABs) at either
 // end of a line are dropped, in any mix; blank lines and lines whose first
 // other character is "#" are skipped; a UTF-8 byte-order mark at the very start
@@ -15,6 +32,8 @@
 #include <string>
 #include <vector>
 
+#include "host/page/landmark_copy.h"
+
 namespace vantoki {
 
 // A --pages file larger than this is refused.
@@ -22,7 +41,8 @@ constexpr std::size_t kMostPagesFileBytes = 1 << 20;  // 1 MiB
 
 struct ListedPage {
   std::string page;
-  long line = 0;  // its line in the file, from 1
+  long line = 0;        // its line in the file, from 1
+  Landmarks landmarks;  // its own, or none given
 };
 
 // Reads the file at path into *pages (appended). Answers false, with one

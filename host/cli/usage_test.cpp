@@ -53,18 +53,18 @@ TEST(OptionListing, OneRecordPerOptionAsTheDocsCheckReadsIt) {
               "folder", "forms": "--dir DIR"})"},
       {5, R"({"name": "output", "letter": "o", "value": "FILE", "kind":
               "file", "forms": "-o, --output FILE", "default": null})"},
-      {10, R"({"name": "timeout", "letter": null, "value": "SECONDS",
+      {14, R"({"name": "timeout", "letter": null, "value": "SECONDS",
                "kind": "seconds", "forms": "--timeout SECONDS", "default":
                "30"})"},
-      {11, R"({"name": "max-bytes", "letter": null, "value": "N", "kind":
+      {15, R"({"name": "max-bytes", "letter": null, "value": "N", "kind":
                "bytes", "forms": "--max-bytes N", "default": "67108864"})"},
-      {12, R"({"name": "user-agent", "letter": null, "value": "TEXT",
+      {16, R"({"name": "user-agent", "letter": null, "value": "TEXT",
                "kind": "text", "forms": "--user-agent TEXT"})"},
-      {17, R"({"name": "help", "letter": "h", "value": null, "kind": "flag",
+      {21, R"({"name": "help", "letter": "h", "value": null, "kind": "flag",
                "forms": "-h, --help", "default": null, "help":
                "print this text", "manual":
                "Print a summary of the options."})"},
-      {19, R"({"name": "list-options", "letter": null, "value": null,
+      {23, R"({"name": "list-options", "letter": null, "value": null,
                "kind": "flag", "forms": "--list-options", "default": null,
                "help": null, "manual": null})"},
   };
@@ -116,7 +116,7 @@ TEST(OptionListing, TheUsageTextAndTheManualTellOfTheSameOptions) {
         << forms;
     shown += help;
   }
-  EXPECT_EQ(18u, shown);
+  EXPECT_EQ(22u, shown);
 }
 
 // The members of a --json object that has every one of them: a URL's

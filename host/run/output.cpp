@@ -100,6 +100,13 @@ void Output::report(const PageReport& report) {
   flush();
 }
 
+void Output::preview(const std::string& page,
+                     const std::vector<std::string>& lines) {
+  heading(page);
+  reportLines(lines);
+  flush();
+}
+
 void Output::feed(const std::string& document) {
   write(document);
   flush();

@@ -76,6 +76,10 @@ class Output {
   // nothing.
   void report(const PageReport& report);
 
+  // In text form: prints lines of a page's own bytes (Shift_JIS) as
+  // text, under the page's heading.
+  void preview(const std::string& page, const std::vector<std::string>& lines);
+
   // Prints a feed document, as it is.
   void feed(const std::string& document);
 

@@ -23,8 +23,9 @@ namespace {
 // The notes on stderr for an answer without headlines: that the file did
 // not open, or that the page gave none and why, from scan, the page's scan
 // with ScanExtras::encoding (for a page that gave none).
-void noteWhy(const std::string& page, const std::string& path, AnswerForm kind,
+void noteWhy(const PageFile& file, const std::string& page, AnswerForm kind,
              const PageScan& scan) {
+  const std::string& path = file.path;
   if (kind == AnswerForm::kNotFound) {
     const std::string why = whyNotOpened(path);
     sayAbout(page, "the plug-in could not open the page file" +
@@ -40,6 +41,13 @@ void noteWhy(const std::string& page, const std::string& path, AnswerForm kind,
     }
   } else if (kind == AnswerForm::kParseFailed) {
     sayAbout(page, "the plug-in found no headline in the page");
+    // The page was handed on as it is: it lacks a landmark, and the
+    // comments that the plug-in looks for.
+    if (file.landmarks &&
+        file.landmarks->outcome == LandmarkOutcome::kMissing) {
+      sayAbout(page, file.landmarks->why);
+      return;
+    }
     for (const std::string& line : diagnosePage(path, scan)) {
       sayAbout(page, line);
     }
@@ -204,7 +212,60 @@ PageOutcome Rounds::runPage(int round, std::size_t index) {
       return finish(file, nullptr, page, &report);
     case PageFile::Outcome::kReady: break;
   }
+  if (index < settings_.landmarks.size() &&
+      settings_.landmarks[index].given()) {
+    const Landmarks& landmarks = settings_.landmarks[index];
+    if (settings_.showLandmarks) return preview(file, landmarks, page);
+    markLandmarks(&file, landmarks);
+    if (file.outcome == PageFile::Outcome::kNotSaved) {
+      return reportFailure(file, page, &report);
+    }
+  }
   return askFor(file, page, &report);
+}
+
+// Prints what the page's landmarks catch, with no answer asked for and
+// nothing recorded: status 2 when a landmark is missing (said on stderr),
+// 1 when the page cannot be read.
+PageOutcome Rounds::preview(const PageFile& file, const Landmarks& landmarks,
+                            FollowedPage* page) {
+  const LandmarkPreview seen = previewLandmarks(
+      file.pluginPath, landmarks, kPreviewedStretches, kPreviewedBytes);
+  std::vector<std::string> lines;
+  ExitStatus status = ExitStatus::kOk;
+  switch (seen.result.outcome) {
+    case LandmarkOutcome::kMarked:
+      for (std::size_t i = 0; i < seen.stretches.size(); ++i) {
+        lines.push_back("headline " + std::to_string(i + 1) +
+                        (seen.cut[i]
+                             ? " (its first " +
+                                   std::to_string(kPreviewedBytes) + " bytes): "
+                             : ": ") +
+                        seen.stretches[i]);
+      }
+      if (seen.more) lines.push_back("(more headlines follow)");
+      break;
+    case LandmarkOutcome::kOwnComments:
+      lines.push_back(
+          "the page holds the plug-in's own comments: they are read, not the "
+          "landmarks");
+      break;
+    case LandmarkOutcome::kMissing:
+    case LandmarkOutcome::kBadText:
+    case LandmarkOutcome::kNotWritten:
+      sayAbout(page->name, seen.result.why);
+      status = ExitStatus::kParseFailed;
+      break;
+    case LandmarkOutcome::kNotRead: {
+      const std::string why = whyNotOpened(file.path);
+      sayAbout(page->name,
+               seen.result.why + (why.empty() ? std::string() : ": " + why));
+      status = ExitStatus::kNotFound;
+      break;
+    }
+  }
+  output_->preview(page->name, lines);
+  return {status, output_->failed() ? RunEnd::kOutputFailed : RunEnd::kDone};
 }
 
 PageOutcome Rounds::askFor(const PageFile& file, FollowedPage* page,
@@ -306,7 +367,7 @@ void Rounds::readPage(const PageFile& file, bool changedKind,
     scan = scanPage(file.pluginPath, extras);
   }
   if (facts) readFeedFacts(scan, kept);
-  if (why) noteWhy(name, file.path, kind, scan);
+  if (why) noteWhy(file, name, kind, scan);
 }
 
 // Reports the page's round, its news recorded (a page at rest was not

@@ -19,6 +19,7 @@
 #include "host/exit_status.h"
 #include "host/follow/followed_page.h"
 #include "host/follow/state_file.h"
+#include "host/page/landmark_copy.h"
 #include "host/protocol/answer.h"
 #include "host/run/output.h"
 #include "host/run/round_choices.h"
@@ -41,7 +42,17 @@ struct RunSettings {
   // With the Atom format: the file that each round's feed replaces
   // (--output), or empty for standard output.
   std::string feedFile;
+  // For each page of pages (or none beyond the list's end): its landmarks,
+  // or none given (host/page/landmark_copy.h).
+  std::vector<Landmarks> landmarks;
+  // Instead of asking the plug-in, print what each page's landmarks catch
+  // (the first kPreviewedStretches stretches, each cut to
+  // kPreviewedBytes), in text form.
+  bool showLandmarks = false;
 };
+
+constexpr std::size_t kPreviewedStretches = 5;
+constexpr std::size_t kPreviewedBytes = 200;
 
 // The services a run takes (host/run/round_services.h); none is null, and
 // each outlives the Rounds.
@@ -79,6 +90,8 @@ class Rounds {
   PageOutcome reportFailure(const PageFile& file, FollowedPage* page,
                             PageReport* report);
   PageOutcome reportResting(FollowedPage* page, PageReport* report);
+  PageOutcome preview(const PageFile& file, const Landmarks& landmarks,
+                      FollowedPage* page);
   PageOutcome askFor(const PageFile& file, FollowedPage* page,
                      PageReport* report);
   PageOutcome reportAnswer(const PageFile& file, Answer answer,

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "host/system/interrupts.h"
 #include "host/system/paths.h"
@@ -39,6 +40,13 @@ bool copyInto(std::FILE* in, const char* what, std::FILE* out,
   }
 }
 
+// Why the plug-in cannot be handed the temporary file at path.
+std::string notInCodePage(const std::string& path) {
+  return "the temp folder's path cannot be written in the system's code "
+         "page, in which the plug-in takes a path: " +
+         path;
+}
+
 // Closes the temporary file that holds the whole page, so that the
 // plug-in may read it: kReady, or kNotSaved when its last bytes could not
 // be written.
@@ -47,10 +55,7 @@ void finishFile(PageFile* file) {
   if (!file->temporary.close(&file->why)) return;
   file->path = file->temporary.path();
   if (!pluginPathOf(file->path, &file->pluginPath)) {
-    file->why =
-        "the temp folder's path cannot be written in the system's code "
-        "page, in which the plug-in takes a path: " +
-        file->path;
+    file->why = notInCodePage(file->path);
     return;
   }
   file->outcome = PageFile::Outcome::kReady;
@@ -85,6 +90,33 @@ void copyForThePlugin(PageFile* file) {
   }
   std::fclose(in);
   file->path = path;
+}
+
+void markLandmarks(PageFile* file, const Landmarks& landmarks) {
+  TemporaryPage copy;
+  std::string why;
+  if (!copy.create(&why)) {
+    file->outcome = PageFile::Outcome::kNotSaved;
+    file->why = why;
+    return;
+  }
+  file->landmarks = writeLandmarkCopy(file->pluginPath, landmarks, copy.file());
+  std::string copyPath;
+  switch (file->landmarks->outcome) {
+    case LandmarkOutcome::kMarked: break;
+    case LandmarkOutcome::kNotWritten:
+      file->outcome = PageFile::Outcome::kNotSaved;
+      file->why = file->landmarks->why;
+      return;
+    default: return;  // the copy goes with copy
+  }
+  if (!copy.close(&why) || !pluginPathOf(copy.path(), &copyPath)) {
+    file->outcome = PageFile::Outcome::kNotSaved;
+    file->why = why.empty() ? notInCodePage(copy.path()) : why;
+    return;
+  }
+  file->pluginPath = copyPath;
+  file->landmarkCopy = std::move(copy);
 }
 
 PageFile pageFileAt(const std::string& path) {

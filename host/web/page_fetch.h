@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "host/page/landmark_copy.h"
 #include "host/system/http_client.h"
 #include "host/web/download.h"
 #include "host/web/temporary_page.h"
@@ -39,6 +40,10 @@ struct PageFile {
   // time (UTC seconds): its Retry-After.
   std::optional<std::int64_t> restingUntil;
   TemporaryPage temporary;  // holds a downloaded or copied page
+  // With landmarks: what they came to (markLandmarks), and the copy with
+  // the plug-in's comments at them, which pluginPath then names.
+  std::optional<LandmarkResult> landmarks;
+  TemporaryPage landmarkCopy;
 };
 
 // The page file at path, as it is. Where the plug-in cannot be handed path
@@ -55,6 +60,16 @@ PageFile pageFileAt(const std::string& path);
 // host's messages; kNotSaved, with why, when the copy cannot be made. A
 // page that cannot be opened leaves file as it is.
 void copyForThePlugin(PageFile* file);
+
+// Hands the plug-in, for a kReady file, a copy of the page that it would
+// read (file->pluginPath) with its comments at the landmarks
+// (writeLandmarkCopy, host/page/landmark_copy.h): file->landmarks receives
+// what came of them, and when they were all found file->pluginPath names
+// the copy, which goes with file->landmarkCopy; file->path stays the
+// page's own. A page that holds its own comments, lacks a landmark or
+// cannot be read is left for the plug-in to read as it is; a copy that
+// cannot be made makes the file kNotSaved, with why.
+void markLandmarks(PageFile* file, const Landmarks& landmarks);
 
 // Standard input, copied into a temporary file. Asks interrupted() between
 // its reads.
