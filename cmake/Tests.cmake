@@ -105,6 +105,7 @@ endif()
 # bind mount) and Windows' device names.
 vantoki_test(host_system_test
   host/system/atomic_file_test.cpp
+  host/system/charset_conversion_test.cpp
   host/system/content_coding_test.cpp
   host/system/file_lock_test.cpp
   host/system/file_paths_test.cpp
