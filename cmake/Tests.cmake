@@ -89,6 +89,7 @@ vantoki_test(host_support_test
   host/web/retry_after_test.cpp
   host/web/page_fetch_test.cpp
   host/page/encoding_guess_test.cpp
+  host/page/page_encoding_test.cpp
   host/cli/options_test.cpp
   host/cli/pages_file_test.cpp
   host/cli/usage_test.cpp

@@ -179,6 +179,7 @@ PageOutcome Rounds::runPage(int round, std::size_t index) {
   if (file.fetched.empty()) file.fetched = now();
   report.httpStatus = file.httpStatus;
   report.fetched = page->fetched = file.fetched;
+  for (const std::string& note : file.notes) sayAbout(page->name, note);
   switch (file.kind) {
     case PageFile::Kind::kInterrupted:
       return {pageStatus(file.kind, nullptr, page->status()),

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/page/page_encoding.h"
+#include "host/page/plugin_copy.h"
+#include "host/system/file_paths.h"
 #include "host/system/host_platform.h"
 #include "host/system/interrupts.h"
 #include "host/system/utc_clock.h"
@@ -70,7 +73,82 @@ PageFile::Kind failedKind(const DownloadResult& download, std::FILE* out) {
                                : PageFile::Kind::kFailed;
 }
 
+// The notes on how the page's encoding was read: a declaration passed
+// over, and bytes that are not in the encoding.
+void noteEncoding(const PageEncoding& encoding, std::uint64_t invalid,
+                  PageFile* file) {
+  const std::string charset = charsetName(encoding.charset);
+  if (!encoding.passedOver.empty()) {
+    file->notes.push_back("the page declares the encoding \"" +
+                          encoding.passedOver +
+                          "\", which the host does not read; it is read as " +
+                          charset + ", " + sourcePhrase(encoding.source));
+  }
+  if (invalid > 0) {
+    file->notes.push_back(
+        "the page is not all " + charset + ", which it is read as " +
+        sourcePhrase(encoding.source) + ": " + std::to_string(invalid) +
+        (invalid == 1
+             ? " byte sequence that is no " + charset + " character"
+             : " byte sequences that are no " + charset + " characters") +
+        " went to the plug-in as U+FFFD");
+  }
+}
+
+// Writes the Shift_JIS copy of the page in `in` into copy: false with
+// file->kind and file->why when it cannot.
+bool writeCopy(std::FILE* in, const PageEncoding& encoding,
+               std::uint64_t maxBytes, TemporaryPage* copy, PageFile* file,
+               std::uint64_t* invalid) {
+  std::string why;
+  if (!copy->create(&why)) {
+    file->kind = PageFile::Kind::kNotSaved;
+  } else if (std::fseek(in, static_cast<long>(encoding.skip), SEEK_SET) != 0) {
+    why = std::string("cannot read the page again: ") + std::strerror(errno);
+    file->kind = PageFile::Kind::kNotSaved;
+  } else if (!writeShiftJisCopy(in, encoding.charset, copy->file(), maxBytes,
+                                invalid, &why) ||
+             !copy->close(&why)) {
+    file->kind = interrupted() ? PageFile::Kind::kInterrupted
+                               : PageFile::Kind::kNotSaved;
+  } else {
+    return true;
+  }
+  file->why = std::string("cannot make the page's Shift_JIS copy (it is ") +
+              charsetName(encoding.charset) + ", " +
+              sourcePhrase(encoding.source) + "): " + why;
+  return false;
+}
+
 }  // namespace
+
+void prepareForThePlugin(PageFile* file, std::uint64_t maxBytes) {
+  if (file->kind != PageFile::Kind::kReady ||
+      fileKindAt(file->path) != FileKind::kRegular) {
+    return;
+  }
+  std::FILE* in = openFile(file->path, "rb");
+  if (in == nullptr) return;  // the plug-in says that it does not open
+  const PageEncoding encoding =
+      decidePageEncoding(in, charsetParameter(file->contentType));
+  std::uint64_t invalid = 0;
+  TemporaryPage copy;
+  const bool copied = encoding.charset == PageCharset::kShiftJis ||
+                      writeCopy(in, encoding, maxBytes, &copy, file, &invalid);
+  std::fclose(in);
+  noteEncoding(encoding, invalid, file);
+  if (!copied || encoding.charset == PageCharset::kShiftJis) return;
+  if (!pluginPathOf(copy.path(), &file->pluginPath)) {
+    file->kind = PageFile::Kind::kNotSaved;
+    file->why =
+        "the temp folder's path cannot be written in the system's code "
+        "page, in which the plug-in takes a path: " +
+        copy.path();
+    return;
+  }
+  if (file->path == file->temporary.path()) file->path = copy.path();
+  file->temporary = std::move(copy);
+}
 
 void copyForThePlugin(PageFile* file) {
   std::FILE* in = openFile(file->path, "rb");
@@ -133,6 +211,7 @@ PageFile downloadToFile(HttpClient* client, RequestPacer* pacer,
   if (download.outcome == Fetch::kPage && !stop()) {
     file.validators = download.validators;
     file.address = download.url;
+    file.contentType = download.contentType;
     finishFile(&file);
   } else {
     file.kind = stop() ? PageFile::Kind::kInterrupted

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/system/http_client.h"
 #include "host/web/download.h"
@@ -26,15 +27,19 @@ struct PageFile {
     kInterrupted,  // an interrupt came (or the download was called off)
   };
   Kind kind = Kind::kReady;
-  std::string path;        // the page's bytes, for the host's own reading
-  std::string pluginPath;  // the same bytes, as the plug-in takes a path
-                           // (see pluginPathOf in host/system)
-  std::string why;         // as it came (see DownloadResult)
-  long httpStatus = 0;     // the last HTTP status of a download, 0 if none
-  Validators validators;   // a downloaded page's
-  std::string address;     // the URL that gave a downloaded page (after the
-                           // redirects), as it was asked for
-  std::string fetched;     // when the fetch ended: UTC, as utcNow gives it
+  std::string path;         // the page's bytes, for the host's own reading
+  std::string pluginPath;   // the same bytes, as the plug-in takes a path
+                            // (see pluginPathOf in host/system)
+  std::string why;          // as it came (see DownloadResult)
+  long httpStatus = 0;      // the last HTTP status of a download, 0 if none
+  Validators validators;    // a downloaded page's
+  std::string address;      // the URL that gave a downloaded page (after the
+                            // redirects), as it was asked for
+  std::string fetched;      // when the fetch ended: UTC, as utcNow gives it
+  std::string contentType;  // a downloaded page's Content-Type, as sent
+  // What the host has to say of the page's bytes on their way to the
+  // plug-in (prepareForThePlugin): phrases, for the output to escape.
+  std::vector<std::string> notes;
   // A failed download's server asks not to be asked again before this
   // time (UTC seconds): its Retry-After.
   std::optional<std::int64_t> restingUntil;
@@ -55,6 +60,21 @@ PageFile pageFileAt(const std::string& path);
 // host's messages; kNotSaved, with why, when the copy cannot be made. A
 // page that cannot be opened leaves file as it is.
 void copyForThePlugin(PageFile* file);
+
+// Hands the plug-in the page of a kReady file in Shift_JIS. Its encoding
+// is decided from file->contentType and its bytes (decidePageEncoding,
+// host/page/page_encoding.h); a Shift_JIS page, and anything but a plain
+// file (a FIFO, a device, a folder, a file that does not open), goes to
+// the plug-in as it is. A page in UTF-8 or EUC-JP goes as its Shift_JIS
+// copy (writeShiftJisCopy, host/page/plugin_copy.h), of at most maxBytes
+// bytes, in file->temporary, which then holds the copy alone:
+// file->pluginPath names it, and file->path too when it named a temporary
+// file of the host's (for a page file, it stays the user's name). Notes
+// go to file->notes: bytes that are not in the page's encoding (which are
+// converted as U+FFFD), a declared encoding that the host does not read.
+// kNotSaved, with why, when the copy cannot be made; kInterrupted when an
+// interrupt comes while it is made.
+void prepareForThePlugin(PageFile* file, std::uint64_t maxBytes);
 
 // Standard input, copied into a temporary file. Asks interrupted() between
 // its reads.
