@@ -16,6 +16,7 @@ memcheck), and a run in which it finds an error fails the case.
 """
 import ctypes
 import fcntl
+import html
 import json
 import os
 import pty
@@ -113,8 +114,16 @@ class Answers(HostCase):
 
     def test_raw_gives_the_plugins_exact_bytes(self):
         run = self.host("--raw", self.sample)
-        expected = sjis(self.expected.replace("\n", "\r\n"))
-        self.assertEqual(expected, run.raw)
+        # The text output is the plug-in's lines with their references
+        # decoded and their last blank dropped; --raw keeps both.
+        lines = run.raw.split(b"\r\n")
+        self.assertEqual(b"", lines.pop())
+        shown = "".join(html.unescape(line.decode("cp932")).rstrip(" ") +
+                        "\n" for line in lines)
+        self.assertEqual(self.expected, shown)
+        self.assertIn(b"&quot;", run.raw)
+        self.assertIn(b"&amp;", run.raw)
+        self.assertTrue(lines[0].endswith(b" "), lines[0])
 
     def test_a_missing_page_file(self):
         run = self.host(os.path.join(self.work, "missing.html"))
@@ -222,9 +231,9 @@ class TerminalSafety(HostCase):
         self.assertTrue(first.startswith(
             "■^[]0;pwned^G^[[2J^[[1;1H^H^H^?^[]8;;http://evil/^[\\link"
             "^[]8;;^[\\^[P1$r^[\\^K^L"), first)
-        self.assertTrue(first.endswith("<U+0080>end " if ARGS.emulator
-                                       else "\ufffdend "), first)
-        self.assertEqual("■普通の見出し ", second)
+        self.assertTrue(first.endswith("<U+0080>end" if ARGS.emulator
+                                       else "\ufffdend"), first)
+        self.assertEqual("■普通の見出し", second)
         # JSON escapes by its own rules: the text itself is unchanged.
         run = self.host("--json", page)
         headline = json.loads(run.out)["headlines"][0]
@@ -869,6 +878,10 @@ class Completion(HostCase):
                              words)
 
 
+SJIS_META = '<meta http-equiv="Content-Type" content="text/html; ' \
+    'charset=Shift_JIS">'
+
+
 class Diagnostics(HostCase):
     def test_why_a_page_gave_no_headline(self):
         header = START + "<h2>見出し</h2>" + END
@@ -901,12 +914,15 @@ class Diagnostics(HostCase):
                 END]),
             ("empty header", sjis(NEWS + START + " <br> " + END), "", [
                 "the first article header is empty"]),
-            ("UTF-8 page", (NEWS + header).encode("utf-8"), "", [
-                "is not in the page", "the page looks like UTF-8, not "
-                "Shift_JIS"]),
-            ("EUC-JP page", (NEWS + header).encode("euc-jp"), "", [
-                "is not in the page", "the page looks like EUC-JP, not "
-                "Shift_JIS"]),
+            # Pages that the host would read, had they not declared
+            # Shift_JIS.
+            ("UTF-8 page", (SJIS_META + NEWS + header).encode("utf-8"), "", [
+                "is not in the page", "the page looks like UTF-8, but went "
+                "to the plug-in as Shift_JIS, by its <meta> charset: the "
+                "declaration may be wrong"]),
+            ("EUC-JP page", (SJIS_META + NEWS + header).encode("euc-jp"), "",
+             ["is not in the page", "the page looks like EUC-JP, but went "
+              "to the plug-in as Shift_JIS, by its <meta> charset"]),
         ]
         for name, data, _, notes in cases:
             page = self.file(name.replace(" ", "-") + ".html", data)
@@ -982,7 +998,7 @@ class Following(HostCase):
         self.assertEqual(0, process.returncode, err)
         lines = (b"".join(first) + out).decode("utf-8").replace("\r", "")
         stamp = r"\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC\]"
-        self.assertRegex(lines, "^%s\n■First \n\n%s\n■Second \n$"
+        self.assertRegex(lines, "^%s\n■First\n\n%s\n■Second\n$"
                          % (stamp, stamp))
         # Neither without --every, nor in other forms, nor for a round that
         # shows nothing.
@@ -996,13 +1012,13 @@ class Following(HostCase):
     def test_a_state_shows_only_what_it_has_not_seen(self):
         page = self.page("一", "二")
         run = self.host("--state", "state.json", page)
-        self.assertEqual((0, "■一 \n■二 \n"), (run.status, run.out), run.err)
+        self.assertEqual((0, "■一\n■二\n"), (run.status, run.out), run.err)
         run = self.host("--state", "state.json", page)
         self.assertEqual((0, "", ""), (run.status, run.out, run.err))
         self.page("三", "一", "二")
         run = self.host("--state", "state.json", "--json", page)
         record = json.loads(run.out)
-        self.assertEqual(["三 "], record["new"])
+        self.assertEqual(["三"], record["new"])
         self.assertEqual(3, len(record["first_seen"]))
         for time in record["first_seen"] + [record["fetched"]]:
             self.assertRegex(time, UTC)
@@ -1113,7 +1129,7 @@ class Following(HostCase):
             for name, data in saved.items():
                 with open(os.path.join(self.work, name), "rb") as f:
                     self.assertEqual(data, f.read(), name)
-        self.assertEqual("■" + "二" * 30 + " \n", unstamped(run.out),
+        self.assertEqual("■" + "二" * 30 + "\n", unstamped(run.out),
                          "shown again: the state could not keep it")
 
     def test_a_crash_while_saving_leaves_the_old_state_whole(self):
@@ -1272,7 +1288,7 @@ class Following(HostCase):
         parts = ["home", ".local", "state", "vantoki"]
         state = os.path.join(*parts, "news.json")
         run = self.host("--state", state, page)
-        self.assertEqual((0, "■一 \n"), (run.status, run.out), run.err)
+        self.assertEqual((0, "■一\n"), (run.status, run.out), run.err)
         self.assertTrue(os.path.isfile(os.path.join(self.work, state)))
         if not ARGS.emulator:
             for made in range(1, len(parts) + 1):
@@ -1386,7 +1402,7 @@ class Following(HostCase):
         for name in kept:
             self.file(name, b"kept")
         run = self.host("--state", "state.json", page)
-        self.assertEqual((0, "■一 \n"), (run.status, run.out), run.err)
+        self.assertEqual((0, "■一\n"), (run.status, run.out), run.err)
         self.assertEqual(sorted(kept + ["news.html", "state.json",
                                         "state.json.lock"]), self.names())
 
@@ -1453,8 +1469,9 @@ class Following(HostCase):
 
     def test_the_host_reads_an_answered_page_once(self):
         """Besides the plug-in's own open of a page file, the host opens it
-        once at most: one scan serves the feed's title and links and the
-        notes on why a page gave no headline. The opens are counted by the
+        once to decide its encoding, and once more at most: one scan serves
+        the feed's title and links and the notes on why a page gave no
+        headline. The opens are counted by the
         system's file events (inotify), Linux's alone."""
         if ARGS.emulator:
             self.skipTest("the file events are Linux's")
@@ -1462,12 +1479,12 @@ class Following(HostCase):
         without = self.file("plain.html", "<title>t</title>no news")
         cases = [
             # (arguments, page, opens: the plug-in's and the host's)
-            (["--state", "state.json", "--atom"], with_headlines, 2),
-            (["--state", "state.json", "--atom"], without, 2),
-            (["--atom"], without, 2),
-            ([], without, 2),
-            (["--quiet"], without, 1),
-            ([], with_headlines, 1),
+            (["--state", "state.json", "--atom"], with_headlines, 3),
+            (["--state", "state.json", "--atom"], without, 3),
+            (["--atom"], without, 3),
+            ([], without, 3),
+            (["--quiet"], without, 2),
+            ([], with_headlines, 2),
         ]
         for args, page, opens in cases:
             self.assertEqual(opens, self.opens_of(page, *args),
@@ -1650,7 +1667,7 @@ class Names(HostCase):
         for args in (pages, ["--pages", RUNNER.windows_path(listing)]):
             run = self.host(*args, env=self.env)
             self.assertEqual(1, run.status, run.err)
-            expected = "".join("==> %s <==\n■%s \n\n" % (name, headline)
+            expected = "".join("==> %s <==\n■%s\n\n" % (name, headline)
                                for name, headline in named)
             self.assertEqual(expected + "==> niño-gone.html <==\n" +
                              NOT_FOUND + "\n", run.out)

@@ -65,7 +65,7 @@ def page_with(*headlines, marker=True):
 
 
 def lines(*headlines):
-    return "".join("■%s \n" % text for text in headlines)
+    return "".join("■%s\n" % text for text in headlines)
 
 
 # What a terminal takes for a control: a C0 byte other than TAB and LF, DEL,
@@ -526,7 +526,7 @@ class Pages(HostCase):
                         self.server.url("/gone"))
         self.assertEqual(4, run.status)
         self.assertEqual(
-            "==> %s <==\n■file one \n\n==> %s <==\n■web one \n" % (
+            "==> %s <==\n■file one\n\n==> %s <==\n■web one\n" % (
                 os.path.join(self.work, "page.html"),
                 self.server.url("/page.html")), run.out)
         self.assertIn("/gone: download failed: HTTP status 404", run.err)
@@ -602,8 +602,8 @@ class Polling(HostCase):
             self.assertNotIn("first_seen", record)
         first, missed, gone = objects[0:3]
         self.assertEqual({"page": self.server.url("/news"), "round": 1,
-                          "status": "headlines", "headlines": ["one ", "two "],
-                          "new": ["one ", "two "], "http_status": 200}, first)
+                          "status": "headlines", "headlines": ["one", "two"],
+                          "new": ["one", "two"], "http_status": 200}, first)
         self.assertEqual("not-found", missed["status"])
         self.assertEqual(["ダウンロードしたはずのファイルが見つからないにゅ．．．"],
                          missed["headlines"])
@@ -613,8 +613,8 @@ class Polling(HostCase):
         self.assertEqual("HTTP status 404", gone["error"])
         second = objects[3]
         self.assertEqual(2, second["round"])
-        self.assertEqual(["two ", "three "], second["headlines"])
-        self.assertEqual(["three "], second["new"])
+        self.assertEqual(["two", "three"], second["headlines"])
+        self.assertEqual(["three"], second["new"])
         self.assertEqual([], objects[4]["new"], "the missing page again")
 
     def test_retry_after_is_honoured_across_rounds_and_runs(self):
@@ -709,7 +709,7 @@ class Polling(HostCase):
         self.assertEqual(2, len(raw.requests_for("/rest")), "not asked again")
         rested = json.loads(runs[1].out)
         self.assertEqual("resting", rested["status"])
-        self.assertEqual(["one "], rested["headlines"])
+        self.assertEqual(["one"], rested["headlines"])
         self.assertEqual(0, runs[1].status, runs[1].err)
         self.assertIn("resting until %s" % rested["resting_until"],
                       runs[1].err)
@@ -719,7 +719,7 @@ class Polling(HostCase):
             time.mktime(time.gmtime()) + 1.2))
         run = self.host("--state", state, "--json", raw.url("/rest"))
         self.assertEqual(3, len(raw.requests_for("/rest")), run.err)
-        self.assertEqual(["two "], json.loads(run.out)["new"])
+        self.assertEqual(["two"], json.loads(run.out)["new"])
         with open(state) as f:
             self.assertNotIn("resting_until", f.read())
 
@@ -1309,7 +1309,7 @@ class Following(HostCase):
         run = self.host("--json", "--state", "state.json", url)
         record = json.loads(run.out)
         self.assertEqual(304, record["http_status"])
-        self.assertEqual(["three ", "one "], record["headlines"])
+        self.assertEqual(["three", "one"], record["headlines"])
         self.assertEqual([], record["new"])
         self.assertRegex(record["fetched"], UTC)
         first, second = record["first_seen"]
@@ -1337,7 +1337,7 @@ class Following(HostCase):
         run = self.host("--json", "--state", "state.json", url)
         record = json.loads(run.out)
         self.assertEqual(304, record["http_status"], run.err)
-        self.assertEqual(["one ", "two "], record["headlines"])
+        self.assertEqual(["one", "two"], record["headlines"])
         self.assertEqual([], record["new"])
         self.assertEqual(first["first_seen"], record["first_seen"])
         answer = json.loads(self.state())["pages"][0]["answer"]

@@ -8,6 +8,7 @@
 
 #include "host/display_text.h"
 #include "host/messages.h"
+#include "host/page/html_text.h"
 #include "host/system/host_platform.h"
 #include "host/url_text.h"
 #include "host/utc_time.h"
@@ -44,10 +45,25 @@ std::string utf8(const std::string& text) {
   return out;
 }
 
+// A line of the answer as a reader reads it, in UTF-8: a headline as
+// headlineText makes it (with the bullet when bullet is set), a message's
+// line as it is; a conversion that fails is said on stderr.
+std::string readerLine(AnswerKind kind, const std::string& line, bool bullet) {
+  if (kind != AnswerKind::kHeadlines) return utf8(line);
+  const std::string headline = lineText(kind, line);
+  std::string text;
+  std::string why;
+  if (!headlineText(headline, &text, &why)) {
+    say("cannot convert the answer to UTF-8: " + why);
+  }
+  if (!bullet || headline.size() == line.size()) return text;
+  return utf8(line.substr(0, line.size() - headline.size())) + text;
+}
+
 nlohmann::json texts(AnswerKind kind, const std::vector<std::string>& lines) {
   nlohmann::json array = nlohmann::json::array();
   for (const std::string& line : lines) {
-    array.push_back(utf8(lineText(kind, line)));
+    array.push_back(readerLine(kind, line, false));
   }
   return array;
 }
@@ -93,7 +109,9 @@ void Output::report(const PageReport& report) {
   } else if (!report.shown.empty()) {
     stamp(report);
     heading(report.page);
-    reportLines(report.shown);
+    reportLines(
+        report.answer != nullptr ? report.answer->kind : AnswerKind::kHeadlines,
+        report.shown);
   }
   flush();
 }
@@ -147,17 +165,19 @@ void Output::reportJson(const PageReport& report) {
         "\n");
 }
 
-void Output::reportLines(const std::vector<std::string>& shown) {
+void Output::reportLines(AnswerKind kind,
+                         const std::vector<std::string>& shown) {
   std::string bytes;
   if (format_ == Format::kRaw) {
     for (const std::string& line : shown) bytes += line + "\r\n";
     write(bytes);
     return;
   }
-  // UTF-8 with the line ends of the terminal, and nothing of the page's
-  // that a terminal would take for a control.
+  // UTF-8 with the line ends of the terminal, the headlines as a reader
+  // reads them, and nothing of the page's that a terminal would take for
+  // a control (a decoded reference's included).
   for (const std::string& line : shown) {
-    bytes += terminalText(utf8(line)) + "\n";
+    bytes += terminalText(readerLine(kind, line, true)) + "\n";
   }
   write(bytes);
 }

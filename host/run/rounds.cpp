@@ -21,15 +21,16 @@ namespace {
 // The notes on stderr for an answer without headlines: that the file did
 // not open, or that the page gave none and why, from scan, the page's scan
 // with ScanExtras::encoding (for a page that gave none).
-void noteWhy(const std::string& page, const std::string& path, AnswerKind kind,
+void noteWhy(const std::string& page, const PageFile& file, AnswerKind kind,
              const PageScan& scan) {
+  const std::string& path = file.path;
   if (kind == AnswerKind::kNotFound) {
     const std::string why = whyNotOpened(path);
     sayAbout(page, "the plug-in could not open the page file" +
                        (why.empty() ? std::string() : ": " + why));
   } else if (kind == AnswerKind::kParseFailed) {
     sayAbout(page, "the plug-in found no headline in the page");
-    for (const std::string& line : diagnosePage(path, scan)) {
+    for (const std::string& line : diagnosePage(path, scan, file.readAs)) {
       sayAbout(page, line);
     }
   }
@@ -295,7 +296,7 @@ void Rounds::readPage(const PageFile& file, bool changedKind,
     scan = scanPage(file.pluginPath, extras);
   }
   if (facts) readFeedFacts(scan, kept);
-  if (why) noteWhy(name, file.path, kind, scan);
+  if (why) noteWhy(name, file, kind, scan);
 }
 
 // Reports the page's round, its news recorded (a page at rest was not

@@ -137,6 +137,7 @@ void prepareForThePlugin(PageFile* file, std::uint64_t maxBytes) {
                       writeCopy(in, encoding, maxBytes, &copy, file, &invalid);
   std::fclose(in);
   noteEncoding(encoding, invalid, file);
+  file->readAs = sourcePhrase(encoding.source);
   if (!copied || encoding.charset == PageCharset::kShiftJis) return;
   if (!pluginPathOf(copy.path(), &file->pluginPath)) {
     file->kind = PageFile::Kind::kNotSaved;

@@ -40,6 +40,9 @@ struct PageFile {
   // What the host has to say of the page's bytes on their way to the
   // plug-in (prepareForThePlugin): phrases, for the output to escape.
   std::vector<std::string> notes;
+  // How the host decided the page's encoding, when it did: "by its <meta>
+  // charset", say (sourcePhrase, host/page/page_encoding.h).
+  std::string readAs;
   // A failed download's server asks not to be asked again before this
   // time (UTC seconds): its Retry-After.
   std::optional<std::int64_t> restingUntil;
