@@ -966,6 +966,103 @@ class Diagnostics(HostCase):
                               "a file" % folder], run.err.splitlines())
 
 
+class Encodings(HostCase):
+    """Pages in UTF-8 and EUC-JP reach the plug-in as a Shift_JIS copy, a
+    character that code page 932 lacks as a reference, which the host
+    decodes again; Shift_JIS pages reach it as they are."""
+
+    FIRST = "港まつり & 𠮷野家の🍣"
+    SECOND = "市立図書館の夜間開館"
+
+    def page_in(self, name, encoding, declaration="", mark=b""):
+        """A page of the two headlines in encoding, the characters that it
+        lacks written as references."""
+        wide = encoding == "utf-8"
+        body = (declaration + NEWS + START + "港まつり &amp; " +
+                ("𠮷" if wide else "&#134071;") + "野家の" +
+                ("🍣" if wide else "&#x1F363;") + END + START +
+                '<a href="/lib">市立図書館の夜間開館</a>' + END)
+        return self.file(name, mark + body.encode(encoding))
+
+    def test_each_encoding_gives_the_same_headlines(self):
+        utf8 = '<meta charset="utf-8">'
+        pragma = ('<meta http-equiv="content-type" content="text/html; '
+                  'charset=%s">')
+        bom = b"\xef\xbb\xbf"
+        pages = [
+            self.page_in("utf8-meta.html", "utf-8", utf8),
+            self.page_in("utf8-pragma.html", "utf-8", pragma % "UTF-8"),
+            self.page_in("utf8-bom.html", "utf-8", mark=bom),
+            self.page_in("utf8-bom-over-meta.html", "utf-8", SJIS_META, bom),
+            self.page_in("utf8-undeclared.html", "utf-8"),
+            self.page_in("euc-meta.html", "euc-jp", '<meta charset="EUC-JP">'),
+            self.page_in("euc-pragma.html", "euc-jp", pragma % "x-euc-jp"),
+            self.page_in("euc-undeclared.html", "euc-jp"),
+            self.page_in("sjis-x-sjis.html", "cp932", pragma % "x-sjis"),
+            self.page_in("sjis-31j.html", "cp932", '<meta charset=Windows-31J>'),
+            self.page_in("sjis-undeclared.html", "cp932"),
+        ]
+        run = self.host(*pages)
+        self.assertEqual((0, ""), (run.status, run.err))
+        self.assertEqual("\n".join("==> %s <==\n■%s\n■%s\n" % (
+            page, self.FIRST, self.SECOND) for page in pages), run.out)
+        run = self.host("--json", *pages)
+        self.assertEqual(0, run.status, run.err)
+        for page, line in zip(pages, run.out.splitlines()):
+            self.assertEqual([self.FIRST, self.SECOND],
+                             json.loads(line)["headlines"], page)
+        run = self.host("--atom", *pages)
+        self.assertEqual(0, run.status, run.err)
+        titles = [entry.find(ATOM + "title").text for entry in
+                  ElementTree.fromstring(run.raw).iter(ATOM + "entry")]
+        self.assertEqual([self.FIRST, self.SECOND] * len(pages), titles)
+
+    def test_a_shift_jis_page_reaches_the_plugin_as_it_is(self):
+        # 0x85 0x40 is no character of code page 932: a conversion would
+        # have changed it.
+        for declaration in ("", SJIS_META, '<meta charset="CP932">'):
+            page = self.file("sjis.html", sjis(declaration + NEWS + START) +
+                             b"A\x85\x40B" + sjis(END))
+            run = self.host("--raw", page)
+            self.assertEqual(0, run.status, run.err)
+            self.assertEqual(b"\x81\xa1A\x85\x40B \r\n", run.raw,
+                             declaration)
+
+    def test_bytes_not_in_the_pages_encoding_are_converted_and_said(self):
+        page = self.file("broken.html", ('<meta charset="utf-8">' + NEWS +
+                                         START + "速報").encode() +
+                         b"\xff\xe3\x81" + (END + START + "号外" +
+                                             END).encode())
+        run = self.host(page)
+        self.assertEqual(0, run.status, run.err)
+        self.assertEqual("■速報\ufffd\ufffd\n■号外\n", run.out)
+        self.assertEqual(["vantoki-host: %s: the page is not all UTF-8, which "
+                          "it is read as by its <meta> charset: 2 byte "
+                          "sequences that are no UTF-8 characters went to the "
+                          "plug-in as U+FFFD" % page], run.err.splitlines())
+
+    def test_a_declaration_the_host_does_not_read_is_passed_over(self):
+        page = self.page_in("latin.html", "utf-8", '<meta charset="latin1">')
+        run = self.host(page)
+        self.assertEqual(0, run.status, run.err)
+        self.assertEqual("■%s\n■%s\n" % (self.FIRST, self.SECOND), run.out)
+        self.assertIn('the page declares the encoding "latin1", which the host '
+                      'does not read; it is read as UTF-8, by the host\'s '
+                      'guess', run.err)
+
+    def test_a_reference_that_the_cut_breaks_is_shown_as_written(self):
+        # 37 characters of two bytes and "&#134071;": the 80-byte cut
+        # falls after "&#1340".
+        page = self.file("cut.html", (
+            '<meta charset="utf-8">' + NEWS + START + "あ" * 37 + "𠮷" +
+            END).encode())
+        run = self.host(page)
+        self.assertEqual("■" + "あ" * 37 + "&#1340‥‥\n", run.out)
+        run = self.host("--raw", page)
+        self.assertEqual(sjis("■" + "あ" * 37 + "&#1340‥‥") + b"\r\n",
+                         run.raw)
+
+
 UTC = r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$"
 ATOM = "{http://www.w3.org/2005/Atom}"
 

@@ -1271,6 +1271,73 @@ def counter():
     return {"lock": threading.Lock(), "now": 0, "most": 0, "times": []}
 
 
+class Encodings(HostCase):
+    """The charset of a page's Content-Type decides before its <meta>; the
+    Shift_JIS copy of a UTF-8 or EUC-JP page holds the size bound."""
+
+    def setUp(self):
+        super().setUp()
+        self.raw = RawServer()
+        self.addCleanup(self.raw.close)
+
+    def serve(self, path, content_type, body):
+        self.raw.route(path, response(b"200 OK", [
+            (b"Content-Type", content_type)], body))
+        return self.raw.url(path)
+
+    @staticmethod
+    def body(meta, *headlines):
+        return "".join(['<meta charset="%s">' % meta, NEWS.decode("cp932")] + [
+            START.decode("cp932") + text + END.decode("cp932")
+            for text in headlines])
+
+    def test_the_content_type_charset_decides_before_the_meta(self):
+        urls = [
+            self.serve("/utf8", b"text/html; charset=UTF-8",
+                       self.body("Shift_JIS", "寿司 🍣 &amp; 𠮷").encode()),
+            self.serve("/euc", b'text/html;charset="EUC-JP"',
+                       self.body("UTF-8", "港まつり &#x1F363;").encode(
+                           "euc-jp")),
+            self.serve("/sjis", b"text/html; charset=Windows-31J",
+                       self.body("UTF-8", "市立図書館").encode("cp932")),
+            # A charset that the host does not read: the <meta> decides.
+            self.serve("/latin", b"text/html; charset=ISO-8859-1",
+                       self.body("utf-8", "号外").encode()),
+        ]
+        run = self.host("--json", *urls)
+        self.assertEqual(0, run.status, run.err)
+        self.assertEqual([["寿司 🍣 & 𠮷"], ["港まつり 🍣"], ["市立図書館"],
+                          ["号外"]],
+                         [json.loads(line)["headlines"]
+                          for line in run.out.splitlines()])
+        self.assertEqual(['vantoki-host: %s: the page declares the encoding '
+                          '"ISO-8859-1", which the host does not read; it is '
+                          'read as UTF-8, by its <meta> charset' % urls[3]],
+                         run.err.splitlines())
+        run = self.host("--atom", urls[0])
+        self.assertEqual(0, run.status, run.err)
+        self.assertIn('<title type="text">寿司 🍣 &amp; 𠮷</title>',
+                      run.raw.decode("utf-8"))
+
+    def test_the_copy_is_bounded_as_the_download_is(self):
+        # Each byte 0xFF goes to the plug-in as "&#65533;": 20 KB of them
+        # come to 160 KB.
+        url = self.serve("/broken", b"text/html; charset=utf-8",
+                         self.body("utf-8", "一").encode() +
+                         b"\xff" * 20000)
+        run = self.host("--max-bytes", "100000", url)
+        self.assertEqual(5, run.status, run.err)
+        self.assertEqual("", run.out)
+        self.assertIn("cannot save the page for the plug-in: cannot make the "
+                      "page's Shift_JIS copy (it is UTF-8, by its HTTP "
+                      "Content-Type): its Shift_JIS copy for the plug-in "
+                      "would be larger than 100000 bytes", run.err)
+        run = self.host("--max-bytes", "200000", url)
+        self.assertEqual((0, lines("一")), (run.status, run.out))
+        self.assertIn("20000 byte sequences that are no UTF-8 characters "
+                      "went to the plug-in as U+FFFD", run.err)
+
+
 class Following(HostCase):
     """The host across runs (--state), as a feed (--atom), over a list of
     pages (--pages), and its downloads side by side."""
