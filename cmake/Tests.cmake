@@ -263,6 +263,8 @@ set(VANTOKI_FUZZ_RUNS_text 60000)
 set(VANTOKI_FUZZ_RUNS_scan 25000)
 set(VANTOKI_FUZZ_RUNS_writers 10000)
 set(VANTOKI_FUZZ_RUNS_state 18000)
+# The conversion target asks the plug-in for every input: fewer runs.
+set(VANTOKI_FUZZ_RUNS_charset 10000)
 
 # A short, repeatable run of each fuzz target from its seeds. libFuzzer
 # writes the inputs it finds into the first folder: a scratch folder in the
