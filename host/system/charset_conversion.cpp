@@ -75,12 +75,25 @@ void ShiftJisConverter::feed(const char* text, std::size_t count,
     const std::size_t length =
         frameCharacter(from_, pending_, pendingCount_, &cut);
     if (cut) continue;
-    convertWhole(pending_, length, out);
+    if (length == neededBytes(from_, pending_[0])) {
+      convertWhole(pending_, length, out);
+    } else {
+      out->append(kReplacementReference);
+      ++invalid_;
+    }
     bytes -= pendingCount_ - length;
     count += pendingCount_ - length;
     pendingCount_ = 0;
   }
   if (pendingCount_ > 0) return;  // still cut off: the piece was too short
+  const std::size_t at = convertFramed(bytes, count, out);
+  std::copy(bytes + at, bytes + count, pending_);
+  pendingCount_ = count - at;
+}
+
+std::size_t ShiftJisConverter::convertFramed(const unsigned char* bytes,
+                                             std::size_t count,
+                                             std::string* out) {
   std::size_t start = 0;
   std::size_t at = 0;
   while (at < count) {
@@ -91,6 +104,18 @@ void ShiftJisConverter::feed(const char* text, std::size_t count,
       const std::size_t length =
           frameCharacter(from_, bytes + at, count - at, &cut);
       if (cut) break;
+      if (length < neededBytes(from_, bytes[at]) ||
+          neededBytes(from_, bytes[at]) == 1) {
+        // Broken as framed: the system never sees it, for a system may
+        // read more into it (Windows' EUC-JP takes a lead byte and an
+        // ASCII byte for a character of JIS X 0212).
+        convertWhole(bytes + start, at - start, out);
+        out->append(kReplacementReference);
+        ++invalid_;
+        at += length;
+        start = at;
+        continue;
+      }
       at += length;
     }
     if (at - start >= kSliceBytes) {
@@ -99,8 +124,7 @@ void ShiftJisConverter::feed(const char* text, std::size_t count,
     }
   }
   convertWhole(bytes + start, at - start, out);
-  std::copy(bytes + at, bytes + count, pending_);
-  pendingCount_ = count - at;
+  return at;
 }
 
 void ShiftJisConverter::finish(std::string* out) {

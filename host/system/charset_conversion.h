@@ -91,7 +91,12 @@ class ShiftJisConverter {
   std::uint64_t invalid() const { return invalid_; }
 
  private:
-  // Converts whole characters (no cut one at the end).
+  // Converts the characters of count bytes, a broken one (as framed) as
+  // kReplacementReference, up to one that the end cuts off: answers where
+  // that one starts (count when none does).
+  std::size_t convertFramed(const unsigned char* bytes, std::size_t count,
+                            std::string* out);
+  // Converts whole characters, each framed whole (no broken or cut one).
   void convertWhole(const unsigned char* bytes, std::size_t count,
                     std::string* out);
   void encode(const char32_t* codePoints, std::size_t count, std::string* out);
