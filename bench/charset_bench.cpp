@@ -72,9 +72,9 @@ bool runOnce(const char* host, const std::string& page, Figures* figures) {
   int status = 0;
   struct rusage usage;
   if (wait4(child, &status, 0, &usage) != child) return false;
-  figures->seconds = std::chrono::duration<double>(
-                         std::chrono::steady_clock::now() - start)
-                         .count();
+  figures->seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+          .count();
   figures->peakKiB = usage.ru_maxrss;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
@@ -132,8 +132,8 @@ int main(int argc, char** argv) {
   }
   std::printf("%-10s %12s %10s %12s\n", "page", "bytes", "wall (s)",
               "peak (KiB)");
-  std::printf("%-10s %12zu %10.3f %12ld\n", "Shift_JIS", sjis.size(),
-              s.seconds, s.peakKiB);
+  std::printf("%-10s %12zu %10.3f %12ld\n", "Shift_JIS", sjis.size(), s.seconds,
+              s.peakKiB);
   std::printf("%-10s %12zu %10.3f %12ld\n", "UTF-8", utf8.size(), u.seconds,
               u.peakKiB);
   std::printf("%-10s %12s %10.2f %12.2f\n", "ratio", "", u.seconds / s.seconds,

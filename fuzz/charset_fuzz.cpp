@@ -80,9 +80,9 @@ void checkConversion(vantoki::SourceCharset from, const std::string& text,
 // The headlines that the text makes (see above): at most 16 of at most 6
 // characters, none empty.
 std::vector<std::string> modelHeadlines(const std::string& text) {
-  static const char* const kAlphabet[] = {
-      "港", "ま", "つ", "り", "𠮷", "🍣", "A", "z", "1", "〜", "¥", "ｱ", "①",
-      "é", "－"};
+  static const char* const kAlphabet[] = {"港", "ま", "つ", "り", "𠮷",
+                                          "🍣",  "A",  "z",  "1",  "〜",
+                                          "¥",  "ｱ",  "①",  "é",  "－"};
   std::vector<std::string> headlines(1);
   std::vector<std::size_t> characters(1);
   for (const char c : text) {
@@ -118,16 +118,18 @@ void checkAnswer(const std::string& text) {
   std::FILE* out = std::fopen(copy.c_str(), "wb");
   std::uint64_t invalid = 0;
   std::string why;
-  const bool written = in != nullptr && out != nullptr &&
-                       vantoki::writeShiftJisCopy(in, vantoki::PageCharset::kUtf8,
-                                                  out, 1 << 20, &invalid, &why);
+  const bool written =
+      in != nullptr && out != nullptr &&
+      vantoki::writeShiftJisCopy(in, vantoki::PageCharset::kUtf8, out, 1 << 20,
+                                 &invalid, &why);
   if (in != nullptr) std::fclose(in);
   if (out != nullptr) std::fclose(out);
   check(written && invalid == 0, "the copy of a UTF-8 page failed");
   vantoki::headlineCount = 16;
   int32_t count = 0;
   const std::string bytes = vantoki::testing::executeOn(copy, &count);
-  const vantoki::Answer answer = vantoki::readAnswer(bytes.data(), bytes.size());
+  const vantoki::Answer answer =
+      vantoki::readAnswer(bytes.data(), bytes.size());
   if (headlines.empty()) {
     check(answer.kind == vantoki::AnswerKind::kParseFailed,
           "headlines from a page without any");
