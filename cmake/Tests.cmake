@@ -90,6 +90,7 @@ vantoki_test(host_support_test
   host/web/retry_after_test.cpp
   host/web/page_fetch_test.cpp
   host/page/encoding_guess_test.cpp
+  host/page/page_encoding_test.cpp
   host/cli/options_test.cpp
   host/cli/pages_file_test.cpp
   host/cli/usage_test.cpp
@@ -271,6 +272,8 @@ set(VANTOKI_FUZZ_RUNS_text 60000)
 set(VANTOKI_FUZZ_RUNS_scan 25000)
 set(VANTOKI_FUZZ_RUNS_writers 10000)
 set(VANTOKI_FUZZ_RUNS_state 18000)
+# The conversion target asks the plug-in for every input: fewer runs.
+set(VANTOKI_FUZZ_RUNS_charset 10000)
 
 # A short, repeatable run of each fuzz target from its seeds. libFuzzer
 # writes the inputs it finds into the first folder: a scratch folder in the

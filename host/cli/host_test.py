@@ -16,6 +16,7 @@ memcheck), and a run in which it finds an error fails the case.
 """
 import ctypes
 import fcntl
+import html
 import json
 import os
 import pty
@@ -113,8 +114,16 @@ class Answers(HostCase):
 
     def test_raw_gives_the_plugins_exact_bytes(self):
         run = self.host("--raw", self.sample)
-        expected = sjis(self.expected.replace("\n", "\r\n"))
-        self.assertEqual(expected, run.raw)
+        # The text output is the plug-in's lines with their references
+        # decoded and their last blank dropped; --raw keeps both.
+        lines = run.raw.split(b"\r\n")
+        self.assertEqual(b"", lines.pop())
+        shown = "".join(html.unescape(line.decode("cp932")).rstrip(" ") +
+                        "\n" for line in lines)
+        self.assertEqual(self.expected, shown)
+        self.assertIn(b"&quot;", run.raw)
+        self.assertIn(b"&amp;", run.raw)
+        self.assertTrue(lines[0].endswith(b" "), lines[0])
 
     def test_a_missing_page_file(self):
         run = self.host(os.path.join(self.work, "missing.html"))
@@ -249,9 +258,9 @@ class TerminalSafety(HostCase):
         self.assertTrue(first.startswith(
             "■^[]0;pwned^G^[[2J^[[1;1H^H^H^?^[]8;;http://evil/^[\\link"
             "^[]8;;^[\\^[P1$r^[\\^K^L"), first)
-        self.assertTrue(first.endswith("<U+0080>end " if ARGS.emulator
-                                       else "\ufffdend "), first)
-        self.assertEqual("■普通の見出し ", second)
+        self.assertTrue(first.endswith("<U+0080>end" if ARGS.emulator
+                                       else "\ufffdend"), first)
+        self.assertEqual("■普通の見出し", second)
         # JSON escapes by its own rules: the text itself is unchanged.
         run = self.host("--json", page)
         headline = json.loads(run.out)["headlines"][0]
@@ -898,6 +907,10 @@ class Completion(HostCase):
                              words)
 
 
+SJIS_META = '<meta http-equiv="Content-Type" content="text/html; ' \
+    'charset=Shift_JIS">'
+
+
 class Diagnostics(HostCase):
     def test_why_a_page_gave_no_headline(self):
         header = START + "<h2>見出し</h2>" + END
@@ -930,12 +943,15 @@ class Diagnostics(HostCase):
                 END]),
             ("empty header", sjis(NEWS + START + " <br> " + END), "", [
                 "the first article header is empty"]),
-            ("UTF-8 page", (NEWS + header).encode("utf-8"), "", [
-                "is not in the page", "the page looks like UTF-8, not "
-                "Shift_JIS"]),
-            ("EUC-JP page", (NEWS + header).encode("euc-jp"), "", [
-                "is not in the page", "the page looks like EUC-JP, not "
-                "Shift_JIS"]),
+            # Pages that the host would read, had they not declared
+            # Shift_JIS.
+            ("UTF-8 page", (SJIS_META + NEWS + header).encode("utf-8"), "", [
+                "is not in the page", "the page looks like UTF-8, but went "
+                "to the plug-in as Shift_JIS, by its <meta> charset: the "
+                "declaration may be wrong"]),
+            ("EUC-JP page", (SJIS_META + NEWS + header).encode("euc-jp"), "",
+             ["is not in the page", "the page looks like EUC-JP, but went "
+              "to the plug-in as Shift_JIS, by its <meta> charset"]),
         ]
         for name, data, _, notes in cases:
             page = self.file(name.replace(" ", "-") + ".html", data)
@@ -979,6 +995,103 @@ class Diagnostics(HostCase):
                               "a file" % folder], run.err.splitlines())
 
 
+class Encodings(HostCase):
+    """Pages in UTF-8 and EUC-JP reach the plug-in as a Shift_JIS copy, a
+    character that code page 932 lacks as a reference, which the host
+    decodes again; Shift_JIS pages reach it as they are."""
+
+    FIRST = "港まつり & 𠮷野家の🍣"
+    SECOND = "市立図書館の夜間開館"
+
+    def page_in(self, name, encoding, declaration="", mark=b""):
+        """A page of the two headlines in encoding, the characters that it
+        lacks written as references."""
+        wide = encoding == "utf-8"
+        body = (declaration + NEWS + START + "港まつり &amp; " +
+                ("𠮷" if wide else "&#134071;") + "野家の" +
+                ("🍣" if wide else "&#x1F363;") + END + START +
+                '<a href="/lib">市立図書館の夜間開館</a>' + END)
+        return self.file(name, mark + body.encode(encoding))
+
+    def test_each_encoding_gives_the_same_headlines(self):
+        utf8 = '<meta charset="utf-8">'
+        pragma = ('<meta http-equiv="content-type" content="text/html; '
+                  'charset=%s">')
+        bom = b"\xef\xbb\xbf"
+        pages = [
+            self.page_in("utf8-meta.html", "utf-8", utf8),
+            self.page_in("utf8-pragma.html", "utf-8", pragma % "UTF-8"),
+            self.page_in("utf8-bom.html", "utf-8", mark=bom),
+            self.page_in("utf8-bom-over-meta.html", "utf-8", SJIS_META, bom),
+            self.page_in("utf8-undeclared.html", "utf-8"),
+            self.page_in("euc-meta.html", "euc-jp", '<meta charset="EUC-JP">'),
+            self.page_in("euc-pragma.html", "euc-jp", pragma % "x-euc-jp"),
+            self.page_in("euc-undeclared.html", "euc-jp"),
+            self.page_in("sjis-x-sjis.html", "cp932", pragma % "x-sjis"),
+            self.page_in("sjis-31j.html", "cp932", '<meta charset=Windows-31J>'),
+            self.page_in("sjis-undeclared.html", "cp932"),
+        ]
+        run = self.host(*pages)
+        self.assertEqual((0, ""), (run.status, run.err))
+        self.assertEqual("\n".join("==> %s <==\n■%s\n■%s\n" % (
+            page, self.FIRST, self.SECOND) for page in pages), run.out)
+        run = self.host("--json", *pages)
+        self.assertEqual(0, run.status, run.err)
+        for page, line in zip(pages, run.out.splitlines()):
+            self.assertEqual([self.FIRST, self.SECOND],
+                             json.loads(line)["headlines"], page)
+        run = self.host("--atom", *pages)
+        self.assertEqual(0, run.status, run.err)
+        titles = [entry.find(ATOM + "title").text for entry in
+                  ElementTree.fromstring(run.raw).iter(ATOM + "entry")]
+        self.assertEqual([self.FIRST, self.SECOND] * len(pages), titles)
+
+    def test_a_shift_jis_page_reaches_the_plugin_as_it_is(self):
+        # 0x85 0x40 is no character of code page 932: a conversion would
+        # have changed it.
+        for declaration in ("", SJIS_META, '<meta charset="CP932">'):
+            page = self.file("sjis.html", sjis(declaration + NEWS + START) +
+                             b"A\x85\x40B" + sjis(END))
+            run = self.host("--raw", page)
+            self.assertEqual(0, run.status, run.err)
+            self.assertEqual(b"\x81\xa1A\x85\x40B \r\n", run.raw,
+                             declaration)
+
+    def test_bytes_not_in_the_pages_encoding_are_converted_and_said(self):
+        page = self.file("broken.html", ('<meta charset="utf-8">' + NEWS +
+                                         START + "速報").encode() +
+                         b"\xff\xe3\x81" + (END + START + "号外" +
+                                             END).encode())
+        run = self.host(page)
+        self.assertEqual(0, run.status, run.err)
+        self.assertEqual("■速報\ufffd\ufffd\n■号外\n", run.out)
+        self.assertEqual(["vantoki-host: %s: the page is not all UTF-8, which "
+                          "it is read as by its <meta> charset: 2 byte "
+                          "sequences that are no UTF-8 characters went to the "
+                          "plug-in as U+FFFD" % page], run.err.splitlines())
+
+    def test_a_declaration_the_host_does_not_read_is_passed_over(self):
+        page = self.page_in("latin.html", "utf-8", '<meta charset="latin1">')
+        run = self.host(page)
+        self.assertEqual(0, run.status, run.err)
+        self.assertEqual("■%s\n■%s\n" % (self.FIRST, self.SECOND), run.out)
+        self.assertIn('the page declares the encoding "latin1", which the host '
+                      'does not read; it is read as UTF-8, by the host\'s '
+                      'guess', run.err)
+
+    def test_a_reference_that_the_cut_breaks_is_shown_as_written(self):
+        # 37 characters of two bytes and "&#134071;": the 80-byte cut
+        # falls after "&#1340".
+        page = self.file("cut.html", (
+            '<meta charset="utf-8">' + NEWS + START + "あ" * 37 + "𠮷" +
+            END).encode())
+        run = self.host(page)
+        self.assertEqual("■" + "あ" * 37 + "&#1340‥‥\n", run.out)
+        run = self.host("--raw", page)
+        self.assertEqual(sjis("■" + "あ" * 37 + "&#1340‥‥") + b"\r\n",
+                         run.raw)
+
+
 UTC = r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$"
 ATOM = "{http://www.w3.org/2005/Atom}"
 
@@ -1011,7 +1124,7 @@ class Following(HostCase):
         self.assertEqual(0, process.returncode, err)
         lines = (b"".join(first) + out).decode("utf-8").replace("\r", "")
         stamp = r"\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC\]"
-        self.assertRegex(lines, "^%s\n■First \n\n%s\n■Second \n$"
+        self.assertRegex(lines, "^%s\n■First\n\n%s\n■Second\n$"
                          % (stamp, stamp))
         # Neither without --every, nor in other forms, nor for a round that
         # shows nothing.
@@ -1025,13 +1138,13 @@ class Following(HostCase):
     def test_a_state_shows_only_what_it_has_not_seen(self):
         page = self.page("一", "二")
         run = self.host("--state", "state.json", page)
-        self.assertEqual((0, "■一 \n■二 \n"), (run.status, run.out), run.err)
+        self.assertEqual((0, "■一\n■二\n"), (run.status, run.out), run.err)
         run = self.host("--state", "state.json", page)
         self.assertEqual((0, "", ""), (run.status, run.out, run.err))
         self.page("三", "一", "二")
         run = self.host("--state", "state.json", "--json", page)
         record = json.loads(run.out)
-        self.assertEqual(["三 "], record["new"])
+        self.assertEqual(["三"], record["new"])
         self.assertEqual(3, len(record["first_seen"]))
         for time in record["first_seen"] + [record["fetched"]]:
             self.assertRegex(time, UTC)
@@ -1144,7 +1257,7 @@ class Following(HostCase):
             for name, data in saved.items():
                 with open(os.path.join(self.work, name), "rb") as f:
                     self.assertEqual(data, f.read(), name)
-        self.assertEqual("■" + "二" * 30 + " \n", unstamped(run.out),
+        self.assertEqual("■" + "二" * 30 + "\n", unstamped(run.out),
                          "shown again: the state could not keep it")
 
     def test_a_crash_while_saving_leaves_the_old_state_whole(self):
@@ -1305,7 +1418,7 @@ class Following(HostCase):
         parts = ["home", ".local", "state", "vantoki"]
         state = os.path.join(*parts, "news.json")
         run = self.host("--state", state, page)
-        self.assertEqual((0, "■一 \n"), (run.status, run.out), run.err)
+        self.assertEqual((0, "■一\n"), (run.status, run.out), run.err)
         self.assertTrue(os.path.isfile(os.path.join(self.work, state)))
         if not ARGS.emulator:
             for made in range(1, len(parts) + 1):
@@ -1419,7 +1532,7 @@ class Following(HostCase):
         for name in kept:
             self.file(name, b"kept")
         run = self.host("--state", "state.json", page)
-        self.assertEqual((0, "■一 \n"), (run.status, run.out), run.err)
+        self.assertEqual((0, "■一\n"), (run.status, run.out), run.err)
         self.assertEqual(sorted(kept + ["news.html", "state.json",
                                         "state.json.lock"]), self.names())
 
@@ -1504,8 +1617,9 @@ class Following(HostCase):
 
     def test_the_host_reads_an_answered_page_once(self):
         """Besides the plug-in's own open of a page file, the host opens it
-        once at most: one scan serves the feed's title and links and the
-        notes on why a page gave no headline. The opens are counted by the
+        once to decide its encoding, and once more at most: one scan serves
+        the feed's title and links and the notes on why a page gave no
+        headline. The opens are counted by the
         system's file events (inotify), Linux's alone."""
         if ARGS.emulator:
             self.skipTest("the file events are Linux's")
@@ -1513,12 +1627,12 @@ class Following(HostCase):
         without = self.file("plain.html", "<title>t</title>no news")
         cases = [
             # (arguments, page, opens: the plug-in's and the host's)
-            (["--state", "state.json", "--atom"], with_headlines, 2),
-            (["--state", "state.json", "--atom"], without, 2),
-            (["--atom"], without, 2),
-            ([], without, 2),
-            (["--quiet"], without, 1),
-            ([], with_headlines, 1),
+            (["--state", "state.json", "--atom"], with_headlines, 3),
+            (["--state", "state.json", "--atom"], without, 3),
+            (["--atom"], without, 3),
+            ([], without, 3),
+            (["--quiet"], without, 2),
+            ([], with_headlines, 2),
         ]
         for args, page, opens in cases:
             self.assertEqual(opens, self.opens_of(page, *args),
@@ -1838,7 +1952,7 @@ class Names(HostCase):
         for args in (pages, ["--pages", RUNNER.windows_path(listing)]):
             run = self.host(*args, env=self.env)
             self.assertEqual(1, run.status, run.err)
-            expected = "".join("==> %s <==\n■%s \n\n" % (name, headline)
+            expected = "".join("==> %s <==\n■%s\n\n" % (name, headline)
                                for name, headline in named)
             self.assertEqual(expected + "==> niño-gone.html <==\n" +
                              NOT_FOUND + "\n", run.out)

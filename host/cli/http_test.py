@@ -107,7 +107,7 @@ def page_with(*headlines, marker=True):
 
 
 def lines(*headlines):
-    return "".join("■%s \n" % text for text in headlines)
+    return "".join("■%s\n" % text for text in headlines)
 
 
 # What a terminal takes for a control: a C0 byte other than TAB and LF, DEL,
@@ -568,7 +568,7 @@ class Pages(HostCase):
                         self.server.url("/gone"))
         self.assertEqual(4, run.status)
         self.assertEqual(
-            "==> %s <==\n■file one \n\n==> %s <==\n■web one \n" % (
+            "==> %s <==\n■file one\n\n==> %s <==\n■web one\n" % (
                 os.path.join(self.work, "page.html"),
                 self.server.url("/page.html")), run.out)
         self.assertIn("/gone: download failed: HTTP status 404", run.err)
@@ -644,8 +644,8 @@ class Polling(HostCase):
             self.assertNotIn("first_seen", record)
         first, missed, gone = objects[0:3]
         self.assertEqual({"page": self.server.url("/news"), "round": 1,
-                          "status": "headlines", "headlines": ["one ", "two "],
-                          "new": ["one ", "two "], "http_status": 200}, first)
+                          "status": "headlines", "headlines": ["one", "two"],
+                          "new": ["one", "two"], "http_status": 200}, first)
         self.assertEqual("not-found", missed["status"])
         self.assertEqual(["ダウンロードしたはずのファイルが見つからないにゅ．．．"],
                          missed["headlines"])
@@ -655,8 +655,8 @@ class Polling(HostCase):
         self.assertEqual("HTTP status 404", gone["error"])
         second = objects[3]
         self.assertEqual(2, second["round"])
-        self.assertEqual(["two ", "three "], second["headlines"])
-        self.assertEqual(["three "], second["new"])
+        self.assertEqual(["two", "three"], second["headlines"])
+        self.assertEqual(["three"], second["new"])
         self.assertEqual([], objects[4]["new"], "the missing page again")
 
     def test_retry_after_is_honoured_across_rounds_and_runs(self):
@@ -751,7 +751,7 @@ class Polling(HostCase):
         self.assertEqual(2, len(raw.requests_for("/rest")), "not asked again")
         rested = json.loads(runs[1].out)
         self.assertEqual("resting", rested["status"])
-        self.assertEqual(["one "], rested["headlines"])
+        self.assertEqual(["one"], rested["headlines"])
         self.assertEqual(0, runs[1].status, runs[1].err)
         self.assertIn("resting until %s" % rested["resting_until"],
                       runs[1].err)
@@ -761,7 +761,7 @@ class Polling(HostCase):
             time.mktime(time.gmtime()) + 1.2))
         run = self.host("--state", state, "--json", raw.url("/rest"))
         self.assertEqual(3, len(raw.requests_for("/rest")), run.err)
-        self.assertEqual(["two "], json.loads(run.out)["new"])
+        self.assertEqual(["two"], json.loads(run.out)["new"])
         with open(state) as f:
             self.assertNotIn("resting_until", f.read())
 
@@ -1313,6 +1313,73 @@ def counter():
     return {"lock": threading.Lock(), "now": 0, "most": 0, "times": []}
 
 
+class Encodings(HostCase):
+    """The charset of a page's Content-Type decides before its <meta>; the
+    Shift_JIS copy of a UTF-8 or EUC-JP page holds the size bound."""
+
+    def setUp(self):
+        super().setUp()
+        self.raw = RawServer()
+        self.addCleanup(self.raw.close)
+
+    def serve(self, path, content_type, body):
+        self.raw.route(path, response(b"200 OK", [
+            (b"Content-Type", content_type)], body))
+        return self.raw.url(path)
+
+    @staticmethod
+    def body(meta, *headlines):
+        return "".join(['<meta charset="%s">' % meta, NEWS.decode("cp932")] + [
+            START.decode("cp932") + text + END.decode("cp932")
+            for text in headlines])
+
+    def test_the_content_type_charset_decides_before_the_meta(self):
+        urls = [
+            self.serve("/utf8", b"text/html; charset=UTF-8",
+                       self.body("Shift_JIS", "寿司 🍣 &amp; 𠮷").encode()),
+            self.serve("/euc", b'text/html;charset="EUC-JP"',
+                       self.body("UTF-8", "港まつり &#x1F363;").encode(
+                           "euc-jp")),
+            self.serve("/sjis", b"text/html; charset=Windows-31J",
+                       self.body("UTF-8", "市立図書館").encode("cp932")),
+            # A charset that the host does not read: the <meta> decides.
+            self.serve("/latin", b"text/html; charset=ISO-8859-1",
+                       self.body("utf-8", "号外").encode()),
+        ]
+        run = self.host("--json", *urls)
+        self.assertEqual(0, run.status, run.err)
+        self.assertEqual([["寿司 🍣 & 𠮷"], ["港まつり 🍣"], ["市立図書館"],
+                          ["号外"]],
+                         [json.loads(line)["headlines"]
+                          for line in run.out.splitlines()])
+        self.assertEqual(['vantoki-host: %s: the page declares the encoding '
+                          '"ISO-8859-1", which the host does not read; it is '
+                          'read as UTF-8, by its <meta> charset' % urls[3]],
+                         run.err.splitlines())
+        run = self.host("--atom", urls[0])
+        self.assertEqual(0, run.status, run.err)
+        self.assertIn('<title type="text">寿司 🍣 &amp; 𠮷</title>',
+                      run.raw.decode("utf-8"))
+
+    def test_the_copy_is_bounded_as_the_download_is(self):
+        # Each byte 0xFF goes to the plug-in as "&#65533;": 20 KB of them
+        # come to 160 KB.
+        url = self.serve("/broken", b"text/html; charset=utf-8",
+                         self.body("utf-8", "一").encode() +
+                         b"\xff" * 20000)
+        run = self.host("--max-bytes", "100000", url)
+        self.assertEqual(5, run.status, run.err)
+        self.assertEqual("", run.out)
+        self.assertIn("cannot save the page for the plug-in: cannot make the "
+                      "page's Shift_JIS copy (it is UTF-8, by its HTTP "
+                      "Content-Type): its Shift_JIS copy for the plug-in "
+                      "would be larger than 100000 bytes", run.err)
+        run = self.host("--max-bytes", "200000", url)
+        self.assertEqual((0, lines("一")), (run.status, run.out))
+        self.assertIn("20000 byte sequences that are no UTF-8 characters "
+                      "went to the plug-in as U+FFFD", run.err)
+
+
 class Following(HostCase):
     """The host across runs (--state), as a feed (--atom), over a list of
     pages (--pages), and its downloads side by side."""
@@ -1354,7 +1421,7 @@ class Following(HostCase):
         run = self.host("--json", "--state", "state.json", url)
         record = json.loads(run.out)
         self.assertEqual(304, record["http_status"])
-        self.assertEqual(["three ", "one "], record["headlines"])
+        self.assertEqual(["three", "one"], record["headlines"])
         self.assertEqual([], record["new"])
         self.assertRegex(record["fetched"], UTC)
         first, second = record["first_seen"]
@@ -1382,7 +1449,7 @@ class Following(HostCase):
         run = self.host("--json", "--state", "state.json", url)
         record = json.loads(run.out)
         self.assertEqual(304, record["http_status"], run.err)
-        self.assertEqual(["one ", "two "], record["headlines"])
+        self.assertEqual(["one", "two"], record["headlines"])
         self.assertEqual([], record["new"])
         self.assertEqual(first["first_seen"], record["first_seen"])
         answer = read_state(self.state_path())["pages"][0]["answer"]

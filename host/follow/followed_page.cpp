@@ -9,12 +9,13 @@
 namespace vantoki {
 namespace {
 
-// The headline as a feed shows it: text, its references decoded.
+// The headline as a feed shows it: as a reader reads it (headlineText),
+// on one line.
 std::string entryTitle(const std::string& headline) {
   std::string title;
   std::string why;
-  pageText(headline, &title, &why);
-  return title;
+  headlineText(headline, &title, &why);
+  return oneLine(title);
 }
 
 }  // namespace

@@ -57,7 +57,8 @@ std::string whatTheMarkersShow(const PageScan& scan) {
 }  // namespace
 
 std::vector<std::string> diagnosePage(const std::string& path,
-                                      const PageScan& scan) {
+                                      const PageScan& scan,
+                                      const std::string& readAs) {
   std::vector<std::string> lines;
   // A directory opens for reading on Linux, and reads as nothing.
   if (isDirectory(path)) {
@@ -74,9 +75,12 @@ std::vector<std::string> diagnosePage(const std::string& path,
   }
   lines.push_back(whatTheMarkersShow(scan));
   if (scan.encoding == Encoding::kUtf8 || scan.encoding == Encoding::kEucJp) {
-    lines.push_back(std::string("the page looks like ") +
-                    encodingName(scan.encoding) +
-                    ", not Shift_JIS: the plug-in reads Shift_JIS only");
+    lines.push_back(
+        std::string("the page looks like ") + encodingName(scan.encoding) +
+        ", but went to the plug-in as Shift_JIS" +
+        (readAs.empty() ? std::string(" (the host reads the encoding of "
+                                      "plain files alone)")
+                        : ", " + readAs + ": the declaration may be wrong"));
   }
   const std::optional<Marker> missing = missingMarker(scan);
   if (missing && scan.nearlyHas(*missing)) {

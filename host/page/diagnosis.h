@@ -22,11 +22,15 @@ namespace vantoki {
 //   1. what the markers show: the news-start marker is missing; it is
 //      there but no article header follows it; the first header has no
 //      end marker; or the first header holds nothing but blanks and tags;
-//   2. when the page's first 64 KiB look like UTF-8 or EUC-JP: that;
+//   2. when the first 64 KiB of what the plug-in read look like UTF-8 or
+//      EUC-JP (which the host would have converted): that, and how the
+//      host took it for Shift_JIS, readAs ("by its HTTP Content-Type",
+//      say; empty when the host did not read the page's encoding);
 //   3. when a marker's words stand in the page while the marker itself
 //      does not: that its spaces are missing or changed.
 std::vector<std::string> diagnosePage(const std::string& path,
-                                      const PageScan& scan);
+                                      const PageScan& scan,
+                                      const std::string& readAs);
 
 }  // namespace vantoki
 

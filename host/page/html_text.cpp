@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "headline/extract_headline.h"
 #include "host/hex.h"
 #include "host/system/url_resolve.h"
 
@@ -180,24 +181,78 @@ std::string decodeReferences(const std::string& text) {
   return out;
 }
 
+std::string oneLine(const std::string& text) {
+  std::string line;
+  bool blank = false;
+  for (char c : text) {
+    if (isBlank(c)) {
+      blank = !line.empty();
+      continue;
+    }
+    if (blank) line.push_back(' ');
+    blank = false;
+    line.push_back(c);
+  }
+  return line;
+}
+
+namespace {
+
+// Where a numeric reference that end cuts off ("&#1340", "&#x", "&")
+// starts in text, or end when none does. Without its ';' a reference
+// before a cut cannot tell whether the cut took digits from it.
+std::size_t cutReferenceAt(const std::string& text, std::size_t end) {
+  const std::size_t amp = text.rfind('&', end == 0 ? 0 : end - 1);
+  if (amp == std::string::npos || end == 0) return end;
+  std::size_t at = amp + 1;
+  if (at < end && text[at] == '#') {
+    ++at;
+    const bool hex = at < end && (text[at] == 'x' || text[at] == 'X');
+    if (hex) ++at;
+    while (at < end && (hex ? hexValue(text[at]) >= 0
+                            : text[at] >= '0' && text[at] <= '9')) {
+      ++at;
+    }
+  }
+  return at == end ? amp : end;
+}
+
+}  // namespace
+
 bool pageText(const std::string& bytes, std::string* text, std::string* why) {
   std::string utf8;
   if (!toUtf8(bytes, &utf8, why)) {
     text->clear();
     return false;
   }
-  const std::string decoded = decodeReferences(utf8);
-  text->clear();
-  bool blank = false;
-  for (char c : decoded) {
-    if (isBlank(c)) {
-      blank = !text->empty();
-      continue;
-    }
-    if (blank) text->push_back(' ');
-    blank = false;
-    text->push_back(c);
+  *text = oneLine(decodeReferences(utf8));
+  return true;
+}
+
+bool headlineText(const std::string& headline, std::string* text,
+                  std::string* why) {
+  // The bytes before a cut, and the broken reference and the cut's mark,
+  // which are shown as written. A byte of '&', '#' or a digit is never a
+  // Shift_JIS trail byte: the search for them needs no decoding.
+  std::string head = headline;
+  std::string written;
+  const std::size_t mark = sizeof cutMark - 1;
+  while (!head.empty() && isBlank(head.back())) head.pop_back();
+  if (head.size() >= mark &&
+      head.compare(head.size() - mark, mark, cutMark) == 0) {
+    head.resize(head.size() - mark);
+    const std::size_t cut = cutReferenceAt(head, head.size());
+    written = head.substr(cut) + cutMark;
+    head.resize(cut);
   }
+  std::string utf8;
+  std::string utf8Written;
+  if (!toUtf8(head, &utf8, why) || !toUtf8(written, &utf8Written, why)) {
+    text->clear();
+    return false;
+  }
+  *text = decodeReferences(utf8) + utf8Written;
+  while (!text->empty() && isBlank(text->back())) text->pop_back();
   return true;
 }
 

@@ -38,6 +38,22 @@ std::string decodeReferences(const std::string& text);
 // made one space, none at either end. Answers false as toUtf8 does.
 bool pageText(const std::string& bytes, std::string* text, std::string* why);
 
+// A headline of the plug-in's answer (Shift_JIS, without its bullet) as a
+// reader reads it, in the text output, --json and the feed: converted as
+// toUtf8 does, its references decoded, the blanks at its end (the one
+// that the cleaner leaves there) dropped; except before the mark of the
+// plug-in's cut ("‥‥", after a headline it cut: the cut counts bytes,
+// "&#134071;" nine of them): a numeric reference without its ';' there
+// ("&#1340‥‥", "&#‥‥", "&‥‥") stays as written, never read as a shorter
+// number's character. The state and the feed's ids keep the plug-in's own
+// bytes. Answers false as toUtf8 does.
+bool headlineText(const std::string& headline, std::string* text,
+                  std::string* why);
+
+// text with each run of blanks (space, TAB, LF, FF, CR) made one space,
+// none at either end.
+std::string oneLine(const std::string& text);
+
 // An href's value (UTF-8, references decoded) as the URL reference a
 // browser follows, ready for resolveUrl (host/system/url_resolve.h): blanks
 // at either end dropped, TAB, LF and CR inside dropped, "\" before the

@@ -59,6 +59,36 @@ TEST(PageText, ConvertsDecodesAndCollapsesBlanks) {
   EXPECT_EQ("\xE8\xA1\xA8", text);
 }
 
+// A headline as a reader reads it: references decoded, the cleaner's
+// blank at the end dropped; before the cut's mark "‥‥" (0x81 0x64 twice)
+// a reference without its ';' stays as written.
+TEST(HeadlineText, DecodesReferencesAndKeepsOnesTheCutBroke) {
+  const std::string mark = "\x81\x64\x81\x64";
+  const std::string leaders = "\xE2\x80\xA5\xE2\x80\xA5";
+  const std::pair<std::string, std::string> cases[] = {
+      {"a &amp; b ", "a & b"},
+      {"&quot;x&quot; &#x2603;&#134071; ",
+       "\"x\" \xE2\x98\x83\xF0\xA0\xAE\xB7"},
+      {"\x8D\x60&#127843;", "\xE6\xB8\xAF\xF0\x9F\x8D\xA3"},
+      {"&#1340", "\xD4\xBC"},  // not cut: HTML reads it
+      {"x&#1340" + mark, "x&#1340" + leaders},
+      {"x&#134071" + mark, "x&#134071" + leaders},
+      {"x&#x1F" + mark, "x&#x1F" + leaders},
+      {"x&#" + mark, "x&#" + leaders},
+      {"x&" + mark, "x&" + leaders},
+      {"x&am" + mark, "x&am" + leaders},
+      {"&amp;&#65;" + mark, "&A" + leaders},
+      {"&#134071; " + mark + " ", "\xF0\xA0\xAE\xB7 " + leaders},
+      {" ", ""},
+  };
+  for (const auto& c : cases) {
+    std::string text;
+    std::string why;
+    ASSERT_TRUE(headlineText(c.first, &text, &why)) << why;
+    EXPECT_EQ(c.second, text) << c.first;
+  }
+}
+
 TEST(UrlReference, MakesAnHrefWhatABrowserFollows) {
   const Case cases[] = {
       {"/news/a.html", "/news/a.html"},

@@ -8,6 +8,7 @@
 
 #include "host/display_text.h"
 #include "host/messages.h"
+#include "host/page/html_text.h"
 #include "host/system/standard_streams.h"
 #include "host/url_text.h"
 #include "host/utc_time.h"
@@ -44,12 +45,27 @@ std::string answerInUtf8(const std::string& text) {
   return out;
 }
 
-// The answer's lines of kind, each in UTF-8, as a JSON array.
+// A line of the answer as a reader reads it, in UTF-8: a headline as
+// headlineText makes it (with the bullet when bullet is set), a message's
+// line as it is; a conversion that fails is said on stderr.
+std::string readerLine(AnswerForm kind, const std::string& line, bool bullet) {
+  if (kind != AnswerForm::kHeadlines) return answerInUtf8(line);
+  const std::string headline = lineText(kind, line);
+  std::string text;
+  std::string why;
+  if (!headlineText(headline, &text, &why)) {
+    say("cannot convert the answer to UTF-8: " + why);
+  }
+  if (!bullet || headline.size() == line.size()) return text;
+  return answerInUtf8(line.substr(0, line.size() - headline.size())) + text;
+}
+
+// The answer's lines of kind, each as a reader reads it, as a JSON array.
 nlohmann::json answerLinesAsJson(AnswerForm kind,
                                  const std::vector<std::string>& lines) {
   nlohmann::json array = nlohmann::json::array();
   for (const std::string& line : lines) {
-    array.push_back(answerInUtf8(lineText(kind, line)));
+    array.push_back(readerLine(kind, line, false));
   }
   return array;
 }
@@ -95,7 +111,9 @@ void Output::report(const PageReport& report) {
   } else if (!report.shown.empty()) {
     stamp(report);
     heading(report.page);
-    reportLines(report.shown);
+    reportLines(
+        report.answer != nullptr ? report.answer->form : AnswerForm::kHeadlines,
+        report.shown);
   }
   flush();
 }
@@ -103,7 +121,13 @@ void Output::report(const PageReport& report) {
 void Output::preview(const std::string& page,
                      const std::vector<std::string>& lines) {
   heading(page);
-  reportLines(lines);
+  // The stretches as the page writes them (no reference decoded), in
+  // UTF-8, nothing of the page's that a terminal would take for a control.
+  std::string bytes;
+  for (const std::string& line : lines) {
+    bytes += terminalText(answerInUtf8(line)) + "\n";
+  }
+  write(bytes);
   flush();
 }
 
@@ -156,17 +180,19 @@ void Output::reportJson(const PageReport& report) {
         "\n");
 }
 
-void Output::reportLines(const std::vector<std::string>& shown) {
+void Output::reportLines(AnswerForm kind,
+                         const std::vector<std::string>& shown) {
   std::string bytes;
   if (format_ == Format::kRaw) {
     for (const std::string& line : shown) bytes += line + "\r\n";
     write(bytes);
     return;
   }
-  // UTF-8 with the line ends of the terminal, and nothing of the page's
-  // that a terminal would take for a control.
+  // UTF-8 with the line ends of the terminal, the headlines as a reader
+  // reads them, and nothing of the page's that a terminal would take for
+  // a control (a decoded reference's included).
   for (const std::string& line : shown) {
-    bytes += terminalText(answerInUtf8(line)) + "\n";
+    bytes += terminalText(readerLine(kind, line, true)) + "\n";
   }
   write(bytes);
 }

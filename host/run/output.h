@@ -3,9 +3,11 @@
 // Output: what the host prints for each page in each round, as UTF-8 text
 // with every control escaped (host/display_text.h), as the plug-in's exact
 // bytes for a pipe or a file (--raw), or as one JSON object per line
-// (--json); or, for --atom, the round's feed as a whole; and whether
-// printing failed. Pages show with their URLs' passwords left out. It all
-// goes to one stream that the caller gives (the host's: standard output).
+// (--json); the text and JSON show headlines as a reader reads them
+// (headlineText, host/page/html_text.h); or, for --atom, the round's feed as a
+// whole; and whether printing failed. Pages show with their URLs' passwords
+// left out. It all goes to one stream that the caller gives (the host's:
+// standard output).
 #ifndef VANTOKI_HOST_RUN_OUTPUT_H_
 #define VANTOKI_HOST_RUN_OUTPUT_H_
 
@@ -90,7 +92,7 @@ class Output {
 
  private:
   void reportJson(const PageReport& report);
-  void reportLines(const std::vector<std::string>& shown);
+  void reportLines(AnswerForm kind, const std::vector<std::string>& shown);
   void write(const std::string& bytes);
   void flush();
   void heading(const std::string& page);

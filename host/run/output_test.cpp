@@ -125,6 +125,35 @@ TEST(Output, PrintsJsonObjectsAndFeeds) {
   EXPECT_EQ("<feed/>\n", text.substr(second + 1));
 }
 
+// Text and JSON show headlines as a reader reads them: references
+// decoded (a decoded control escaped as any other), no blank at the end;
+// --raw prints the plug-in's bytes.
+TEST(Output, ShowsHeadlinesAsAReaderReadsThem) {
+  Answer answer;
+  answer.bytes = "\x81\xA1&quot;&#x1F363;&quot; &amp; &#27;[2J \r\n";
+  const std::string shown = "\"\xF0\x9F\x8D\xA3\" & \x1B[2J";
+  struct Case {
+    Format format;
+    std::string printed;
+  };
+  const Case cases[] = {
+      {Format::kText, "\xE2\x96\xA0\"\xF0\x9F\x8D\xA3\" & ^[[2J\n"},
+      {Format::kRaw, answer.bytes},
+  };
+  for (const Case& c : cases) {
+    Captured stream;
+    Output output(c.format, false, stream.file());
+    output.report(reportOf("one.html", answer));
+    EXPECT_EQ(c.printed, stream.text());
+  }
+  Captured stream;
+  Output output(Format::kJson, false, stream.file());
+  output.report(reportOf("one.html", answer));
+  const auto object = nlohmann::json::parse(stream.text());
+  EXPECT_EQ(shown, object["headlines"][0]);
+  EXPECT_EQ(shown, object["new"][0]);
+}
+
 // A stream that takes no write fails the output, with the error.
 TEST(Output, TellsAFailedWrite) {
   const testing::TempFile page("<html>");

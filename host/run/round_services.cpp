@@ -21,9 +21,11 @@ void SystemPages::start(const std::vector<DownloadJob>& jobs) {
 }
 
 PageFile SystemPages::take(std::size_t index, const FollowedPage& page) {
-  if (page.name == "-") return copyStandardInput();
-  if (!page.url.empty()) return downloads_->take(index);
-  return pageFileAt(page.name);
+  PageFile file = page.name == "-"    ? copyStandardInput()
+                  : !page.url.empty() ? downloads_->take(index)
+                                      : pageFileAt(page.name);
+  prepareForThePlugin(&file, settings_.maxBytes);
+  return file;
 }
 
 void SystemPages::cancel() {

@@ -61,7 +61,9 @@ class RoundClock {
 
 // The system's pages: web pages downloaded side by side (DownloadPool,
 // with webDownloads(settings), made for the first round that asks for
-// any), standard input copied, page files as they are.
+// any), standard input copied, page files as they are; each then made
+// Shift_JIS for the plug-in (prepareForThePlugin, host/web/page_fetch.h,
+// its copy bounded by settings.maxBytes).
 class SystemPages : public PageSource {
  public:
   explicit SystemPages(const DownloadSettings& settings);

@@ -48,7 +48,7 @@ void noteWhy(const PageFile& file, const std::string& page, AnswerForm kind,
       sayAbout(page, file.landmarks->why);
       return;
     }
-    for (const std::string& line : diagnosePage(path, scan)) {
+    for (const std::string& line : diagnosePage(path, scan, file.readAs)) {
       sayAbout(page, line);
     }
   }
@@ -198,6 +198,7 @@ PageOutcome Rounds::runPage(int round, std::size_t index) {
   if (file.fetched.empty()) file.fetched = now();
   report.httpStatus = file.httpStatus;
   report.fetched = page->fetched = file.fetched;
+  for (const std::string& note : file.notes) sayAbout(page->name, note);
   switch (file.outcome) {
     case PageFile::Outcome::kInterrupted:
       return {pageStatus(file.outcome, nullptr, page->status()),

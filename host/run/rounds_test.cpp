@@ -162,7 +162,16 @@ std::string at(std::int64_t round) {
   return utcTextOf(kStart + static_cast<std::int64_t>(kEvery) * (round - 1));
 }
 
-Json texts(const Lines& lines) { return Json(lines); }
+// The headlines as --json shows them: without the blank that the
+// plug-in's cleaner leaves at the end of each.
+Json texts(const Lines& lines) {
+  Lines shown;
+  for (std::string line : lines) {
+    if (!line.empty() && line.back() == ' ') line.pop_back();
+    shown.push_back(line);
+  }
+  return Json(shown);
+}
 
 // Round after round without a state: a 304 shows nothing new and keeps
 // the answer; a failure keeps the last answer in effect and drops the

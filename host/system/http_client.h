@@ -100,6 +100,9 @@ struct HttpResponse {
   std::string lastModified;
   // The Retry-After header of the final response's header block, as sent.
   std::string retryAfter;
+  // The Content-Type header of the final response's header block, as sent
+  // (the page's charset may be declared in it).
+  std::string contentType;
   // Every Content-Length header of the final response's header block, in
   // order, as sent.
   std::vector<std::string> contentLengths;

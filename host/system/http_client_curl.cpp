@@ -148,6 +148,7 @@ size_t onHeader(char* line, size_t size, size_t count, void* data) {
     response->locationSent.clear();
     response->contentLengths.clear();
     response->retryAfter.clear();
+    response->contentType.clear();
     transfer->contentEncodings.clear();
     transfer->folded = nullptr;
   }
@@ -168,6 +169,7 @@ size_t onHeader(char* line, size_t size, size_t count, void* data) {
     transfer->folded = &response->locationSent;
   }
   header(line, bytes, "Retry-After", &response->retryAfter);
+  header(line, bytes, "Content-Type", &response->contentType);
   std::string coding;
   if (header(line, bytes, "Content-Encoding", &coding)) {
     transfer->contentEncodings.push_back(coding);

@@ -285,6 +285,7 @@ void readHeaders(HINTERNET request, const Target& target,
   response->etag = headerText(request, WINHTTP_QUERY_ETAG);
   response->lastModified = headerText(request, WINHTTP_QUERY_LAST_MODIFIED);
   response->retryAfter = headerText(request, WINHTTP_QUERY_RETRY_AFTER);
+  response->contentType = headerText(request, WINHTTP_QUERY_CONTENT_TYPE);
   response->contentLengths =
       headerTexts(request, WINHTTP_QUERY_CONTENT_LENGTH, 64);
   if (status < 300 || status >= 400) return;

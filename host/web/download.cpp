@@ -16,6 +16,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The most of a Content-Type kept: its charset is near its start.
+constexpr std::size_t kMostContentTypeBytes = 256;
+
 bool isRedirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 ||
          status == 308;
@@ -220,6 +223,7 @@ bool recordOutcomeOrRedirect(const HttpResponse& response, bool conditional,
     result->url = *url;
     result->validators =
         validatorsOf(*url, response.etag, response.lastModified);
+    result->contentType = response.contentType.substr(0, kMostContentTypeBytes);
     return false;
   }
   if (response.status == 304 && conditional) {

@@ -97,6 +97,8 @@ struct DownloadResult {
   // validators, the well-formed ones alone.
   std::string url;
   Validators validators;
+  // For kPage: the response's Content-Type, as sent (cut to a bound).
+  std::string contentType;
   // For a 429 or 503 with Retry-After: the time (UTC seconds) before which
   // the server asks not to be asked again (host/web/retry_after.h).
   std::optional<std::int64_t> restingUntil;

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <utility>
 
+#include "host/page/page_encoding.h"
+#include "host/page/plugin_copy.h"
+#include "host/system/file_paths.h"
 #include "host/system/interrupts.h"
 #include "host/system/paths.h"
 #include "host/system/utc_clock.h"
@@ -75,7 +78,83 @@ PageFile::Outcome failedKind(const DownloadResult& download, std::FILE* out) {
                                : PageFile::Outcome::kFailed;
 }
 
+// The notes on how the page's encoding was read: a declaration passed
+// over, and bytes that are not in the encoding.
+void noteEncoding(const PageEncoding& encoding, std::uint64_t invalid,
+                  PageFile* file) {
+  const std::string charset = charsetName(encoding.charset);
+  if (!encoding.passedOver.empty()) {
+    file->notes.push_back("the page declares the encoding \"" +
+                          encoding.passedOver +
+                          "\", which the host does not read; it is read as " +
+                          charset + ", " + sourcePhrase(encoding.source));
+  }
+  if (invalid > 0) {
+    file->notes.push_back(
+        "the page is not all " + charset + ", which it is read as " +
+        sourcePhrase(encoding.source) + ": " + std::to_string(invalid) +
+        (invalid == 1
+             ? " byte sequence that is no " + charset + " character"
+             : " byte sequences that are no " + charset + " characters") +
+        " went to the plug-in as U+FFFD");
+  }
+}
+
+// Writes the Shift_JIS copy of the page in `in` into copy: false with
+// file->kind and file->why when it cannot.
+bool writeCopy(std::FILE* in, const PageEncoding& encoding,
+               std::uint64_t maxBytes, TemporaryPage* copy, PageFile* file,
+               std::uint64_t* invalid) {
+  std::string why;
+  if (!copy->create(&why)) {
+    file->outcome = PageFile::Outcome::kNotSaved;
+  } else if (std::fseek(in, static_cast<long>(encoding.skip), SEEK_SET) != 0) {
+    why = std::string("cannot read the page again: ") + std::strerror(errno);
+    file->outcome = PageFile::Outcome::kNotSaved;
+  } else if (!writeShiftJisCopy(in, encoding.charset, copy->file(), maxBytes,
+                                invalid, &why) ||
+             !copy->close(&why)) {
+    file->outcome = interrupted() ? PageFile::Outcome::kInterrupted
+                               : PageFile::Outcome::kNotSaved;
+  } else {
+    return true;
+  }
+  file->why = std::string("cannot make the page's Shift_JIS copy (it is ") +
+              charsetName(encoding.charset) + ", " +
+              sourcePhrase(encoding.source) + "): " + why;
+  return false;
+}
+
 }  // namespace
+
+void prepareForThePlugin(PageFile* file, std::uint64_t maxBytes) {
+  if (file->outcome != PageFile::Outcome::kReady ||
+      fileTypeAt(file->path) != FileType::kRegular) {
+    return;
+  }
+  std::FILE* in = openFile(file->path, "rb");
+  if (in == nullptr) return;  // the plug-in says that it does not open
+  const PageEncoding encoding =
+      decidePageEncoding(in, charsetParameter(file->contentType));
+  std::uint64_t invalid = 0;
+  TemporaryPage copy;
+  const bool copied = encoding.charset == PageCharset::kShiftJis ||
+                      writeCopy(in, encoding, maxBytes, &copy, file, &invalid);
+  std::fclose(in);
+  noteEncoding(encoding, invalid, file);
+  file->readAs = sourcePhrase(encoding.source);
+  if (!copied || encoding.charset == PageCharset::kShiftJis) return;
+  if (!pluginPathOf(copy.path(), &file->pluginPath)) {
+    file->outcome = PageFile::Outcome::kNotSaved;
+    file->why =
+        "the temp folder's path cannot be written in the system's code "
+        "page, in which the plug-in takes a path: " +
+        copy.path();
+    return;
+  }
+  if (file->path == file->temporary.path()) file->path = copy.path();
+  file->temporary = std::move(copy);
+}
 
 void copyForThePlugin(PageFile* file) {
   std::FILE* in = openFile(file->path, "rb");
@@ -165,6 +244,7 @@ PageFile downloadToFile(HttpClient* client, RequestPacer* pacer,
   if (download.outcome == Fetch::kPage && !stop()) {
     file.validators = download.validators;
     file.address = download.url;
+    file.contentType = download.contentType;
     finishFile(&file);
   } else {
     file.outcome = stop() ? PageFile::Outcome::kInterrupted

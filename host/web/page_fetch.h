@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/page/landmark_copy.h"
 #include "host/system/http_client.h"
@@ -36,6 +37,13 @@ struct PageFile {
   std::string address;     // the URL that gave a downloaded page (after the
                            // redirects), as it was asked for
   std::string fetched;     // when the fetch ended: UTC, as utcNow gives it
+  std::string contentType;  // a downloaded page's Content-Type, as sent
+  // What the host has to say of the page's bytes on their way to the
+  // plug-in (prepareForThePlugin): phrases, for the output to escape.
+  std::vector<std::string> notes;
+  // How the host decided the page's encoding, when it did: "by its <meta>
+  // charset", say (sourcePhrase, host/page/page_encoding.h).
+  std::string readAs;
   // A failed download's server asks not to be asked again before this
   // time (UTC seconds): its Retry-After.
   std::optional<std::int64_t> restingUntil;
@@ -60,6 +68,21 @@ PageFile pageFileAt(const std::string& path);
 // host's messages; kNotSaved, with why, when the copy cannot be made. A
 // page that cannot be opened leaves file as it is.
 void copyForThePlugin(PageFile* file);
+
+// Hands the plug-in the page of a kReady file in Shift_JIS. Its encoding
+// is decided from file->contentType and its bytes (decidePageEncoding,
+// host/page/page_encoding.h); a Shift_JIS page, and anything but a plain
+// file (a FIFO, a device, a folder, a file that does not open), goes to
+// the plug-in as it is. A page in UTF-8 or EUC-JP goes as its Shift_JIS
+// copy (writeShiftJisCopy, host/page/plugin_copy.h), of at most maxBytes
+// bytes, in file->temporary, which then holds the copy alone:
+// file->pluginPath names it, and file->path too when it named a temporary
+// file of the host's (for a page file, it stays the user's name). Notes
+// go to file->notes: bytes that are not in the page's encoding (which are
+// converted as U+FFFD), a declared encoding that the host does not read.
+// kNotSaved, with why, when the copy cannot be made; kInterrupted when an
+// interrupt comes while it is made.
+void prepareForThePlugin(PageFile* file, std::uint64_t maxBytes);
 
 // Hands the plug-in, for a kReady file, a copy of the page that it would
 // read (file->pluginPath) with its comments at the landmarks
