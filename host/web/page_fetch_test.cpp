@@ -87,5 +87,46 @@ TEST(PageFileAt, APrivateCopyHoldsThePageAndGoesWithIt) {
   EXPECT_EQ("as it was", missing.pluginPath);
 }
 
+// A UTF-8 page file goes to the plug-in as its Shift_JIS copy, which goes
+// with the page; the messages still name the page; a Shift_JIS page, and
+// a page the copy of which the bound refuses, are said so.
+TEST(PrepareForThePlugin, ConvertsAPageFileIntoACopyThatGoesWithIt) {
+  testing::TempDirectory folder;
+  const std::string utf8 = folder.path() + "/utf8.html";
+  const std::string sjis = folder.path() + "/sjis.html";
+  writeNamed(utf8, "<meta charset=utf-8>\xE6\xB8\xAF\xF0\x9F\x8D\xA3\xFF");
+  writeNamed(sjis, "<p>\x8D\x60</p>");
+  std::string copy;
+  {
+    PageFile file = pageFileAt(utf8);
+    const std::string before = file.pluginPath;
+    prepareForThePlugin(&file, 1000);
+    ASSERT_EQ(PageFile::Kind::kReady, file.kind) << file.why;
+    EXPECT_EQ(utf8, file.path) << "messages name the page as given";
+    copy = file.pluginPath;
+    EXPECT_NE(before, copy);
+    EXPECT_EQ("<meta charset=utf-8>\x8D\x60&#127843;&#65533;",
+              readAsThePlugin(copy));
+    EXPECT_EQ("by its <meta> charset", file.readAs);
+    ASSERT_EQ(1u, file.notes.size());
+    EXPECT_NE(std::string::npos, file.notes[0].find("1 byte sequence"))
+        << file.notes[0];
+  }
+  EXPECT_EQ("(none)", readAsThePlugin(copy)) << "removed with the page";
+
+  PageFile plain = pageFileAt(sjis);
+  const std::string before = plain.pluginPath;
+  prepareForThePlugin(&plain, 1000);
+  EXPECT_EQ(PageFile::Kind::kReady, plain.kind);
+  EXPECT_EQ(before, plain.pluginPath) << "a Shift_JIS page goes as it is";
+  EXPECT_TRUE(plain.notes.empty());
+
+  PageFile bounded = pageFileAt(utf8);
+  prepareForThePlugin(&bounded, 20);
+  EXPECT_EQ(PageFile::Kind::kNotSaved, bounded.kind);
+  EXPECT_NE(std::string::npos, bounded.why.find("larger than 20 bytes"))
+      << bounded.why;
+}
+
 }  // namespace
 }  // namespace vantoki
