@@ -101,7 +101,7 @@ TEST(PrepareForThePlugin, ConvertsAPageFileIntoACopyThatGoesWithIt) {
     PageFile file = pageFileAt(utf8);
     const std::string before = file.pluginPath;
     prepareForThePlugin(&file, 1000);
-    ASSERT_EQ(PageFile::Kind::kReady, file.kind) << file.why;
+    ASSERT_EQ(PageFile::Outcome::kReady, file.outcome) << file.why;
     EXPECT_EQ(utf8, file.path) << "messages name the page as given";
     copy = file.pluginPath;
     EXPECT_NE(before, copy);
@@ -117,13 +117,13 @@ TEST(PrepareForThePlugin, ConvertsAPageFileIntoACopyThatGoesWithIt) {
   PageFile plain = pageFileAt(sjis);
   const std::string before = plain.pluginPath;
   prepareForThePlugin(&plain, 1000);
-  EXPECT_EQ(PageFile::Kind::kReady, plain.kind);
+  EXPECT_EQ(PageFile::Outcome::kReady, plain.outcome);
   EXPECT_EQ(before, plain.pluginPath) << "a Shift_JIS page goes as it is";
   EXPECT_TRUE(plain.notes.empty());
 
   PageFile bounded = pageFileAt(utf8);
   prepareForThePlugin(&bounded, 20);
-  EXPECT_EQ(PageFile::Kind::kNotSaved, bounded.kind);
+  EXPECT_EQ(PageFile::Outcome::kNotSaved, bounded.outcome);
   EXPECT_NE(std::string::npos, bounded.why.find("larger than 20 bytes"))
       << bounded.why;
 }
