@@ -19,12 +19,14 @@ class Page:
     """A page: 200 with the body, or 304 when the request's If-None-Match
     or If-Modified-Since says the client has it already. body may be a
     list: the body of the first request, the second, ..., the last one
-    repeated."""
+    repeated. content_type is the Content-Type sent with a body."""
 
-    def __init__(self, body, etag=None, last_modified=None):
+    def __init__(self, body, etag=None, last_modified=None,
+                 content_type="text/html; charset=Shift_JIS"):
         self.bodies = body if isinstance(body, list) else [body]
         self.etag = etag
         self.last_modified = last_modified
+        self.content_type = content_type
         self.served = 0
 
     def __call__(self, handler):
@@ -39,7 +41,7 @@ class Page:
             handler.end_headers()
             return
         handler.send_response(200)
-        handler.send_header("Content-Type", "text/html; charset=Shift_JIS")
+        handler.send_header("Content-Type", self.content_type)
         handler.send_header("Content-Length", str(len(body)))
         if self.etag:
             handler.send_header("ETag", self.etag)

@@ -1828,6 +1828,47 @@ class Following(HostCase):
                           for e in parsed.entries])
         self.assertEqual("一覧", parsed.feed.title)
 
+    def test_landmarks_in_japanese_on_utf8_and_euc_jp_pages(self):
+        """Landmarks written in UTF-8 are found in a page of any encoding:
+        a UTF-8 page declared by its Content-Type, an EUC-JP one by its
+        <meta>. Each headline keeps its characters (those that code page
+        932 lacks included) and its first link, resolved."""
+        def list_page(meta, *items):
+            return ("<html><head>%s<title>町のお知らせ</title></head><body>"
+                    "<p>お知らせ</p><ul class=\"一覧\">\n%s</ul>\n"
+                    "<p>お知らせ終わり</p>" % (meta, "".join(
+                        "<li>【%s】</li>\n" % item for item in items)))
+        self.server.route("/utf8.html", Page(list_page(
+            "", '<a href="/n/1.html">図書館の🍣講座</a>',
+            '<a href="n/2.html">𠮷野家&amp;開店</a>').encode(),
+            content_type="text/html; charset=utf-8"))
+        self.server.route("/euc.html", Page(list_page(
+            '<meta http-equiv="Content-Type" content="text/html; '
+            'charset=EUC-JP">', '<a href="/n/3.html">港まつり</a>').encode(
+                "euc-jp"), content_type="text/html"))
+        marks = ["--news-start", '<ul class="一覧">', "--headline-start",
+                 "<li>【", "--headline-end", "】</li>"]
+        base = self.server.url("/")
+        for page, expected in [
+                ("/utf8.html", [("図書館の🍣講座", base + "n/1.html"),
+                                ("𠮷野家&開店", base + "n/2.html")]),
+                ("/euc.html", [("港まつり", base + "n/3.html")])]:
+            run = self.host(*marks, "--atom", self.server.url(page))
+            self.assertEqual(0, run.status, run.err)
+            parsed = self.feed(run.raw)
+            self.assertEqual(expected, [(e.title, e.link)
+                                        for e in parsed.entries])
+            self.assertEqual("町のお知らせ", parsed.feed.title)
+            run = self.host(*marks, self.server.url(page))
+            self.assertEqual((0, lines(*[t for t, _ in expected])),
+                             (run.status, run.out), run.err)
+        # A landmark that the page lacks: the plug-in's parse-failure
+        # message, status 2, and a note that quotes the landmark.
+        run = self.host("--news-start", '<ul class="一覧表">',
+                        *marks[2:], self.server.url("/euc.html"))
+        self.assertEqual(2, run.status, run.err)
+        self.assertIn('"<ul class=\"一覧表\">"', run.err)
+
     def test_an_atom_feed_replaces_its_output_file_each_round(self):
         self.server.route("/news", Page([page_with("one"),
                                          page_with("one", "two")]))
@@ -1885,15 +1926,10 @@ class Following(HostCase):
         self.assertEqual(0, run.status, run.err)
         self.assertEqual(8, late["most"], "at most 8 at once")
 
-    def test_newsboat_follows_the_feed(self):
-        # Debian's newsboat, headless, reads the host's feed from an exec:
-        # source: after the page gains a headline, its cache holds exactly
-        # one more article, with its title and link.
-        news = self.server.route("/news", Page(page_with(
-            '<a href="/a/1.html">東京で初雪</a>'), etag='"v1"'))
-        command = " ".join(shlex.quote(word) for word in self.command(
-            ["--atom", "--state", "state.json", self.server.url("/news")],
-            False))
+    def newsboat(self, command):
+        """Debian's newsboat, headless, with a home of its own that follows
+        the feed that command (a shell's words) prints: answers a function
+        that reloads it and answers its cache's (title, link) pairs."""
         home = os.path.join(self.work, "home")
         os.mkdir(home)
         with open(os.path.join(home, "urls"), "w") as f:
@@ -1914,6 +1950,18 @@ class Following(HostCase):
             with sqlite3.connect(cache) as db:
                 return db.execute("SELECT title, url FROM rss_item "
                                   "ORDER BY id").fetchall()
+        return reload
+
+    def test_newsboat_follows_the_feed(self):
+        # Debian's newsboat, headless, reads the host's feed from an exec:
+        # source: after the page gains a headline, its cache holds exactly
+        # one more article, with its title and link.
+        news = self.server.route("/news", Page(page_with(
+            '<a href="/a/1.html">東京で初雪</a>'), etag='"v1"'))
+        command = " ".join(shlex.quote(word) for word in self.command(
+            ["--atom", "--state", "state.json", self.server.url("/news")],
+            False))
+        reload = self.newsboat(command)
         self.assertEqual([("東京で初雪", self.server.url("/a/1.html"))],
                          reload())
         news.bodies = [page_with('<a href="/a/2.html">大阪で&amp;続報</a>',
@@ -1923,6 +1971,33 @@ class Following(HostCase):
                           ("大阪で&続報", self.server.url("/a/2.html"))],
                          reload())
         self.assertEqual(2, len(self.server.requests_for("/news")))
+
+    def test_newsboat_reads_a_utf8_page_followed_by_its_landmarks(self):
+        # A UTF-8 list page without the plug-in's comments, followed with
+        # landmarks, a state and a feed, read by newsboat: each article
+        # with its title as the page writes it and its link.
+        def body(*items):
+            return ('<meta charset="utf-8"><title>町の話題</title>'
+                    '<ol id="topics">%s</ol>' % "".join(
+                        '<li class="topic">%s</li>' % i for i in items)
+                    ).encode()
+        first = '<a href="/t/1.html">商店街に🍣の屋台</a>'
+        news = self.server.route("/topics", Page(
+            body(first), etag='"v1"', content_type="text/html"))
+        command = " ".join(shlex.quote(word) for word in self.command(
+            ["--atom", "--state", os.path.join(self.work, "state.json"),
+             "--news-start", '<ol id="topics">', "--headline-start",
+             '<li class="topic">', "--headline-end", "</li>",
+             self.server.url("/topics")], False))
+        reload = self.newsboat(command)
+        self.assertEqual([("商店街に🍣の屋台", self.server.url("/t/1.html"))],
+                         reload())
+        news.bodies = [body('<a href="/t/2.html">𠮷田さん&amp;祭り</a>',
+                            first)]
+        news.etag = '"v2"'
+        self.assertEqual([("商店街に🍣の屋台", self.server.url("/t/1.html")),
+                          ("𠮷田さん&祭り", self.server.url("/t/2.html"))],
+                         reload())
 
 
 def no_core_files():
