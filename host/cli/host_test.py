@@ -22,6 +22,7 @@ import os
 import pty
 import re
 import resource
+import shlex
 import shutil
 import signal
 import stat
@@ -1687,6 +1688,36 @@ class Landmarks(HostCase):
 
     def stripped(self, run):
         return [line.rstrip() for line in self.headlines(run)]
+
+    def test_the_readmes_worked_example_works_as_written(self):
+        # The README's UTF-8 list page: its dry run prints what the README
+        # shows, the same landmarks then give the headlines it shows (and
+        # examples/town-topics.expected.txt), and its newsboat line follows
+        # the page with those very landmarks.
+        with open(os.path.join(ARGS.source, "README.md"),
+                  encoding="utf-8") as f:
+            text = f.read()
+        start = text.index("### A UTF-8 page marked by its own landmarks")
+        section = text[start:text.index("\n## ", start)]
+        blocks = [block.replace("\n    ", "\n")[4:] for block in
+                  re.findall(r"(?<=\n\n)((?:    [^\n]*\n)+)", section)]
+        self.assertEqual(4, len(blocks), section)
+        command = shlex.split(blocks[0].replace("\\\n", " "))
+        self.assertEqual(["vantoki-host", "--show-landmarks"], command[:2])
+        landmarks = command[2:-1]
+        page = RUNNER.windows_path(os.path.join(ARGS.source, command[-1]))
+        run = self.host("--show-landmarks", *landmarks, page)
+        self.assertEqual((0, blocks[1]), (run.status, run.out), run.err)
+        run = self.host(*landmarks, page)
+        self.assertEqual((0, blocks[2]), (run.status, run.out), run.err)
+        with open(os.path.join(ARGS.source, "examples",
+                               "town-topics.expected.txt"),
+                  encoding="utf-8") as f:
+            self.assertEqual(blocks[2], f.read())
+        line = blocks[3].strip()
+        self.assertTrue(line.startswith('"exec:') and line.endswith('"'))
+        words = shlex.split(line[len('"exec:'):-1].replace('\\"', '"'))
+        self.assertEqual(landmarks, words[words.index("--news-start"):-1])
 
     def test_japanese_landmarks_on_a_shift_jis_page(self):
         page = self.list_page()
