@@ -131,11 +131,11 @@ void checkAnswer(const std::string& text) {
   const vantoki::Answer answer =
       vantoki::readAnswer(bytes.data(), bytes.size());
   if (headlines.empty()) {
-    check(answer.kind == vantoki::AnswerForm::kParseFailed,
+    check(answer.form == vantoki::AnswerForm::kParseFailed,
           "headlines from a page without any");
     return;
   }
-  check(answer.kind == vantoki::AnswerForm::kHeadlines, "no headlines");
+  check(answer.form == vantoki::AnswerForm::kHeadlines, "no headlines");
   const std::vector<std::string> answered = vantoki::headlinesOf(answer);
   check(answered.size() == headlines.size(), "other headlines than the page's");
   for (std::size_t i = 0; i < answered.size(); ++i) {
