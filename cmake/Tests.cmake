@@ -126,6 +126,7 @@ endif()
 vantoki_test(host_feed_test
   host/follow/atom_feed_test.cpp
   host/follow/followed_page_test.cpp
+  host/follow/page_memory_test.cpp
   host/page/html_text_test.cpp
   host/page/page_scan_test.cpp
   host/follow/state_file_test.cpp

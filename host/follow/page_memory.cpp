@@ -1,9 +1,70 @@
 #include "host/follow/page_memory.h"
 
 #include <algorithm>
+#include <limits>
+#include <stdexcept>
 #include <unordered_map>
 
 namespace vantoki {
+
+ArticleLinks::ArticleLinks(std::initializer_list<std::string> links) {
+  reserve(links.size());
+  for (const std::string& link : links) push_back(link);
+}
+
+void ArticleLinks::push_back(std::string_view link) {
+  std::size_t shared = 0;
+  if (!link.empty()) {
+    while (shared < last_.size() && shared < link.size() &&
+           last_[shared] == link[shared]) {
+      ++shared;
+    }
+  }
+  if (link.size() + 8 >
+      std::numeric_limits<std::uint32_t>::max() - bytes_.size()) {
+    throw std::length_error("too many links");
+  }
+  for (std::size_t count = shared;; count >>= 7) {
+    const unsigned low = static_cast<unsigned>(count & 127);
+    bytes_.push_back(static_cast<char>(count >= 128 ? low | 128 : low));
+    if (count < 128) break;
+  }
+  bytes_.append(link.substr(shared));
+  ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+  linkBytes_ += link.size();
+  if (!link.empty()) last_.assign(link);
+}
+
+void ArticleLinks::clear() {
+  bytes_.clear();
+  ends_.clear();
+  last_.clear();
+  linkBytes_ = 0;
+}
+
+std::vector<std::string> ArticleLinks::all() const {
+  std::vector<std::string> links;
+  links.reserve(ends_.size());
+  const std::string none;
+  const std::string* previous = &none;
+  std::size_t at = 0;
+  for (const std::uint32_t end : ends_) {
+    std::size_t shared = 0;
+    for (int shift = 0;; shift += 7) {
+      const auto byte = static_cast<unsigned char>(bytes_[at++]);
+      shared |= static_cast<std::size_t>(byte & 127) << shift;
+      if (byte < 128) break;
+    }
+    links.emplace_back();
+    std::string& link = links.back();
+    link.reserve(shared + end - at);
+    link.append(*previous, 0, shared);
+    link.append(bytes_, at, end - at);
+    if (!link.empty()) previous = &link;
+    at = end;
+  }
+  return links;
+}
 
 void PageMemory::recordFetch(const FetchRecord& fetch) {
   fetched = true;

@@ -86,18 +86,17 @@ void linksFrom(const Json& answer, KeptAnswer* kept, Dropped* dropped) {
   if (links == answer.end()) return;
   bool bad = !links->is_array();
   if (!bad) kept->links.reserve(links->size());
-  static const std::string none;
-  const std::string* previous = &none;  // the last link that is one
+  std::string previous;  // the last link that is one
+  std::string link;
   for (std::size_t i = 0; links->is_array() && i < links->size(); ++i) {
     const Json& item = (*links)[i];
-    std::string link;
-    const bool ok = item.is_string() &&
-                    linkOfSharedForm(
-                        *previous, item.get_ref<const std::string&>(), &link) &&
-                    isKeptAddress(link);
+    const bool ok =
+        item.is_string() &&
+        linkOfSharedForm(previous, item.get_ref<const std::string&>(), &link) &&
+        isKeptAddress(link);
     if (!ok) link.clear();
-    kept->links.push_back(std::move(link));
-    if (!kept->links.back().empty()) previous = &kept->links.back();
+    kept->links.push_back(link);
+    if (!link.empty()) previous.swap(link);
     bad = bad || !ok;
   }
   if (bad) dropped->push_back(state_field::kLinks);

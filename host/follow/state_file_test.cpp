@@ -181,7 +181,7 @@ TEST(StateFile, KeepsTheLastAnswerWithItsTitleAddressAndLinks) {
   EXPECT_EQ(bytes, memory->answer->answer.bytes);
   EXPECT_EQ(kept.title, memory->answer->title);
   EXPECT_EQ(kept.address, memory->answer->address);
-  EXPECT_EQ(kept.links, memory->answer->links);
+  EXPECT_EQ(kept.links.all(), memory->answer->links.all());
   EXPECT_EQ(ExitStatus::kSaveFailed, memory->lastFetch.status);
   EXPECT_FALSE(state.find("other")) << "no page, no answer";
 }
