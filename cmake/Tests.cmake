@@ -131,6 +131,7 @@ vantoki_test(host_feed_test
   host/page/page_scan_test.cpp
   host/follow/state_file_test.cpp
   host/follow/state_journal_test.cpp
+  host/follow/state_json_test.cpp
   host/follow/state_reader_test.cpp)
 target_link_libraries(host_feed_test PRIVATE vantoki_host_cli)
 if(NOT WIN32)

@@ -54,7 +54,11 @@ class ArticleLinks {
   // Adds link (empty for none) after the others. Throws std::length_error
   // past 4 GiB of links, std::bad_alloc when memory runs out.
   void push_back(std::string_view link);
-  void reserve(std::size_t count) { ends_.reserve(count); }
+  // Room for count links that take about bytes in all.
+  void reserve(std::size_t count, std::size_t bytes = 0) {
+    ends_.reserve(count);
+    bytes_.reserve(bytes);
+  }
   void clear();
   std::size_t size() const { return ends_.size(); }
   bool empty() const { return ends_.empty(); }
