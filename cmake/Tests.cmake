@@ -129,6 +129,7 @@ vantoki_test(host_feed_test
   host/follow/page_memory_test.cpp
   host/page/html_text_test.cpp
   host/page/page_scan_test.cpp
+  host/follow/state_file_bound_test.cpp
   host/follow/state_file_test.cpp
   host/follow/state_journal_test.cpp
   host/follow/state_json_test.cpp
