@@ -1,14 +1,33 @@
 #include "host/follow/page_memory.h"
 
 #include <algorithm>
-#include <limits>
-#include <stdexcept>
 #include <unordered_map>
 
 namespace vantoki {
 
+namespace {
+
+// count after *out, 7 bits a byte, the last byte below 128.
+void appendCount(std::size_t count, std::string* out) {
+  for (; count >= 128; count >>= 7) {
+    out->push_back(static_cast<char>((count & 127) | 128));
+  }
+  out->push_back(static_cast<char>(count));
+}
+
+// The count that appendCount wrote at *at, *at moved past it.
+std::size_t countAt(const std::string& bytes, std::size_t* at) {
+  std::size_t count = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto byte = static_cast<unsigned char>(bytes[(*at)++]);
+    count |= static_cast<std::size_t>(byte & 127) << shift;
+    if (byte < 128) return count;
+  }
+}
+
+}  // namespace
+
 ArticleLinks::ArticleLinks(std::initializer_list<std::string> links) {
-  reserve(links.size());
   for (const std::string& link : links) push_back(link);
 }
 
@@ -20,48 +39,36 @@ void ArticleLinks::push_back(std::string_view link) {
       ++shared;
     }
   }
-  if (link.size() + 8 >
-      std::numeric_limits<std::uint32_t>::max() - bytes_.size()) {
-    throw std::length_error("too many links");
-  }
-  for (std::size_t count = shared;; count >>= 7) {
-    const unsigned low = static_cast<unsigned>(count & 127);
-    bytes_.push_back(static_cast<char>(count >= 128 ? low | 128 : low));
-    if (count < 128) break;
-  }
+  appendCount(shared, &bytes_);
+  appendCount(link.size() - shared, &bytes_);
   bytes_.append(link.substr(shared));
-  ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+  ++count_;
   linkBytes_ += link.size();
   if (!link.empty()) last_.assign(link);
 }
 
 void ArticleLinks::clear() {
   bytes_.clear();
-  ends_.clear();
+  count_ = 0;
   last_.clear();
   linkBytes_ = 0;
 }
 
 std::vector<std::string> ArticleLinks::all() const {
   std::vector<std::string> links;
-  links.reserve(ends_.size());
+  links.reserve(count_);
   const std::string none;
   const std::string* previous = &none;
-  std::size_t at = 0;
-  for (const std::uint32_t end : ends_) {
-    std::size_t shared = 0;
-    for (int shift = 0;; shift += 7) {
-      const auto byte = static_cast<unsigned char>(bytes_[at++]);
-      shared |= static_cast<std::size_t>(byte & 127) << shift;
-      if (byte < 128) break;
-    }
+  for (std::size_t at = 0; links.size() < count_;) {
+    const std::size_t shared = countAt(bytes_, &at);
+    const std::size_t rest = countAt(bytes_, &at);
     links.emplace_back();
     std::string& link = links.back();
-    link.reserve(shared + end - at);
+    link.reserve(shared + rest);
     link.append(*previous, 0, shared);
-    link.append(bytes_, at, end - at);
+    link.append(bytes_, at, rest);
     if (!link.empty()) previous = &link;
-    at = end;
+    at += rest;
   }
   return links;
 }

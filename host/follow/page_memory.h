@@ -44,39 +44,36 @@ struct FetchRecord {
 
 // The article links of an answer's lines, in order, held in one block:
 // each link as the count of the bytes it shares with the last link before
-// it that is not empty, and the rest of its bytes. Five hundred links
-// take a few KiB, not a string each.
+// it that is not empty, the count of its other bytes, and those bytes.
+// Five hundred links take a few KiB, not a string each.
 class ArticleLinks {
  public:
   ArticleLinks() = default;
   ArticleLinks(std::initializer_list<std::string> links);
 
-  // Adds link (empty for none) after the others. Throws std::length_error
-  // past 4 GiB of links, std::bad_alloc when memory runs out.
+  // Adds link (empty for none) after the others. Throws std::bad_alloc
+  // when memory runs out.
   void push_back(std::string_view link);
-  // Room for count links that take about bytes in all.
-  void reserve(std::size_t count, std::size_t bytes = 0) {
-    ends_.reserve(count);
-    bytes_.reserve(bytes);
-  }
+  // Room for links that take about bytes in all.
+  void reserve(std::size_t bytes) { bytes_.reserve(bytes); }
   void clear();
-  std::size_t size() const { return ends_.size(); }
-  bool empty() const { return ends_.empty(); }
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
   // Every link, in order.
   std::vector<std::string> all() const;
   // The bytes of all the links together, as all() would make them.
   std::size_t linkBytes() const { return linkBytes_; }
 
   bool operator==(const ArticleLinks& other) const {
-    return ends_ == other.ends_ && bytes_ == other.bytes_;
+    return count_ == other.count_ && bytes_ == other.bytes_;
   }
   bool operator!=(const ArticleLinks& other) const { return !(*this == other); }
 
  private:
-  // Each link's record: its shared count (7 bits a byte, the last byte
-  // below 128), then its other bytes; ends_[i] is where link i's ends.
+  // Each link's record: its shared count and the count of its other bytes
+  // (each 7 bits a byte, the last byte below 128), then those bytes.
   std::string bytes_;
-  std::vector<std::uint32_t> ends_;
+  std::size_t count_ = 0;
   std::string last_;  // the last link added that is not empty
   std::size_t linkBytes_ = 0;
 };

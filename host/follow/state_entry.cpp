@@ -90,7 +90,7 @@ void linksFrom(const Json& answer, KeptAnswer* kept, Dropped* dropped) {
     for (const Json& item : *links) {
       if (item.is_string()) bytes += item.get_ref<const std::string&>().size();
     }
-    kept->links.reserve(links->size(), bytes + 2 * links->size());
+    kept->links.reserve(bytes + 2 * links->size());
   }
   std::string previous;  // the last link that is one
   std::string link;
