@@ -128,11 +128,14 @@ endif()
 vantoki_test(host_feed_test
   host/follow/atom_feed_test.cpp
   host/follow/followed_page_test.cpp
+  host/follow/page_memory_test.cpp
   host/page/html_text_test.cpp
   host/page/landmark_copy_test.cpp
   host/page/page_scan_test.cpp
+  host/follow/state_file_bound_test.cpp
   host/follow/state_file_test.cpp
   host/follow/state_journal_test.cpp
+  host/follow/state_json_test.cpp
   host/follow/state_reader_test.cpp)
 target_link_libraries(host_feed_test PRIVATE vantoki_host_cli)
 if(NOT WIN32)

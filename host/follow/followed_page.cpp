@@ -140,11 +140,12 @@ AtomPage atomPageOf(const FollowedPage& page) {
   atom.address = kept.address;
   atom.title = kept.title;
   const std::vector<std::string> headlines = headlinesOf(kept.answer);
+  const std::vector<std::string> links = kept.links.all();
   for (std::size_t i = 0; i < headlines.size(); ++i) {
     AtomEntry entry;
     entry.title = entryTitle(headlines[i]);
     entry.bytes = headlines[i];
-    if (i < kept.links.size()) entry.link = kept.links[i];
+    if (i < links.size()) entry.link = links[i];
     if (i < page.firstSeen.size() && page.firstSeen[i] >= 0) {
       entry.updated = utcTextOf(page.firstSeen[i]);
     }

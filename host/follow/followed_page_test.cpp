@@ -120,7 +120,7 @@ TEST(FollowedPage, TheFeedTakesLinksOfMatchingHeadersAndFirstSightings) {
   EXPECT_EQ("T&T", kept->title);
   EXPECT_EQ(
       (std::vector<std::string>{"https://news.example.jp/a/1.html", "", ""}),
-      kept->links);
+      kept->links.all());
   AtomPage atom = atomPageOf(followed);
   EXPECT_EQ("http://news.example.jp/top/", atom.url);
   ASSERT_EQ(3u, atom.entries.size());

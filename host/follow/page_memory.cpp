@@ -5,6 +5,74 @@
 
 namespace vantoki {
 
+namespace {
+
+// count after *out, 7 bits a byte, the last byte below 128.
+void appendCount(std::size_t count, std::string* out) {
+  for (; count >= 128; count >>= 7) {
+    out->push_back(static_cast<char>((count & 127) | 128));
+  }
+  out->push_back(static_cast<char>(count));
+}
+
+// The count that appendCount wrote at *at, *at moved past it.
+std::size_t countAt(const std::string& bytes, std::size_t* at) {
+  std::size_t count = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto byte = static_cast<unsigned char>(bytes[(*at)++]);
+    count |= static_cast<std::size_t>(byte & 127) << shift;
+    if (byte < 128) return count;
+  }
+}
+
+}  // namespace
+
+ArticleLinks::ArticleLinks(std::initializer_list<std::string> links) {
+  for (const std::string& link : links) push_back(link);
+}
+
+void ArticleLinks::push_back(std::string_view link) {
+  std::size_t shared = 0;
+  if (!link.empty()) {
+    while (shared < last_.size() && shared < link.size() &&
+           last_[shared] == link[shared]) {
+      ++shared;
+    }
+  }
+  appendCount(shared, &bytes_);
+  appendCount(link.size() - shared, &bytes_);
+  bytes_.append(link.substr(shared));
+  ++count_;
+  linkBytes_ += link.size();
+  if (!link.empty()) last_.assign(link);
+}
+
+void ArticleLinks::clear() {
+  bytes_.clear();
+  count_ = 0;
+  last_.clear();
+  linkBytes_ = 0;
+}
+
+std::vector<std::string> ArticleLinks::all() const {
+  std::vector<std::string> links;
+  links.reserve(count_);
+  const std::string none;
+  const std::string* previous = &none;
+  for (std::size_t at = 0; links.size() < count_;) {
+    const std::size_t shared = countAt(bytes_, &at);
+    const std::size_t rest = countAt(bytes_, &at);
+    links.emplace_back();
+    std::string& link = links.back();
+    link.reserve(shared + rest);
+    link.append(*previous, 0, shared);
+    link.append(bytes_, at, rest);
+    if (!link.empty()) previous = &link;
+    at += rest;
+  }
+  return links;
+}
+
 void PageMemory::recordFetch(const FetchRecord& fetch) {
   fetched = true;
   lastFetch = fetch;

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -41,6 +42,42 @@ struct FetchRecord {
   long httpStatus = 0;                  // 0 when none came
 };
 
+// The article links of an answer's lines, in order, held in one block:
+// each link as the count of the bytes it shares with the last link before
+// it that is not empty, the count of its other bytes, and those bytes.
+// Five hundred links take a few KiB, not a string each.
+class ArticleLinks {
+ public:
+  ArticleLinks() = default;
+  ArticleLinks(std::initializer_list<std::string> links);
+
+  // Adds link (empty for none) after the others. Throws std::bad_alloc
+  // when memory runs out.
+  void push_back(std::string_view link);
+  // Room for links that take about bytes in all.
+  void reserve(std::size_t bytes) { bytes_.reserve(bytes); }
+  void clear();
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  // Every link, in order.
+  std::vector<std::string> all() const;
+  // The bytes of all the links together, as all() would make them.
+  std::size_t linkBytes() const { return linkBytes_; }
+
+  bool operator==(const ArticleLinks& other) const {
+    return count_ == other.count_ && bytes_ == other.bytes_;
+  }
+  bool operator!=(const ArticleLinks& other) const { return !(*this == other); }
+
+ private:
+  // Each link's record: its shared count and the count of its other bytes
+  // (each 7 bits a byte, the last byte below 128), then those bytes.
+  std::string bytes_;
+  std::size_t count_ = 0;
+  std::string last_;  // the last link added that is not empty
+  std::size_t linkBytes_ = 0;
+};
+
 // The plug-in's last answer for a page, and what the host read of the same
 // page for a feed. One is made for each answer and never changed after it
 // is shared: the page that follows it (host/follow/followed_page.h) and
@@ -50,9 +87,9 @@ struct KeptAnswer {
   std::string title;    // the page's title as text (UTF-8); may be empty
   std::string address;  // the page's address after redirects, a storable
                         // address without a password; or empty
-  std::vector<std::string> links;  // for each of the answer's lines in
-                                   // order, its article's storable address,
-                                   // or empty; as many as it has, or fewer
+  ArticleLinks links;   // for each of the answer's lines in order, its
+                        // article's storable address, or empty; as many as
+                        // it has, or fewer
   // When the page that gave the answer was fetched (UTC, as utcNow gives
   // it), or empty when not known (a state written before it was kept).
   // (Initialized here so that a list that leaves it out means empty.)

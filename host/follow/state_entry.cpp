@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <memory>
-#include <unordered_map>
+#include <unordered_set>
 
 #include "host/base64.h"
 #include "host/follow/state_format.h"
@@ -85,19 +85,24 @@ void linksFrom(const Json& answer, KeptAnswer* kept, Dropped* dropped) {
   const auto links = answer.find(state_field::kLinks);
   if (links == answer.end()) return;
   bool bad = !links->is_array();
-  if (!bad) kept->links.reserve(links->size());
-  static const std::string none;
-  const std::string* previous = &none;  // the last link that is one
+  if (!bad) {
+    std::size_t bytes = 0;
+    for (const Json& item : *links) {
+      if (item.is_string()) bytes += item.get_ref<const std::string&>().size();
+    }
+    kept->links.reserve(bytes + 2 * links->size());
+  }
+  std::string previous;  // the last link that is one
+  std::string link;
   for (std::size_t i = 0; links->is_array() && i < links->size(); ++i) {
     const Json& item = (*links)[i];
-    std::string link;
-    const bool ok = item.is_string() &&
-                    linkOfSharedForm(
-                        *previous, item.get_ref<const std::string&>(), &link) &&
-                    isKeptAddress(link);
+    const bool ok =
+        item.is_string() &&
+        linkOfSharedForm(previous, item.get_ref<const std::string&>(), &link) &&
+        isKeptAddress(link);
     if (!ok) link.clear();
-    kept->links.push_back(std::move(link));
-    if (!kept->links.back().empty()) previous = &kept->links.back();
+    kept->links.push_back(link);
+    if (!link.empty()) previous.swap(link);
     bad = bad || !ok;
   }
   if (bad) dropped->push_back(state_field::kLinks);
@@ -208,11 +213,22 @@ void answerSightingsFrom(const Json& entry, PageMemory* memory,
   const std::vector<std::string_view> headlines =
       headlineViews(memory->answer->answer);
   bool bad = !times.is_array() || times.size() > headlines.size();
-  std::unordered_map<std::uint64_t, bool> taken;
+  std::vector<std::uint64_t> digests;
+  digests.reserve(bad ? 0 : times.size());
+  for (std::size_t i = 0; !bad && i < times.size(); ++i) {
+    digests.push_back(headlineDigest(headlines[i]));
+  }
+  // Whether two lines share a digest (rare): only then is each one taken
+  // checked against those before it.
+  std::vector<std::uint64_t> sorted = digests;
+  std::sort(sorted.begin(), sorted.end());
+  const bool twice =
+      std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+  std::unordered_set<std::uint64_t> taken;
   for (std::size_t i = 0; !bad && i < times.size(); ++i) {
     SeenHeadline seen;
-    seen.digest = headlineDigest(headlines[i]);
-    if (times[i].is_null() || !taken.emplace(seen.digest, true).second) {
+    seen.digest = digests[i];
+    if (times[i].is_null() || (twice && !taken.insert(seen.digest).second)) {
       continue;
     }
     bad = !times[i].is_number_integer() ||
@@ -238,6 +254,22 @@ void restingFrom(const Json& entry, std::int64_t now, PageMemory* memory,
   }
 }
 
+// How many sightings entry lists, at most: those of its lists, and the
+// answer's first sightings.
+std::size_t sightingsCount(const Json& entry) {
+  std::size_t count = 0;
+  for (const char* name : {state_field::kHeadlines, state_field::kSeen}) {
+    const auto list = entry.find(name);
+    if (list != entry.end() && list->is_array()) count += list->size();
+  }
+  const auto answer = entry.find(state_field::kAnswer);
+  if (answer != entry.end() && answer->is_object()) {
+    const auto times = answer->find(state_field::kFirstSeen);
+    if (times != answer->end() && times->is_array()) count += times->size();
+  }
+  return count;
+}
+
 // One page entry into *key and *memory, its failed fields into *dropped,
 // its times held to now (*held true when that changed one). Answers false
 // when the entry names no page (nothing of it is kept).
@@ -248,6 +280,7 @@ bool pageFrom(const Json& entry, std::int64_t now, std::string* key,
   restingFrom(entry, now, memory, dropped, held);
   answerFrom(entry, now, memory, dropped, held);
   fetchFrom(entry, memory, dropped);
+  memory->headlines.reserve(sightingsCount(entry));
   sightingsFrom(entry, state_field::kHeadlines, true, memory, dropped);
   sightingsFrom(entry, state_field::kSeen, false, memory, dropped);
   answerSightingsFrom(entry, memory, dropped);
@@ -260,6 +293,7 @@ bool pageFrom(const Json& entry, std::int64_t now, std::string* key,
   }
   if (kept.size() > kHeadlinesKept) {
     kept.erase(kept.begin(), kept.end() - kHeadlinesKept);
+    kept.shrink_to_fit();
     dropped->push_back("sightings beyond " + std::to_string(kHeadlinesKept));
   }
   return true;

@@ -366,7 +366,18 @@ StateError StateFile::saveJournal(const std::string& journal,
   }
   journalThere_ = true;
   lastSaveBytes_ = journal.size();
+  noteNearBound(fileBytes_ + journal.size());
   return StateError::kNone;
+}
+
+void StateFile::noteNearBound(std::uint64_t bytes) {
+  if (saidBound_ || bytes <= mostBytes_ / 4 * 3) return;
+  saidBound_ = true;
+  notes_.push_back(path_ + ": the state takes " + std::to_string(bytes) +
+                   " bytes, past three quarters of its bound (" +
+                   std::to_string(mostBytes_) +
+                   " bytes); beyond it, the oldest headlines seen are "
+                   "forgotten");
 }
 
 StateError StateFile::saveWhole(std::string* message) {
@@ -416,6 +427,7 @@ StateError StateFile::saveWhole(std::string* message) {
   for (const std::string& piece : pieces) fileBytes_ += piece.size();
   lastSaveBytes_ = static_cast<std::size_t>(fileBytes_);
   lastSaveWasWhole_ = true;
+  noteNearBound(fileBytes_);
   stamps_.clear();
   for (const auto& page : pages_) stamps_[page.first] = stampOf(*page.second);
   wholeNext_ = false;

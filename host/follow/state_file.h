@@ -18,7 +18,10 @@
 // (kMostStateBytes): a save that would pass it forgets the oldest
 // sightings of the pages that this run did not touch first, then the
 // oldest sightings of any page, and says so once; a state that still
-// cannot fit is not saved (the old file stays).
+// cannot fit is not saved (the old file stays). A save that writes a state
+// (its file and journal) past three quarters of the bound says so, once a
+// run, with the state's size and the bound: a user learns of it before
+// anything is forgotten.
 //
 // One run holds the file from open to the end: a lock on FILE.lock beside
 // it (host/system/file_lock.h; created once and left in place), so that
@@ -167,6 +170,10 @@ class StateFile {
   std::vector<JournalLine> changedLines() const;
   StateError saveWhole(std::string* message);
   StateError saveJournal(const std::string& journal, std::string* message);
+  // After a save that wrote a state of bytes (the file's and its
+  // journal's): a note, unless one on the bound was made this run, when
+  // they pass three quarters of the bound.
+  void noteNearBound(std::uint64_t bytes);
 
   std::string path_;
   std::string journalPath_;
@@ -186,7 +193,7 @@ class StateFile {
   std::set<std::string> touched_;  // the pages of this run (page)
   std::vector<std::string> notes_;
   std::size_t mostBytes_ = kMostStateBytes;
-  bool saidBound_ = false;
+  bool saidBound_ = false;  // a note on the bound was made this run
 };
 
 }  // namespace vantoki

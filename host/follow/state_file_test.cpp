@@ -181,7 +181,7 @@ TEST(StateFile, KeepsTheLastAnswerWithItsTitleAddressAndLinks) {
   EXPECT_EQ(bytes, memory->answer->answer.bytes);
   EXPECT_EQ(kept.title, memory->answer->title);
   EXPECT_EQ(kept.address, memory->answer->address);
-  EXPECT_EQ(kept.links, memory->answer->links);
+  EXPECT_EQ(kept.links.all(), memory->answer->links.all());
   EXPECT_EQ(ExitStatus::kSaveFailed, memory->lastFetch.status);
   EXPECT_FALSE(state.find("other")) << "no page, no answer";
 }
@@ -414,72 +414,6 @@ TEST(StateFile, KeepsTheNewest500HeadlinesByTheirLastSighting) {
   EXPECT_EQ("nn", news(see(&state, kPage, {"twice", "twice"}, kTuesday)));
   EXPECT_EQ(kHeadlinesKept, state.find(kPage)->headlines.size());
   ASSERT_EQ(StateError::kNone, state.save(&message));
-}
-
-// A state at its bound (lowered here): a save forgets the oldest sightings
-// of the pages this run did not touch first, then the oldest of any page,
-// says so once, and what it wrote reads back within the same bound; a
-// state that cannot fit even so is not saved.
-TEST(StateFile, ASaveBeyondTheBoundForgetsTheOldestSightingsOfOtherPages) {
-  TempDirectory dir;
-  const std::string path = dir.path() + "/state.json";
-  std::string message;
-  std::vector<std::string> others;
-  std::vector<std::string> current;
-  for (int i = 0; i < 100; ++i) {
-    others.push_back("o" + std::to_string(i));
-    current.push_back("c" + std::to_string(i));
-  }
-  {
-    StateFile state;
-    ASSERT_EQ(StateError::kNone, openIn(&state, path, &message));
-    see(&state, "other", others, kTuesday);
-    see(&state, "current", current, kMonday);
-    ASSERT_EQ(StateError::kNone, state.save(&message)) << message;
-  }
-  // All of "other" and a few of "current" must go: a sighting takes
-  // about 32 bytes.
-  const std::size_t bound = readFile(path).size() - 105 * 32;
-  {
-    StateFile state;
-    ASSERT_EQ(StateError::kNone, openIn(&state, path, &message)) << message;
-    state.setMostBytesForTesting(bound);  // the file as read is larger
-    see(&state, "current", {"c-new"}, kWednesday);
-    ASSERT_EQ(StateError::kNone, state.save(&message)) << message;
-    const std::vector<std::string> notes = state.takeNotes();
-    ASSERT_EQ(1u, notes.size());
-    EXPECT_EQ(0u, notes[0].find(path + ": ")) << notes[0];
-    EXPECT_NE(std::string::npos, notes[0].find("oldest headlines seen were "
-                                               "forgotten"))
-        << notes[0];
-    EXPECT_LE(readFile(path).size(), bound);
-    ASSERT_EQ(StateError::kNone, state.save(&message)) << message;
-    EXPECT_TRUE(state.takeNotes().empty()) << "said once";
-  }
-  {
-    StateFile state;
-    state.setMostBytesForTesting(bound);
-    ASSERT_EQ(StateError::kNone, openIn(&state, path, &message)) << message;
-    EXPECT_TRUE(state.takeNotes().empty());
-    EXPECT_TRUE(state.find("other")->headlines.empty());
-    const std::vector<SeenHeadline>& kept = state.find("current")->headlines;
-    EXPECT_GE(kept.size(), 90u);
-    EXPECT_LT(kept.size(), 100u);
-    EXPECT_EQ(headlineDigest("c-new"), kept.back().digest);
-    EXPECT_EQ("n.", news(see(&state, "current", {"c0", "c99"}, kWednesday)))
-        << "the oldest went first";
-  }
-  const std::string before = readFile(path);
-  StateFile state;
-  state.setMostBytesForTesting(bound);
-  ASSERT_EQ(StateError::kNone, openIn(&state, path, &message)) << message;
-  const std::string tooMany(bound, 'x');
-  state.page("current")->answer = std::make_shared<KeptAnswer>(
-      KeptAnswer{readAnswer(tooMany.data(), tooMany.size()), "", "", {}});
-  EXPECT_EQ(StateError::kSaveFailed, state.save(&message));
-  EXPECT_NE(std::string::npos, message.find("larger than a state file can be"))
-      << message;
-  EXPECT_EQ(before, readFile(path)) << "the old file stays";
 }
 
 TEST(StateFile, AFileThatCannotBeReadOrLockedSaysWhy) {

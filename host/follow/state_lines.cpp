@@ -12,6 +12,7 @@
 
 #include "host/follow/state_entry.h"
 #include "host/follow/state_format.h"
+#include "host/follow/state_json.h"
 
 namespace vantoki {
 namespace {
@@ -24,54 +25,6 @@ constexpr std::size_t kMostFirstLineBytes = 4096;
 constexpr std::size_t kBlockBytes = 4u << 20;
 // The most threads that take the lines of one block.
 constexpr unsigned kMostLineThreads = 4;
-
-// The parser's events for one line, built into one tree, at most
-// kMostStateDepth deep.
-class LineHandler {
- public:
-  explicit LineHandler(Json* root) : builder_(root) {}
-
-  bool null() { return value(Json(nullptr)); }
-  bool boolean(bool v) { return value(Json(v)); }
-  bool number_integer(Json::number_integer_t v) { return value(Json(v)); }
-  bool number_unsigned(Json::number_unsigned_t v) { return value(Json(v)); }
-  bool number_float(Json::number_float_t v, const std::string&) {
-    return value(Json(v));
-  }
-  bool string(std::string& v) { return value(Json(std::move(v))); }
-  bool binary(Json::binary_t&) { return false; }
-  bool start_object(std::size_t) { return open(false); }
-  bool start_array(std::size_t) { return open(true); }
-  bool end_object() { return close(); }
-  bool end_array() { return close(); }
-  bool key(std::string& name) {
-    builder_.key(name);
-    return true;
-  }
-  bool parse_error(std::size_t, const std::string&,
-                   const nlohmann::detail::exception&) {
-    return false;
-  }
-
- private:
-  bool value(Json v) {
-    builder_.value(std::move(v));
-    return true;
-  }
-  bool open(bool array) {
-    if (++depth_ > kMostStateDepth) return false;
-    builder_.open(array);
-    return true;
-  }
-  bool close() {
-    builder_.close();
-    --depth_;
-    return true;
-  }
-
-  EntryBuilder builder_;
-  int depth_ = 0;
-};
 
 // What one thread made of its share of a block's lines, in their order.
 struct LineShare {
@@ -256,8 +209,7 @@ bool readFirstLine(std::FILE* file, std::string* line) {
 }
 
 bool parseStateLine(const char* bytes, std::size_t size, Json* value) {
-  LineHandler handler(value);
-  return Json::sax_parse(bytes, bytes + size, &handler);
+  return parseJsonLine(bytes, size, kMostStateDepth, value);
 }
 
 StateError readStateLines(std::FILE* file, std::uint64_t size, std::int64_t now,
@@ -267,23 +219,29 @@ StateError readStateLines(std::FILE* file, std::uint64_t size, std::int64_t now,
       static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes, size + 1));
   LineCounts counts;
   try {
-    // The lines not yet taken, then the next block read after them.
-    std::string block;
+    // The lines not yet taken (held bytes), then the next block read after
+    // them; room that is not read into is never written.
+    std::unique_ptr<char[]> bytes;
+    std::size_t room = 0;
+    std::size_t held = 0;
     for (;;) {
-      const std::size_t held = block.size();
-      block.resize(held + blockBytes);
-      const std::size_t got = std::fread(&block[held], 1, blockBytes, file);
-      block.resize(held + got);
-      const bool last = got < blockBytes;
-      const std::size_t feed = last ? block.size() : block.rfind('\n');
-      if (feed != std::string::npos) {
-        const std::size_t taken = last ? feed : feed + 1;
-        if (!takeBlock(block.data(), block.data() + taken, now, read,
-                       &counts)) {
-          break;
-        }
-        block.erase(0, taken);
+      if (room < held + blockBytes) {
+        std::unique_ptr<char[]> larger(new char[held + blockBytes]);
+        if (held > 0) std::memcpy(larger.get(), bytes.get(), held);
+        bytes = std::move(larger);
+        room = held + blockBytes;
       }
+      const std::size_t got = std::fread(&bytes[held], 1, blockBytes, file);
+      const std::size_t total = held + got;
+      const bool last = got < blockBytes;
+      std::size_t taken = total;
+      while (!last && taken > 0 && bytes[taken - 1] != '\n') --taken;
+      if (taken > 0 &&
+          !takeBlock(bytes.get(), bytes.get() + taken, now, read, &counts)) {
+        break;
+      }
+      held = total - taken;
+      if (held > 0) std::memmove(bytes.get(), &bytes[taken], held);
       if (last) {
         noteCounts(counts, read);
         return StateError::kNone;

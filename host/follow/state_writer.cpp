@@ -127,7 +127,7 @@ void appendAnswer(const KeptAnswer& answer,
                isValidUtf8(answer.title) ? answer.title : "", out);
   appendMember(state_field::kAddress,
                isKeptAddress(answer.address) ? answer.address : "", out);
-  appendLinks(answer.links, out);
+  appendLinks(answer.links.all(), out);
   std::int64_t fetched = 0;
   if (utcSecondsOf(answer.fetched, &fetched)) {
     appendMember(state_field::kFetched, answer.fetched, out);
@@ -226,7 +226,7 @@ std::size_t pageSizeHint(const std::string& key, const PageMemory& memory) {
   const KeptAnswer& kept = *memory.answer;
   size += kept.answer.bytes.size() / 3 * 4 + 4 + 2 * kept.title.size() +
           2 * kept.address.size();
-  for (const std::string& link : kept.links) size += link.size() + 8;
+  size += kept.links.linkBytes() + 8 * kept.links.size();
   return size;
 }
 

@@ -77,6 +77,7 @@ std::vector<std::string> headlinesOf(const Answer& answer) {
 std::vector<std::string_view> headlineViews(const Answer& answer) {
   std::vector<std::string_view> headlines;
   if (answer.form != AnswerForm::kHeadlines) return headlines;
+  headlines.reserve(answer.lineCount());
   const std::string_view bytes(answer.bytes);
   const std::string_view bullet(headlineBullet);
   std::size_t at = 0;
