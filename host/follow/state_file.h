@@ -44,7 +44,7 @@
 // nothing is copied between the page and the state.
 //
 // Use, as the host uses it:
-//   once a run (host/cli/main.cpp):
+//   once a run:
 //     switch (state.open(path, kStateWaitSeconds, interrupted, utcSeconds(),
 //                        &message)) {
 //       case StateError::kNone: say each of state.takeNotes(); break;
@@ -55,7 +55,7 @@
 //     }
 //   for each page, once, before its first round (followedPage in
 //     host/follow/followed_page.h): state.page(key) gives its record;
-//   in each round, for each page (host/run/rounds.cpp), on the record:
+//   in each round, for each page, on the record:
 //     on a page the plug-in answered: sightings = see(headlines, now): the
 //       new ones are shown, and their first-seen times go straight to the
 //       report and the feed; the answer with its feed facts is a new
