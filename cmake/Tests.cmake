@@ -328,6 +328,10 @@ if(VANTOKI_MEMCHECK)
   # The out-of-memory test brings its own malloc: valgrind tracks the
   # C library's allocator beneath it instead of replacing it.
   list(APPEND memcheck --soname-synonyms=somalloc=nouserintercepts)
+  # What valgrind reports that is no fault of ours: the dynamic loader's
+  # word-wise compare, and the plug-in's load abandoned at an interrupt.
+  list(APPEND memcheck
+       --suppressions=${CMAKE_SOURCE_DIR}/testing/memcheck.supp)
   foreach(program ${VANTOKI_TEST_PROGRAMS})
     add_test(NAME memcheck.${program} COMMAND ${memcheck} $<TARGET_FILE:${program}>)
   endforeach()

@@ -115,7 +115,7 @@ bool writeCopy(std::FILE* in, const PageEncoding& encoding,
                                 invalid, &why) ||
              !copy->close(&why)) {
     file->outcome = interrupted() ? PageFile::Outcome::kInterrupted
-                               : PageFile::Outcome::kNotSaved;
+                                  : PageFile::Outcome::kNotSaved;
   } else {
     return true;
   }

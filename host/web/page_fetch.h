@@ -28,15 +28,15 @@ struct PageFile {
     kInterrupted,  // an interrupt came (or the download was called off)
   };
   Outcome outcome = Outcome::kReady;
-  std::string path;        // the page's bytes, for the host's own reading
-  std::string pluginPath;  // the same bytes, as the plug-in takes a path
-                           // (see pluginPathOf in host/system)
-  std::string why;         // as it came (see DownloadResult)
-  long httpStatus = 0;     // the last HTTP status of a download, 0 if none
-  Validators validators;   // a downloaded page's
-  std::string address;     // the URL that gave a downloaded page (after the
-                           // redirects), as it was asked for
-  std::string fetched;     // when the fetch ended: UTC, as utcNow gives it
+  std::string path;         // the page's bytes, for the host's own reading
+  std::string pluginPath;   // the same bytes, as the plug-in takes a path
+                            // (see pluginPathOf in host/system)
+  std::string why;          // as it came (see DownloadResult)
+  long httpStatus = 0;      // the last HTTP status of a download, 0 if none
+  Validators validators;    // a downloaded page's
+  std::string address;      // the URL that gave a downloaded page (after the
+                            // redirects), as it was asked for
+  std::string fetched;      // when the fetch ended: UTC, as utcNow gives it
   std::string contentType;  // a downloaded page's Content-Type, as sent
   // What the host has to say of the page's bytes on their way to the
   // plug-in (prepareForThePlugin): phrases, for the output to escape.
