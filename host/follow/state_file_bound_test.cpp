@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/follow/state_file.h"
+#include "host/follow/state_test_support.h"
 #include "host/utc_time.h"
 #include "testing/files.h"
 #include "testing/temp_directory.h"
@@ -17,35 +18,6 @@ namespace {
 using testing::readFile;
 using testing::TempDirectory;
 
-constexpr char kMonday[] = "2026-12-14T06:00:00Z";
-constexpr char kTuesday[] = "2026-12-15T06:00:00Z";
-constexpr char kWednesday[] = "2026-12-16T06:00:00Z";
-// The time of the runs that open the states here, after every time they
-// write: 2026-12-17T06:00:00Z.
-constexpr std::int64_t kRunTime = 1797487200;
-
-// Which of the sightings are new, as "nn.": n new, . seen.
-std::string news(const std::vector<Sighting>& sightings) {
-  std::string marks;
-  for (const Sighting& s : sightings) marks += s.isNew ? 'n' : '.';
-  return marks;
-}
-
-// A round's look at the page's headlines at now, on its record in state.
-std::vector<Sighting> see(StateFile* state, const std::string& page,
-                          const std::vector<std::string>& headlines,
-                          const std::string& now) {
-  std::int64_t seconds = 0;
-  EXPECT_TRUE(utcSecondsOf(now, &seconds)) << now;
-  return state->page(page)->see(
-      std::vector<std::string_view>(headlines.begin(), headlines.end()),
-      seconds);
-}
-
-StateError openIn(StateFile* state, const std::string& path,
-                  std::string* message) {
-  return state->open(path, 0, nullptr, kRunTime, message);
-}
 
 // A state at its bound (lowered here): a save forgets the oldest sightings
 // of the pages this run did not touch first, then the oldest of any page,

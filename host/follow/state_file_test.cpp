@@ -1,4 +1,5 @@
 #include "host/follow/state_file.h"
+#include "host/follow/state_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -27,40 +28,11 @@ using testing::TempDirectory;
 using testing::writeFile;
 
 constexpr char kPage[] = "https://news.example.jp/index.html";
-constexpr char kMonday[] = "2026-12-14T06:00:00Z";
-constexpr char kTuesday[] = "2026-12-15T06:00:00Z";
-constexpr char kWednesday[] = "2026-12-16T06:00:00Z";
-// The time of the runs that open the states here, after every time they
-// write: 2026-12-17T06:00:00Z.
-constexpr std::int64_t kRunTime = 1797487200;
-
-// Which of the sightings are new, as "nn.": n new, . seen.
-std::string news(const std::vector<Sighting>& sightings) {
-  std::string marks;
-  for (const Sighting& s : sightings) marks += s.isNew ? 'n' : '.';
-  return marks;
-}
-
-// A round's look at the page's headlines at now, on its record in state.
-std::vector<Sighting> see(StateFile* state, const std::string& page,
-                          const std::vector<std::string>& headlines,
-                          const std::string& now) {
-  std::int64_t seconds = 0;
-  EXPECT_TRUE(utcSecondsOf(now, &seconds)) << now;
-  return state->page(page)->see(
-      std::vector<std::string_view>(headlines.begin(), headlines.end()),
-      seconds);
-}
 
 // The validators that the state keeps for the page; none without a record.
 Validators storedValidators(const StateFile& state, const std::string& page) {
   const PageMemory* memory = state.find(page);
   return memory == nullptr ? Validators() : memory->validators;
-}
-
-StateError openIn(StateFile* state, const std::string& path,
-                  std::string* message) {
-  return state->open(path, 0, nullptr, kRunTime, message);
 }
 
 // The names in folder that hold ".new-", as replaceFile's new files do.

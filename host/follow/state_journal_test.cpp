@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/follow/state_file.h"
+#include "host/follow/state_test_support.h"
 #include "host/system/atomic_file.h"
 #include "host/system/file_paths.h"
 #include "host/utc_time.h"
@@ -23,12 +24,6 @@ using testing::readFile;
 using testing::TempDirectory;
 using testing::writeFile;
 
-constexpr char kMonday[] = "2026-12-14T06:00:00Z";
-constexpr char kTuesday[] = "2026-12-15T06:00:00Z";
-constexpr char kWednesday[] = "2026-12-16T06:00:00Z";
-// The time of the runs that open the states here, after every time they
-// write.
-constexpr std::int64_t kRunTime = 1797487200;
 constexpr int kPages = 40;
 
 std::string pageName(int i) {
@@ -69,11 +64,6 @@ void answerRound(StateFile* state, int page, const std::string& tag,
 // A round in which page answered 304: its fetch alone changes.
 void unchangedRound(StateFile* state, int page, const char* now) {
   state->page(pageName(page))->recordFetch({now, ExitStatus::kOk, 304});
-}
-
-StateError openIn(StateFile* state, const std::string& path,
-                  std::string* message) {
-  return state->open(path, 0, nullptr, kRunTime, message);
 }
 
 // The state as serialized, without its first line (its ids).
