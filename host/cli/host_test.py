@@ -264,6 +264,7 @@ class TerminalSafety(HostCase):
         self.assertEqual("■普通の見出し", second)
         # JSON escapes by its own rules: the text itself is unchanged.
         run = self.host("--json", page)
+        self.assertEqual(0, run.status, run.err)
         headline = json.loads(run.out)["headlines"][0]
         self.assertTrue(headline.startswith("\x1b]0;pwned\x07\x1b[2J"))
         # --raw is for pipes and files: the plug-in's bytes, exactly.
