@@ -18,7 +18,6 @@ namespace {
 using testing::readFile;
 using testing::TempDirectory;
 
-
 // A state at its bound (lowered here): a save forgets the oldest sightings
 // of the pages this run did not touch first, then the oldest of any page,
 // says so once, and what it wrote reads back within the same bound; a

@@ -1,5 +1,4 @@
 #include "host/follow/state_file.h"
-#include "host/follow/state_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/follow/state_test_support.h"
 #include "host/system/atomic_file.h"
 #include "host/utc_time.h"
 #include "host/web/retry_after.h"
